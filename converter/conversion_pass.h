@@ -1,0 +1,53 @@
+// The conversion pass: the input read in blocks, every byte classified by the
+// source standard and written in the destination standard, the "$off$" and
+// "$on$" markers honoured, progress shown and letters counted.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "converter/block_view.h"
+#include "converter/run_options.h"
+#include "converter/standards.h"
+#include "platform/host.h"
+
+namespace kodaris {
+
+// The two block buffers, shared with source detection.
+extern std::uint8_t inputBlock[INPUT_BLOCK_SIZE];
+extern std::uint8_t outputBlock[OUTPUT_BLOCK_SIZE];
+
+// What the byte steps need to know of the run.
+struct PassSettings {
+    StandardId source;
+    StandardId destination;
+    LetterTable sourceTable;
+    LetterTable destinationTable;
+    MarkerOutput markerOutput;
+    bool contextRulesOff;
+};
+
+// The letter code of the byte at p by a table search, with the guard for
+// box-drawing neighbours and the case rule for Đ.
+LetterCode classifyByTable(const LetterTable& table, const BlockView& block, std::ptrdiff_t p);
+
+// Converts one block of n bytes (1 to INPUT_BLOCK_SIZE) into `out`, which has
+// room for OUTPUT_BLOCK_SIZE bytes. Returns the bytes put there; updates the
+// marker state and adds the letters found to `changes`.
+std::size_t convertBlock(const std::uint8_t* in, std::size_t n, std::uint8_t* out, const PassSettings& settings,
+                         MarkerState& markerState, std::uint32_t& changes);
+
+struct PassFiles {
+    host::File& input;
+    host::File& output;
+    std::uint32_t inputLength;
+};
+
+// Converts the whole input into the output. Ends the run (RunExit 1, 13 or 14,
+// after its message) on ESC, a read failure or a write failure; the caller's
+// guards close and delete the files on the way out.
+void runConversionPass(host::Host& host, const PassFiles& files, const PassSettings& settings, bool escIgnored,
+                       MarkerState& markerState, std::uint32_t& bytesRead, std::uint32_t& changes);
+
+}  // namespace kodaris

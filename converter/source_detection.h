@@ -1,0 +1,29 @@
+// Finds the standard a file is written in from the first byte that only one
+// of the detectable standards can explain.
+#pragma once
+
+#include <cstdint>
+
+#include "converter/block_view.h"
+#include "converter/standards.h"
+#include "platform/host.h"
+
+namespace kodaris {
+
+// The standard that decides the block (CROSCII, LATIN2, D_STANDARD, WIN_EE or
+// ISO_8859_2), or UNDETECTED when no byte of it decides.
+StandardId detectInBlock(const BlockView& block);
+
+enum class DetectionStatus { DECIDED, NOT_DETECTED, READ_FAILED };
+
+struct DetectionResult {
+    DetectionStatus status;
+    StandardId standard = UNDETECTED;
+};
+
+// Reads the input block by block into `block` (INPUT_BLOCK_SIZE bytes) until a
+// byte decides; on a decision the input is positioned at its start again.
+// Writes nothing and reports nothing: the caller owns messages and files.
+DetectionResult scanForSourceStandard(host::File& input, std::uint8_t* block);
+
+}  // namespace kodaris

@@ -1,0 +1,23 @@
+// User-defined standards: a letter table read from "<letter>.std" beside the
+// converter.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "converter/standards.h"
+#include "platform/host.h"
+
+namespace kodaris {
+
+enum class StandardRole { SOURCE, DESTINATION };
+
+// The ".std" file for `letter`, in the directory of the program's own path
+// (the current directory when the path has none).
+std::string userStandardPath(std::string_view ownPath, char letter);
+
+// The table, or, after its message, RunExit with 7 or 8 (source) or 9 or 10
+// (destination).
+LetterTable loadUserStandard(host::Host& host, char letter, std::string_view ownPath, StandardRole role);
+
+}  // namespace kodaris

@@ -1,0 +1,117 @@
+// Shared by the tests: temporary directories, the real programs run with keys
+// on standard input, and a host with a scripted console and clock over real
+// files.
+#pragma once
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/host.h"
+
+namespace kt {
+
+// A fresh directory under the system's temporary directory, removed with
+// everything in it when the object goes.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+    void write(const std::string& name, const std::string& bytes) const;
+    std::string read(const std::string& name) const;
+    bool exists(const std::string& name) const;
+    // Names in the directory, sorted.
+    std::vector<std::string> list() const;
+
+private:
+    std::string path_;
+};
+
+std::string readFile(const std::string& path);
+void writeFile(const std::string& path, const std::string& bytes);
+
+// Full path of a built program (build/bin/NAME).
+std::string programPath(const std::string& name);
+
+struct RunResult {
+    int exitCode = -1;  // -1 when killed by a signal or the time ran out
+    std::string output;
+    bool timedOut = false;
+};
+
+struct RunOptions {
+    std::string workDir;  // empty: the test's own working directory
+    std::string input;    // the bytes on standard input (then end of input)
+    std::vector<std::pair<std::string, std::string>> env;  // added or replaced
+    int timeoutSeconds = 30;
+};
+
+// Runs the program with the arguments, standard input from a pipe holding
+// `input`, and standard output and error captured together.
+RunResult runProgram(const std::string& program, const std::vector<std::string>& args,
+                     const RunOptions& options = {});
+
+// A host with keys from a script, output into a string and a clock that moves
+// only when paused; files, drives and directories are the real ones.
+class ScriptedHost : public host::Host {
+public:
+    explicit ScriptedHost(std::string keys = {}, std::optional<std::string> driveMapping = std::nullopt);
+
+    std::string output;
+    std::deque<int> keys;
+    std::uint32_t clock = 1000;
+    std::vector<unsigned> pauses;
+    std::string programPath = "/usr/local/bin/kodaris";
+    int clearScreens = 0;
+
+    void write(std::string_view text) override { output.append(text); }
+    int readKey() override;
+    bool keyWaiting() override { return !keys.empty(); }
+    void discardWaitingKeys() override { keys.clear(); }
+    void clearScreen() override { ++clearScreens; }
+    std::uint32_t seconds() override { return clock; }
+    void pauseSeconds(unsigned count) override;
+    std::string ownPath() override { return programPath; }
+
+    std::unique_ptr<host::File> openRead(std::string_view name) override { return real_->openRead(name); }
+    std::unique_ptr<host::File> createReadWrite(std::string_view name) override {
+        return real_->createReadWrite(name);
+    }
+    std::optional<std::uint8_t> attributes(std::string_view name) override { return real_->attributes(name); }
+    bool isWritableFile(std::string_view name) override { return real_->isWritableFile(name); }
+    bool rename(std::string_view from, std::string_view to) override { return real_->rename(from, to); }
+    bool remove(std::string_view name) override { return real_->remove(name); }
+    bool sameFile(std::string_view a, std::string_view b) override { return real_->sameFile(a, b); }
+    bool replaceFile(std::string_view target, std::string_view replacement) override {
+        return real_->replaceFile(target, replacement);
+    }
+    std::vector<host::DirEntry> findFiles(std::string_view pattern, std::uint8_t mask) override {
+        return real_->findFiles(pattern, mask);
+    }
+    int currentDrive() override { return real_->currentDrive(); }
+    void setCurrentDrive(int drive) override { real_->setCurrentDrive(drive); }
+    std::string currentDirectory(int drive) override { return real_->currentDirectory(drive); }
+    bool changeDirectory(std::string_view name) override { return real_->changeDirectory(name); }
+
+private:
+    std::unique_ptr<host::Host> real_;
+};
+
+// Changes the process's working directory for one scope.
+class ScopedWorkingDirectory {
+public:
+    explicit ScopedWorkingDirectory(const std::string& path);
+    ~ScopedWorkingDirectory();
+
+private:
+    std::string previous_;
+};
+
+}  // namespace kt
