@@ -1,0 +1,1 @@
+# Tests of the converter: kodaris_test(NAME sources... LIBS ...)

@@ -1,0 +1,1 @@
+# Tests of the host layer: kodaris_test(NAME sources... LIBS ...)

@@ -1,0 +1,1 @@
+# Tests of the installer: kodaris_test(NAME sources... LIBS ...)
