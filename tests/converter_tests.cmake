@@ -4,3 +4,4 @@ kodaris_test(kodaris_run_test kodaris_run_test.cpp LIBS kodaris_core kodaris_tes
 
 # Source detection
 kodaris_test(source_detection_test source_detection_test.cpp LIBS kodaris_core kodaris_test_support)
+kodaris_test(kodaris_cli_test kodaris_cli_test.cpp LIBS kodaris_test_support)
