@@ -205,7 +205,9 @@ const Row ROWS[] = {
     {"' ~ NUL /GLUP",            "'~\0"s,        1, true,  1},
     // Bytes that are never letters.
     {"letter a",                 "a",            0, false, 0},
-    {"0xE3",                     "\xE3",         0, true,  0},
+    {"letter a /GLUP",           "a",            0, true,  0},
+    {"0xE3",                     "\xE3",         0, false, 0},
+    {"0xE3 /GLUP",               "\xE3",         0, true,  0},
 };
 // clang-format on
 
