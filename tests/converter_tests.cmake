@@ -8,3 +8,4 @@ kodaris_test(source_detection_test source_detection_test.cpp LIBS kodaris_core k
 
 # CROSCII context analysis, checked against a plain reference model.
 kodaris_test(croscii_context_test croscii_context_test.cpp reference/croscii_reference.cpp LIBS kodaris_core)
+kodaris_test(detection_run_test detection_run_test.cpp LIBS kodaris_core kodaris_test_support)
