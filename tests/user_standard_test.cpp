@@ -218,4 +218,14 @@ TEST(LoadUserStandard, ProgramPathWithoutDirectoryReadsTheCurrentDirectory) {
     EXPECT_EQ(hex(*outcome.table), hex(tableOf("abcdefghij")));
 }
 
+TEST(LoadUserStandard, FileNameCaseDoesNotMatterAsOnDos) {
+    kt::TempDir dir;
+    dir.write("X.STD", "ABCDEFGHIJ\n");
+    kt::ScriptedHost host;
+    host.programPath = dir.file("kodaris");
+    Outcome outcome = load(host, 'x', SRC);
+    ASSERT_TRUE(outcome.table.has_value()) << outcome.output;
+    EXPECT_EQ(hex(*outcome.table), hex(tableOf("ABCDEFGHIJ")));
+}
+
 }  // namespace
