@@ -308,7 +308,9 @@ TEST(ConversionLoop, EndsTheRunOnEscapeAndFailures) {
         } else {
             EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
         }
-        if (c.exitCode == 1) EXPECT_EQ(run.written, "") << "the block read before ESC is not converted";
+        if (c.exitCode == 1) {
+            EXPECT_EQ(run.written, "") << "the block read before ESC is not converted";
+        }
     }
 }
 

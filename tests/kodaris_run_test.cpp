@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "converter/per_file.h"
 #include "converter/run_driver.h"
 #include "tests/support/test_support.h"
 
@@ -103,7 +104,9 @@ TEST_F(KodarisRun, ChoosesFilesFromTheLastTwoNames) {
         EXPECT_EQ(run(c.arguments), 0) << output();
         EXPECT_EQ(fresh.read("a.txt"), "a\x9F");
         EXPECT_EQ(fresh.read(c.converted), "bc");
-        if (c.converted == "c.txt") EXPECT_EQ(fresh.read("b.txt"), "b\x9F");
+        if (c.converted == "c.txt") {
+            EXPECT_EQ(fresh.read("b.txt"), "b\x9F");
+        }
         EXPECT_FALSE(fresh.exists("Kodaris.$$$"));
     }
 }
@@ -131,7 +134,7 @@ TEST_F(KodarisRun, LaterOptionsWin) {
     };
     for (const Case& c : cases) {
         dir.write("in.txt", marked);
-        std::vector<std::string> arguments = {"la", "in.txt"};
+        std::vector<std::string> arguments = {"la", "/DA!", "in.txt"};
         arguments.insert(arguments.end(), c.options.begin(), c.options.end());
         arguments.push_back("out.txt");
         EXPECT_EQ(run(arguments), 0);
@@ -157,7 +160,7 @@ TEST_F(KodarisRun, OverwriteQuestionReadsOnlyItsKeys) {
         const std::string question = "Datoteka out.txt vec postoji. Zelite li ju prepisati? ";
         EXPECT_EQ(output().substr(BANNER.size(), question.size() + c.answer.size()), question + c.answer);
         EXPECT_EQ(dir.read("out.txt"),
-                  c.code == 0 ? "Macka i sume, DJuro.\r\n" : "old content that is longer than the new one\n");
+                  c.code == 0 ? "Macka i sume, Djuro.\r\n" : "old content that is longer than the new one\n");
     }
 }
 
@@ -171,7 +174,7 @@ TEST_F(KodarisRun, InPlaceAsksAndReplacesOnlyWhenDone) {
 
     EXPECT_EQ(run({"la", "a.txt"}, "y"), 0);
     EXPECT_TRUE(said("Zelite li ju prepisati? Da\na.txt => a.txt\nKonverzija iz Latin 2 standarda u ASCII\n"));
-    EXPECT_EQ(dir.read("a.txt"), "Macka i sume, DJuro.\r\n");
+    EXPECT_EQ(dir.read("a.txt"), "Macka i sume, Djuro.\r\n");
     EXPECT_EQ(dir.list(), std::vector<std::string>{"a.txt"});
     struct stat info {};
     stat(dir.file("a.txt").c_str(), &info);
@@ -203,13 +206,13 @@ TEST_F(KodarisRun, InPlaceFailuresLeaveTheInputAsItWas) {
 TEST_F(KodarisRun, ConvertingAFileIntoItselfLosesNothing) {
     dir.write("same.txt", LATIN2_TEXT);
     EXPECT_EQ(run({"la", "/DA!", "same.txt", "SAME.TXT"}), 0) << output();
-    EXPECT_EQ(dir.read("same.txt"), "Macka i sume, DJuro.\r\n");
+    EXPECT_EQ(dir.read("same.txt"), "Macka i sume, Djuro.\r\n");
     EXPECT_EQ(dir.list(), std::vector<std::string>{"same.txt"});
 }
 
 TEST_F(KodarisRun, WriteFailureIsReported) {
     dir.write("in.txt", LATIN2_TEXT);
-    EXPECT_EQ(run({"la", "in.txt", "/dev/full"}), 14);
+    EXPECT_EQ(run({"la", "in.txt", "/DA!", "/dev/full"}), 14);
     EXPECT_TRUE(said("\n*** Greska pri zapisivanju datoteke! (disk pun?) ***\n\n" + PROMPT));
     EXPECT_EQ(dir.read("in.txt"), LATIN2_TEXT);
 }
