@@ -3,7 +3,6 @@
 #include "converter/file_sets.h"
 #include "converter/run_exit.h"
 #include "converter/source_detection.h"
-#include "converter/user_standard.h"
 
 namespace kodaris {
 
@@ -11,8 +10,6 @@ namespace {
 [[noreturn]] void notAvailable() { throw RunExit{3}; }
 }  // namespace
 
-std::string userStandardPath(std::string_view, char) { notAvailable(); }
-LetterTable loadUserStandard(host::Host&, char, std::string_view, StandardRole) { notAvailable(); }
 void buildWildcardList(host::Host&, std::string_view) { notAvailable(); }
 void walkList(host::Host&, std::string_view, const std::function<FileOutcome(const std::string&)>&) {
     notAvailable();
