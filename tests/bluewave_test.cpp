@@ -28,9 +28,8 @@ const KnownOffsets KINDS[] = {
 
 const char* const PACKER_TEMPLATES[] = {"\\COMP.BAT ZIP @F @I", "\\COMP.BAT ARC @F @I", "\\COMP.BAT LZH @F @I",
                                         "\\COMP.BAT PAK @F @I", "\\COMP.BAT ARJ @F @I", "\\COMP.BAT EXT @F @I"};
-const char* const UNPACKER_TEMPLATES[] = {"\\DECOMP.BAT ZIP @F @I", "\\DECOMP.BAT ARC @F @I",
-                                          "\\DECOMP.BAT LZH @F @I", "\\DECOMP.BAT PAK @F @I",
-                                          "\\DECOMP.BAT ARJ @F @I", "\\DECOMP.BAT EXT @F @I"};
+const char* const UNPACKER_TEMPLATES[] = {"\\DECOMP.BAT ZIP @F @I", "\\DECOMP.BAT ARC @F @I", "\\DECOMP.BAT LZH @F @I",
+                                          "\\DECOMP.BAT PAK @F @I", "\\DECOMP.BAT ARJ @F @I", "\\DECOMP.BAT EXT @F @I"};
 
 // A configuration of `size` bytes of a busy pattern (no zero bytes, so a
 // field without its own zero runs into the next bytes) with `commands` put
@@ -68,10 +67,10 @@ TEST(MakeCommandField, ZeroByteAndBlankFillEndingAt69MinusL) {
     const Row rows[] = {
         {"C:\\BW", "\\COMP.BAT ZIP @F @I", 24, 45},
         {"C:\\BW", "\\DECOMP.BAT ZIP @F @I", 26, 43},
-        {std::string(15, 'D'), "\\COMP.BAT ZIP @F @I", 34, 35},    // L = 34: one blank
-        {std::string(16, 'D'), "\\COMP.BAT ZIP @F @I", 35, 0},     // L = 35: none
-        {std::string(49, 'D'), "\\DECOMP.BAT ZIP @F @I", 70, 0},   // the longest the 200 kind takes
-        {"X", "\\COMP.BAT ZIP @F @I", 20, 49},                     // the shortest entry
+        {std::string(15, 'D'), "\\COMP.BAT ZIP @F @I", 34, 35},   // L = 34: one blank
+        {std::string(16, 'D'), "\\COMP.BAT ZIP @F @I", 35, 0},    // L = 35: none
+        {std::string(49, 'D'), "\\DECOMP.BAT ZIP @F @I", 70, 0},  // the longest the 200 kind takes
+        {"X", "\\COMP.BAT ZIP @F @I", 20, 49},                    // the shortest entry
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.entry + row.fieldTemplate);
@@ -102,8 +101,18 @@ TEST(BlueWaveLayout, LimitsOfEachKind) {
 
 TEST(PatchBlueWaveConfig, TwelveFieldsAtTheirOffsetsEveryOtherByteKept) {
     const std::vector<std::string> commands = {
-        "PKZIP -a @F @I", "PKPAK a @F @I", "", "P", "ARJ a -e @F @I", "EXT2 @F @I",
-        "PKUNZIP -o @F @I", "PKUNPAK @F @I", "LHA e @F @I", "PAK e @F @I", "ARJ e -y @F @I", "ab",
+        "PKZIP -a @F @I",
+        "PKPAK a @F @I",
+        "",
+        "P",
+        "ARJ a -e @F @I",
+        "EXT2 @F @I",
+        "PKUNZIP -o @F @I",
+        "PKUNPAK @F @I",
+        "LHA e @F @I",
+        "PAK e @F @I",
+        "ARJ e -y @F @I",
+        "ab",
     };
     for (const KnownOffsets& kind : KINDS) {
         for (std::size_t size : {kind.layout->shortestFile(), std::size_t{2420}, std::size_t{3000}}) {
@@ -170,7 +179,7 @@ TEST(BlueWaveBatchCommand, Table) {
 }
 
 TEST(BlueWaveBatchFiles, LinesInOrderForBothKinds) {
-    BlueWaveCommands saved = {"pack -a @F @I", "", "lha a @F @I", "pak a @F @I", "arj a @F @I", "x",
+    BlueWaveCommands saved = {"pack -a @F @I", "",  "lha a @F @I", "pak a @F @I", "arj a @F @I", "x",
                               "unpack @F @I",  "a", "lha e @F @I", "pak e @F @I", "arj e @F @I", "ext @F @I"};
     const std::string comp =
         "@echo off\n"

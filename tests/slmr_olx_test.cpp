@@ -70,14 +70,20 @@ const RewriteCase REWRITE_CASES[] = {
      "UNARJ        = ARJ e !",
      "UNARJ        = DECOMP ARJ !\n",
      {{}, {}, {}, {}, {}, {}, {}, "ARJ e !"}},
-    {"a 600-character line is copied in its pieces", LONG_LINE + "ZIP          = PKZIP !\n",
-     LONG_LINE + "ZIP          = COMP ZIP !\n", {"PKZIP !\n", {}, {}, {}, {}, {}, {}, {}}},
+    {"a 600-character line is copied in its pieces",
+     LONG_LINE + "ZIP          = PKZIP !\n",
+     LONG_LINE + "ZIP          = COMP ZIP !\n",
+     {"PKZIP !\n", {}, {}, {}, {}, {}, {}, {}}},
     // DOS reads 511 bytes at a time; the piece that follows is judged like a
     // line of its own.
-    {"a piece that begins with a key counts", std::string(511, 'y') + "UNLZH        = LHA x !\n",
-     std::string(511, 'y') + "UNLZH        = DECOMP LZH !\n", {{}, {}, {}, {}, {}, {}, "LHA x !\n", {}}},
-    {"a line of exactly 511 characters leaves its line end as a piece", std::string(511, 'z') + "\n",
-     std::string(511, 'z') + "\n", {}},
+    {"a piece that begins with a key counts",
+     std::string(511, 'y') + "UNLZH        = LHA x !\n",
+     std::string(511, 'y') + "UNLZH        = DECOMP LZH !\n",
+     {{}, {}, {}, {}, {}, {}, "LHA x !\n", {}}},
+    {"a line of exactly 511 characters leaves its line end as a piece",
+     std::string(511, 'z') + "\n",
+     std::string(511, 'z') + "\n",
+     {}},
     {"empty configuration", "", "", {}},
 };
 
