@@ -311,6 +311,23 @@ TEST_F(MailReaderFlows, SlmrFailuresLeaveTheDirectoryAsItWas) {
     }
 }
 
+// Names are case-blind on DOS; the configuration keeps the spelling it has on
+// the host, also when a failed install names it back.
+TEST_F(MailReaderFlows, SlmrConfigurationKeepsItsSpelling) {
+    put("config.mr", CONFIG_MR);
+    ASSERT_EQ(install('1', '2'), 0) << output;
+    EXPECT_EQ(get("config.mr"), CONFIG_MR_NEW);
+    ASSERT_EQ(remove('2'), 0) << output;
+    EXPECT_EQ(snapshot(mail), (Snapshot{{"config.mr", {CONFIG_MR, false}}}));
+
+    put("comp.bat", "c\r\n");
+    put("COMP.OLD", "o\r\n");
+    makeReadOnly(mail + "/comp.bat");
+    Snapshot before = snapshot(mail);
+    EXPECT_EQ(install('1', '2'), 1);
+    EXPECT_EQ(snapshot(mail), before);
+}
+
 // ---- BlueWave -------------------------------------------------------------
 
 TEST_F(MailReaderFlows, BlueWaveInstallPatchesTheFieldsOfEitherKind) {
