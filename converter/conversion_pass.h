@@ -32,11 +32,30 @@ struct PassSettings {
 // box-drawing neighbours and the case rule for Đ.
 LetterCode classifyByTable(const LetterTable& table, const BlockView& block, std::ptrdiff_t p);
 
-// Converts one block of n bytes (1 to INPUT_BLOCK_SIZE) into `out`, which has
-// room for OUTPUT_BLOCK_SIZE bytes. Returns the bytes put there; updates the
-// marker state and adds the letters found to `changes`.
-std::size_t convertBlock(const std::uint8_t* in, std::size_t n, std::uint8_t* out, const PassSettings& settings,
-                         MarkerState& markerState, std::uint32_t& changes);
+// The byte steps for one file's settings, with every byte's class worked out
+// once, so the per-byte work is a table look-up for all but the letters.
+class BlockConverter {
+public:
+    explicit BlockConverter(const PassSettings& settings);
+
+    // Converts one block of n bytes (1 to INPUT_BLOCK_SIZE) into `out`, which
+    // has room for OUTPUT_BLOCK_SIZE bytes. Returns the bytes put there;
+    // updates the marker state and adds the letters found to `changes`.
+    std::size_t convert(const std::uint8_t* in, std::size_t n, std::uint8_t* out, MarkerState& markerState,
+                        std::uint32_t& changes) const;
+
+private:
+    enum ByteKind : std::uint8_t { PLAIN, FIXED_LETTER, TABLE_LETTER, CROSCII_CANDIDATE };
+
+    LetterCode classify(const BlockView& view, std::ptrdiff_t p, std::uint8_t byte) const;
+
+    PassSettings settings_;
+    const LetterTable* recognitionTable_;  // the table searched for this source
+    ByteKind kind_[256];
+    LetterCode fixedCode_[256];
+    std::uint8_t letterBytes_[12][2];
+    std::uint8_t letterLength_[12];
+};
 
 struct PassFiles {
     host::File& input;

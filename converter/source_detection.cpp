@@ -1,0 +1,125 @@
+#include "converter/source_detection.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace kodaris {
+namespace {
+
+// The signature and context sets, byte for byte as documented. The four 8-bit
+// signatures hold only letters whose byte is no Croatian letter in the other
+// three 8-bit standards, so a signature byte can be explained by one standard.
+constexpr std::uint8_t CROSCII_SIGNATURE[] = {0x7E, 0x7B, 0x7D, 0x7C, 0x5C};
+// Common punctuation (TAB and blank included), the ten CROSCII characters, then
+// Y T X I L O V M S C W 7 8 l j x c v; 0x60 is stored twice.
+constexpr std::uint8_t CROSCII_NEIGHBOURS[] = {
+    0x21, 0x22, 0x23, 0x25, 0x27, 0x28, 0x29, 0x2A, 0x2B, 0x2C, 0x2D, 0x2E, 0x2F, 0x3A, 0x3B, 0x3C, 0x3D,
+    0x3E, 0x5F, 0x09, 0x20, 0x40, 0x5C, 0x60, 0x7C, 0x7E, 0x5B, 0x5D, 0x7B, 0x7D, 0x5E, 0x60, 0x59, 0x54,
+    0x58, 0x49, 0x4C, 0x4F, 0x56, 0x4D, 0x53, 0x43, 0x57, 0x37, 0x38, 0x6C, 0x6A, 0x78, 0x63, 0x76};
+constexpr std::uint8_t LATIN2_SIGNATURE[] = {0x9F, 0xE7, 0xA7, 0xAC, 0xA6, 0xD1};
+// Code page 437 box-drawing characters that stand beside 0xD1, 0xB9 or 0xBE
+// in a drawn table, where those bytes are lines rather than letters.
+constexpr std::uint8_t BOX_BEFORE[] = {0xC6, 0xC8, 0xC9, 0xCA, 0xCB, 0xCC, 0xCD, 0xCE, 0xCF, 0xD1, 0xD8};
+constexpr std::uint8_t BOX_AFTER[] = {0xB5, 0xB8, 0xB9, 0xBB, 0xBC, 0xBE, 0xCA, 0xCB, 0xCD, 0xCE, 0xCF, 0xD1, 0xD8};
+constexpr std::uint8_t D_STANDARD_SIGNATURE[] = {0x81, 0x84, 0x82, 0x94, 0x90, 0x99};
+constexpr std::uint8_t WIN_EE_SIGNATURE[] = {0x9E, 0x8A};
+constexpr std::uint8_t ISO_8859_2_SIGNATURE[] = {0xB9, 0xBE, 0xA9, 0xAE};
+constexpr std::uint8_t ISO_BOX_CHECK[] = {0xB9, 0xBE};
+
+using Membership = std::array<bool, 256>;
+
+// NUL belongs to every set: the NUL past a block's valid bytes acts as a separator.
+template <std::size_t N>
+constexpr Membership membershipOf(const std::uint8_t (&bytes)[N]) {
+    Membership table{};
+    table[0x00] = true;
+    for (std::uint8_t b : bytes) table[b] = true;
+    return table;
+}
+
+constexpr Membership IN_CROSCII_SIGNATURE = membershipOf(CROSCII_SIGNATURE);
+constexpr Membership IN_CROSCII_NEIGHBOURS = membershipOf(CROSCII_NEIGHBOURS);
+constexpr Membership IN_LATIN2_SIGNATURE = membershipOf(LATIN2_SIGNATURE);
+constexpr Membership IN_BOX_BEFORE = membershipOf(BOX_BEFORE);
+constexpr Membership IN_BOX_AFTER = membershipOf(BOX_AFTER);
+constexpr Membership IN_D_STANDARD_SIGNATURE = membershipOf(D_STANDARD_SIGNATURE);
+constexpr Membership IN_WIN_EE_SIGNATURE = membershipOf(WIN_EE_SIGNATURE);
+constexpr Membership IN_ISO_8859_2_SIGNATURE = membershipOf(ISO_8859_2_SIGNATURE);
+constexpr Membership IN_ISO_BOX_CHECK = membershipOf(ISO_BOX_CHECK);
+
+// The standard the byte at p proposes, or UNDETECTED. The five tests run in
+// order and a later match overwrites an earlier one; only NUL can match more
+// than one, and so it ends on the last test that it passes.
+StandardId candidateAt(const BlockView& block, std::ptrdiff_t p) {
+    const std::uint8_t before = block[p - 1];
+    const std::uint8_t here = block[p];
+    const std::uint8_t after = block[p + 1];
+    StandardId candidate = UNDETECTED;
+
+    if (IN_CROSCII_SIGNATURE[here]) {
+        // A CROSCII letter stands inside a word; beside punctuation or in ASCII
+        // art the same character is just itself.
+        candidate = CROSCII;
+        if (IN_CROSCII_NEIGHBOURS[before]) candidate = UNDETECTED;
+        if (IN_CROSCII_NEIGHBOURS[after]) candidate = UNDETECTED;
+    }
+    if (IN_LATIN2_SIGNATURE[here]) {
+        candidate = LATIN2;
+        if (here == 0xD1) {
+            if (IN_BOX_BEFORE[before]) candidate = UNDETECTED;
+            if (IN_BOX_AFTER[after]) candidate = UNDETECTED;
+        }
+    }
+    if (IN_D_STANDARD_SIGNATURE[here]) candidate = D_STANDARD;
+    if (IN_WIN_EE_SIGNATURE[here]) candidate = WIN_EE;
+    if (IN_ISO_8859_2_SIGNATURE[here]) {
+        candidate = ISO_8859_2;
+        if (IN_ISO_BOX_CHECK[here] && IN_BOX_BEFORE[before]) candidate = UNDETECTED;
+    }
+    return candidate;
+}
+
+// Fills the block from the file: a regular file delivers a whole block on every
+// read but the last, so short reads are gathered until the block is full or the
+// file ends. Returns the bytes gathered, or -1 when a read failed.
+long readBlock(host::File& input, std::uint8_t* block) {
+    std::size_t filled = 0;
+    while (filled < INPUT_BLOCK_SIZE) {
+        const long got = input.read(block + filled, INPUT_BLOCK_SIZE - filled);
+        if (got < 0) return -1;
+        if (got == 0) break;
+        filled += static_cast<std::size_t>(got);
+    }
+    return static_cast<long>(filled);
+}
+
+}  // namespace
+
+StandardId detectInBlock(const BlockView& block) {
+    for (std::ptrdiff_t p = 0; p < block.count; ++p) {
+        const StandardId candidate = candidateAt(block, p);
+        if (candidate != UNDETECTED) return candidate;
+    }
+    return UNDETECTED;
+}
+
+DetectionResult scanForSourceStandard(host::File& input, std::uint8_t* block) {
+    for (;;) {
+        const long count = readBlock(input, block);
+        if (count < 0) return {DetectionStatus::READ_FAILED};
+        if (count == 0) return {DetectionStatus::NOT_DETECTED};
+
+        const StandardId standard = detectInBlock(BlockView{block, count});
+        if (standard != UNDETECTED) {
+            // The conversion reads the whole file again, the bytes before the
+            // deciding one included.
+            if (!input.seekToStart()) return {DetectionStatus::READ_FAILED};
+            return {DetectionStatus::DECIDED, standard};
+        }
+        // A short block is the file's last.
+        if (count < static_cast<long>(INPUT_BLOCK_SIZE)) return {DetectionStatus::NOT_DETECTED};
+    }
+}
+
+}  // namespace kodaris

@@ -1,0 +1,364 @@
+#include "platform/posix/console.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/host.h"
+
+namespace host::posix {
+
+namespace {
+
+constexpr int TIMED_OUT = -1;
+constexpr int ENDED = -2;
+constexpr int ESCAPE = 0x1B;
+constexpr int BACKSPACE = 8;
+constexpr int DELETE_CHAR = 0x7F;
+// A terminal sends the bytes of one key together; an ESC with nothing after
+// it for this long is the ESC key itself.
+constexpr int SEQUENCE_WAIT_MS = 60;
+// Discarding stops after this much, so that an endless input cannot hold the
+// program there.
+constexpr std::size_t DISCARD_LIMIT = 65536;
+
+// The terminal's settings while a key is read, kept where the exit paths and
+// signal handlers can put them back.
+termios savedSettings;
+volatile sig_atomic_t rawFd = -1;
+bool exitHooksInstalled = false;
+
+void restoreTerminal() {
+    int fd = rawFd;
+    if (fd >= 0) tcsetattr(fd, TCSANOW, &savedSettings);
+}
+
+void restoreAndReraise(int signal) {
+    restoreTerminal();
+    // SA_RESETHAND put back the default action: the signal ends the program
+    // as soon as this handler returns.
+    raise(signal);
+}
+
+void installExitHooks() {
+    if (exitHooksInstalled) return;
+    exitHooksInstalled = true;
+    std::atexit(restoreTerminal);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        struct sigaction old {};
+        if (sigaction(signal, nullptr, &old) != 0 || old.sa_handler != SIG_DFL) continue;
+        struct sigaction action {};
+        action.sa_handler = restoreAndReraise;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESETHAND;
+        sigaction(signal, &action, nullptr);
+    }
+}
+
+// Keys without echo and without waiting for Enter, for one read or test.
+// ISIG stays, so Ctrl-C still ends the program; Enter arrives as 13.
+class RawInput {
+public:
+    explicit RawInput(int fd) {
+        if (fd < 0 || tcgetattr(fd, &savedSettings) != 0) return;
+        installExitHooks();
+        termios raw = savedSettings;
+        raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL);
+        raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR);
+        raw.c_cc[VMIN] = 1;
+        raw.c_cc[VTIME] = 0;
+        rawFd = fd;
+        if (tcsetattr(fd, TCSANOW, &raw) == 0) {
+            fd_ = fd;
+        } else {
+            rawFd = -1;
+        }
+    }
+    ~RawInput() {
+        if (fd_ < 0) return;
+        tcsetattr(fd_, TCSANOW, &savedSettings);
+        rawFd = -1;
+    }
+    RawInput(const RawInput&) = delete;
+    RawInput& operator=(const RawInput&) = delete;
+
+private:
+    int fd_ = -1;
+};
+
+struct ExtendedKey {
+    int plain;
+    int ctrl;
+};
+constexpr ExtendedKey UP{72, 141}, DOWN{80, 145}, RIGHT{77, 116}, LEFT{75, 115}, HOME{71, 119}, END{79, 117},
+    INSERT{82, 146}, DEL{83, 147};
+
+std::vector<int> numbers(const std::string& params) {
+    std::vector<int> result;
+    int value = 0;
+    bool any = false;
+    for (char c : params) {
+        if (c == ';') {
+            result.push_back(any ? value : 1);
+            value = 0;
+            any = false;
+        } else if (c >= '0' && c <= '9' && value < 1000) {
+            value = value * 10 + (c - '0');
+            any = true;
+        }
+    }
+    if (any || !params.empty()) result.push_back(any ? value : 1);
+    return result;
+}
+
+// The DOS scan code of a terminal key sequence (ESC [ or ESC O, then the
+// parameters and the final byte), or -1 for a key DOS programs do not see.
+int scanCode(int introducer, const std::string& params, int final) {
+    std::vector<int> n = numbers(params);
+    const ExtendedKey* key = nullptr;
+    bool ctrl = false;
+    int modifier = 1;
+    switch (final) {
+        case 'A':
+            key = &UP;
+            break;
+        case 'B':
+            key = &DOWN;
+            break;
+        case 'C':
+            key = &RIGHT;
+            break;
+        case 'D':
+            key = &LEFT;
+            break;
+        case 'H':
+            key = &HOME;
+            break;
+        case 'F':
+            key = &END;
+            break;
+        case 'a':
+            key = &UP;
+            ctrl = true;
+            break;
+        case 'b':
+            key = &DOWN;
+            ctrl = true;
+            break;
+        case 'c':
+            key = &RIGHT;
+            ctrl = true;
+            break;
+        case 'd':
+            key = &LEFT;
+            ctrl = true;
+            break;
+        case '~':
+        case '^':
+        case '$':
+            switch (n.empty() ? 0 : n[0]) {
+                case 1:
+                case 7:
+                    key = &HOME;
+                    break;
+                case 4:
+                case 8:
+                    key = &END;
+                    break;
+                case 2:
+                    key = &INSERT;
+                    break;
+                case 3:
+                    key = &DEL;
+                    break;
+                default:
+                    return -1;
+            }
+            // rxvt marks Ctrl with '^' and Shift with '$'.
+            ctrl = final == '^';
+            if (n.size() > 1) modifier = n[1];
+            break;
+        default:
+            return -1;
+    }
+    if (final >= 'a' && final <= 'd' && introducer != 'O') return -1;
+    if (final >= 'A' && final <= 'Z' && !n.empty()) modifier = n.size() > 1 ? n[1] : n[0];
+    if (modifier == 5) {
+        ctrl = true;
+    } else if (modifier != 1 && modifier != 2) {
+        return -1;  // Alt and other combinations
+    }
+    return ctrl ? key->ctrl : key->plain;
+}
+
+}  // namespace
+
+Console::Console(int inFd, int outFd)
+    : inFd_(inFd), outFd_(outFd), terminal_(isatty(inFd) == 1), outputTerminal_(isatty(outFd) == 1) {}
+
+void Console::write(std::string_view text) {
+    while (!text.empty()) {
+        ssize_t n = ::write(outFd_, text.data(), text.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        text.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+void Console::clearScreen() {
+    if (outputTerminal_) write("\x1b[H\x1b[2J");
+}
+
+int Console::readKey() {
+    if (pending_.empty() && !ended_) {
+        RawInput raw(terminal_ ? inFd_ : -1);
+        while (pending_.empty() && takeKey(-1)) {
+        }
+    }
+    if (pending_.empty()) return NO_KEY;
+    int key = pending_.front();
+    pending_.pop_front();
+    return key;
+}
+
+bool Console::keyWaiting() {
+    if (pending_.empty() && !ended_) {
+        RawInput raw(terminal_ ? inFd_ : -1);
+        while (pending_.empty() && takeKey(0)) {
+        }
+    }
+    return !pending_.empty();
+}
+
+void Console::discardWaitingKeys() {
+    pending_.clear();
+    pushedBack_ = -1;
+    if (ended_) return;
+    RawInput raw(terminal_ ? inFd_ : -1);
+    char buffer[4096];
+    std::size_t total = 0;
+    while (total < DISCARD_LIMIT) {
+        pollfd request{inFd_, POLLIN, 0};
+        int ready = poll(&request, 1, 0);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) return;
+        ssize_t n = ::read(inFd_, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+        if (n <= 0) {
+            ended_ = true;
+            return;
+        }
+        total += static_cast<std::size_t>(n);
+    }
+}
+
+bool Console::takeKey(int timeoutMs) {
+    int byte = nextByte(timeoutMs);
+    if (byte == ENDED) {
+        ended_ = true;
+        return false;
+    }
+    if (byte == TIMED_OUT) return false;
+    if (terminal_) {
+        decodeTerminalKey(byte);
+    } else {
+        pending_.push_back(byte);
+    }
+    return true;
+}
+
+int Console::nextByte(int timeoutMs) {
+    if (pushedBack_ >= 0) {
+        int byte = pushedBack_;
+        pushedBack_ = -1;
+        return byte;
+    }
+    for (;;) {
+        pollfd request{inFd_, POLLIN, 0};
+        int ready = poll(&request, 1, timeoutMs);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready < 0 || (ready > 0 && (request.revents & POLLNVAL))) return ENDED;
+        if (ready == 0) return TIMED_OUT;
+        unsigned char byte;
+        ssize_t n = ::read(inFd_, &byte, 1);
+        if (n == 1) return byte;
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return TIMED_OUT;
+        return ENDED;
+    }
+}
+
+void Console::pushExtended(int scanCode) {
+    pending_.push_back(0);
+    pending_.push_back(scanCode);
+}
+
+void Console::decodeTerminalKey(int byte) {
+    switch (byte) {
+        case ESCAPE:
+            decodeEscape();
+            break;
+        case DELETE_CHAR:
+        case BACKSPACE:
+            pending_.push_back(BACKSPACE);
+            break;
+        // A NUL from the terminal (Ctrl-Space) would pose as the start of an
+        // extended key and swallow the next one.
+        case 0:
+            break;
+        default:
+            pending_.push_back(byte);
+            break;
+    }
+}
+
+void Console::decodeEscape() {
+    int next = nextByte(SEQUENCE_WAIT_MS);
+    if (next == '[' || next == 'O') {
+        decodeSequence(next);
+        return;
+    }
+    if (next == TIMED_OUT || next == ENDED || next == ESCAPE) {
+        pending_.push_back(ESCAPE);
+        if (next == ENDED) ended_ = true;
+        if (next == ESCAPE) pushedBack_ = next;
+    }
+    // ESC and one more byte is Alt with a key: dropped.
+}
+
+void Console::decodeSequence(int introducer) {
+    std::string params;
+    bool first = true;
+    for (;;) {
+        int byte = nextByte(SEQUENCE_WAIT_MS);
+        if (byte == ENDED) ended_ = true;
+        if (byte < 0) return;  // cut short: dropped
+        // The Linux console's function keys: ESC [ [ and one letter.
+        if (first && introducer == '[' && byte == '[') {
+            if (nextByte(SEQUENCE_WAIT_MS) == ENDED) ended_ = true;
+            return;
+        }
+        first = false;
+        if ((byte >= 0x30 && byte <= 0x3F) || (byte >= 0x20 && byte <= 0x2F && byte != '$')) {
+            params.push_back(static_cast<char>(byte));
+            continue;
+        }
+        if ((byte >= 0x40 && byte <= 0x7E) || byte == '$') {
+            int code = scanCode(introducer, params, byte);
+            if (code >= 0) pushExtended(code);
+            return;
+        }
+        // Not part of a sequence: the sequence is dropped and the byte read afresh.
+        pushedBack_ = byte;
+        return;
+    }
+}
+
+}  // namespace host::posix

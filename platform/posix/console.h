@@ -1,0 +1,45 @@
+// The console over two file descriptors: keys from the input (a terminal, or
+// a pipe or file read byte by byte), output written straight through.
+#pragma once
+
+#include <deque>
+#include <string_view>
+
+namespace host::posix {
+
+class Console {
+public:
+    // The system host uses standard input and output; tests give pipes or a
+    // pseudo-terminal.
+    Console(int inFd, int outFd);
+    Console(const Console&) = delete;
+    Console& operator=(const Console&) = delete;
+
+    void write(std::string_view text);
+    int readKey();
+    bool keyWaiting();
+    void discardWaitingKeys();
+    void clearScreen();
+
+private:
+    // Reads the bytes of one key and queues its codes (a dropped sequence
+    // queues none). False when no byte came within the time (negative: wait
+    // as long as it takes) or the input ended.
+    bool takeKey(int timeoutMs);
+    void decodeTerminalKey(int byte);
+    void decodeEscape();
+    void decodeSequence(int introducer);
+    // A byte, TIMED_OUT or ENDED.
+    int nextByte(int timeoutMs);
+    void pushExtended(int scanCode);
+
+    int inFd_;
+    int outFd_;
+    bool terminal_;
+    bool outputTerminal_;
+    bool ended_ = false;
+    int pushedBack_ = -1;
+    std::deque<int> pending_;
+};
+
+}  // namespace host::posix

@@ -1,0 +1,106 @@
+#include "platform/posix/directory_search.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace host::posix {
+
+namespace {
+
+char asciiUpper(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool globMatch(std::string_view pattern, std::string_view name) {
+    std::size_t p = 0, n = 0;
+    std::size_t starP = std::string_view::npos, starN = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && pattern[p] == '*') {
+            starP = p++;
+            starN = n;
+        } else if (p < pattern.size() && (pattern[p] == '?' || asciiUpper(pattern[p]) == asciiUpper(name[n]))) {
+            ++p;
+            ++n;
+        } else if (starP != std::string_view::npos) {
+            p = starP + 1;
+            n = ++starN;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*') ++p;
+    return p == pattern.size();
+}
+
+bool hasWildcard(std::string_view part) {
+    return part.find_first_of("*?") != std::string_view::npos;
+}
+
+// DOS shows hidden, system and directory entries only when the mask asks for them.
+bool maskAdmits(std::uint8_t attributes, std::uint8_t mask) {
+    constexpr std::uint8_t SELECTED = ATTR_HIDDEN | ATTR_SYSTEM | ATTR_DIRECTORY;
+    return (attributes & SELECTED & ~mask) == 0;
+}
+
+}  // namespace
+
+bool matchesWildcard(std::string_view pattern, std::string_view name) {
+    if (globMatch(pattern, name)) return true;
+    if (pattern.size() >= 2 && pattern.substr(pattern.size() - 2) == ".*" && name.find('.') == std::string_view::npos) {
+        return globMatch(pattern.substr(0, pattern.size() - 2), name);
+    }
+    return false;
+}
+
+std::uint8_t attributesOf(const std::string& path, std::string_view name) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 && lstat(path.c_str(), &st) != 0) return 0;
+    std::uint8_t attributes = 0;
+    if (S_ISDIR(st.st_mode)) attributes |= ATTR_DIRECTORY;
+    if ((st.st_mode & 0222) == 0) attributes |= ATTR_READ_ONLY;
+    if (!name.empty() && name[0] == '.' && name != "." && name != "..") attributes |= ATTR_HIDDEN;
+    return attributes;
+}
+
+std::vector<DirEntry> findFiles(Drives& drives, std::string_view pattern, std::uint8_t attributeMask) {
+    std::size_t cut = pattern.find_last_of("\\/:");
+    std::string_view dirPart = cut == std::string_view::npos ? std::string_view() : pattern.substr(0, cut + 1);
+    std::string_view namePart = cut == std::string_view::npos ? pattern : pattern.substr(cut + 1);
+    if (namePart.empty()) return {};
+    auto dir = drives.resolve(dirPart.empty() ? std::string_view(".") : dirPart);
+    if (!dir || !dir->exists) return {};
+    struct stat st;
+    if (stat(dir->path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return {};
+    // A root has no "." and "..", as on DOS.
+    bool root = drives.isDriveRoot(dir->path);
+
+    std::vector<std::string> names;
+    if (!hasWildcard(namePart)) {
+        if (namePart == "." || namePart == "..") {
+            if (!root) names.emplace_back(namePart);
+        } else if (auto entry = findEntry(dir->path, namePart)) {
+            names.push_back(*entry);
+        }
+    } else {
+        std::unique_ptr<DIR, int (*)(DIR*)> stream(opendir(dir->path.c_str()), closedir);
+        if (!stream) return {};
+        while (dirent* entry = readdir(stream.get())) {
+            std::string_view name = entry->d_name;
+            if (root && (name == "." || name == "..")) continue;
+            if (matchesWildcard(namePart, name)) names.emplace_back(name);
+        }
+        std::sort(names.begin(), names.end());
+    }
+
+    std::vector<DirEntry> entries;
+    for (const std::string& name : names) {
+        std::uint8_t attributes = attributesOf(joinPath(dir->path, name), name);
+        if (maskAdmits(attributes, attributeMask)) entries.push_back({name, attributes});
+    }
+    return entries;
+}
+
+}  // namespace host::posix

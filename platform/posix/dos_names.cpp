@@ -1,0 +1,280 @@
+#include "platform/posix/dos_names.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <memory>
+#include <utility>
+
+namespace host::posix {
+
+namespace {
+
+char asciiUpper(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool isDriveLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+std::string workingDirectory() {
+    std::string buffer(PATH_MAX, '\0');
+    for (;;) {
+        if (getcwd(buffer.data(), buffer.size())) return buffer.c_str();
+        if (errno != ERANGE) return {};
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+// Absolute, without a trailing separator, with symbolic links resolved when
+// the directory exists (so that it compares with getcwd).
+std::string normalizeRoot(std::string path) {
+    if (path.empty()) return path;
+    if (path[0] != '/') {
+        std::string cwd = workingDirectory();
+        if (cwd.empty()) return {};
+        path = joinPath(cwd, path);
+    }
+    if (char* real = realpath(path.c_str(), nullptr)) {
+        path = real;
+        std::free(real);
+    }
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
+bool within(const std::string& path, const std::string& root) {
+    if (root == "/") return !path.empty() && path[0] == '/';
+    return path.size() >= root.size() && path.compare(0, root.size(), root) == 0 &&
+           (path.size() == root.size() || path[root.size()] == '/');
+}
+
+std::string parentPath(const std::string& path) {
+    auto slash = path.rfind('/');
+    if (slash == std::string::npos || slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+bool entryExists(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
+bool isDirectory(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::optional<std::string> lookUp(const std::string& dir, std::string_view name) {
+    if (name.empty() || name == "." || name == "..") return std::nullopt;
+    if (entryExists(joinPath(dir, name))) return std::string(name);
+    std::unique_ptr<DIR, int (*)(DIR*)> stream(opendir(dir.c_str()), closedir);
+    if (!stream) return std::nullopt;
+    std::optional<std::string> best;
+    while (dirent* entry = readdir(stream.get())) {
+        std::string_view candidate = entry->d_name;
+        if (candidate == "." || candidate == "..") continue;
+        if (equalsIgnoringAsciiCase(candidate, name) && (!best || candidate < *best)) best = std::string(candidate);
+    }
+    return best;
+}
+
+// DOS drops one trailing dot of a name part ("README." is README).
+std::string_view withoutTrailingDot(std::string_view part) {
+    if (part.size() < 2 || part.back() != '.') return part;
+    std::string_view shorter = part.substr(0, part.size() - 1);
+    if (shorter == "." || shorter == "..") return part;
+    return shorter;
+}
+
+}  // namespace
+
+bool isSeparator(char c) {
+    return c == '\\' || c == '/';
+}
+
+bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (asciiUpper(a[i]) != asciiUpper(b[i])) return false;
+    }
+    return true;
+}
+
+std::string joinPath(const std::string& dir, std::string_view name) {
+    std::string path = dir;
+    if (path.empty() || path.back() != '/') path.push_back('/');
+    path.append(name);
+    return path;
+}
+
+std::optional<std::string> findEntry(const std::string& dir, std::string_view part) {
+    if (auto entry = lookUp(dir, part)) return entry;
+    std::string_view shorter = withoutTrailingDot(part);
+    if (shorter.size() != part.size()) return lookUp(dir, shorter);
+    return std::nullopt;
+}
+
+DriveMap parseDriveMapping(std::string_view text) {
+    DriveMap map;
+    while (!text.empty()) {
+        auto end = text.find(';');
+        std::string_view entry = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        if (entry.size() < 3 || !isDriveLetter(entry[0]) || entry[1] != '=') continue;
+        std::string root = normalizeRoot(std::string(entry.substr(2)));
+        if (root.empty()) continue;
+        int drive = asciiUpper(entry[0]) - 'A';
+        if (map.root[drive].empty()) map.order.push_back(drive);
+        map.root[drive] = root;
+    }
+    if (map.order.empty()) {
+        map.root[2] = "/";
+        map.order.push_back(2);
+    }
+    return map;
+}
+
+Drives::Drives(DriveMap map) : map_(std::move(map)), current_(map_.order.front()) {
+    followWorkingDirectory();
+}
+
+// The working directory is the process's own: when it moved without us (at
+// start, or by someone else), the current drive is the longest mapping that
+// holds it, as at start.
+void Drives::followWorkingDirectory() {
+    std::string cwd = workingDirectory();
+    if (cwd.empty() || cwd == knownCwd_) return;
+    int best = -1;
+    for (int drive : map_.order) {
+        if (within(cwd, map_.root[drive]) && (best < 0 || map_.root[drive].size() > map_.root[best].size())) {
+            best = drive;
+        }
+    }
+    if (best >= 0 && best != current_) {
+        if (!knownCwd_.empty() && within(knownCwd_, map_.root[current_])) {
+            directory_[current_] = directoryBelowRoot(current_, knownCwd_);
+        }
+        current_ = best;
+    }
+    knownCwd_ = cwd;
+}
+
+std::string Drives::directoryBelowRoot(int drive, const std::string& path) const {
+    const std::string& root = map_.root[drive];
+    if (!within(path, root)) return {};
+    std::string below = path.substr(root == "/" ? 1 : root.size());
+    if (!below.empty() && below[0] == '/') below.erase(0, 1);
+    return below;
+}
+
+bool Drives::isDriveRoot(const std::string& path) const {
+    for (int drive : map_.order) {
+        if (map_.root[drive] == path) return true;
+    }
+    return path == "/";
+}
+
+std::optional<HostName> Drives::resolve(std::string_view name) {
+    if (name.empty() || name.find('\0') != std::string_view::npos) return std::nullopt;
+    followWorkingDirectory();
+    HostName result;
+    result.drive = current_;
+    if (name.size() >= 2 && isDriveLetter(name[0]) && name[1] == ':') {
+        result.drive = asciiUpper(name[0]) - 'A';
+        name.remove_prefix(2);
+    }
+    if (!map_.mapped(result.drive)) return std::nullopt;
+
+    // ".." stops at the drive's root, as on DOS.
+    std::string floor = map_.root[result.drive];
+    std::string path;
+    if (!name.empty() && isSeparator(name[0])) {
+        path = floor;
+    } else if (result.drive == current_) {
+        if (knownCwd_.empty()) return std::nullopt;
+        path = knownCwd_;
+        if (!within(path, floor)) floor = "/";
+    } else {
+        path = directory_[result.drive].empty() ? floor : joinPath(floor, directory_[result.drive]);
+    }
+
+    std::vector<std::string_view> parts;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= name.size(); ++i) {
+        if (i == name.size() || isSeparator(name[i])) {
+            if (i > start) parts.push_back(name.substr(start, i - start));
+            start = i + 1;
+        }
+    }
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        std::string_view part = parts[i];
+        bool last = i + 1 == parts.size();
+        if (part == ".") continue;
+        if (part == "..") {
+            if (path == floor) return std::nullopt;
+            path = parentPath(path);
+            continue;
+        }
+        if (auto entry = findEntry(path, part)) {
+            path = joinPath(path, *entry);
+            if (!last && !isDirectory(path)) return std::nullopt;
+            continue;
+        }
+        if (!last) return std::nullopt;
+        result.path = joinPath(path, withoutTrailingDot(part));
+        result.exists = false;
+        return result;
+    }
+    result.path = path;
+    result.exists = entryExists(path);
+    return result;
+}
+
+int Drives::currentDrive() {
+    followWorkingDirectory();
+    return current_;
+}
+
+void Drives::setCurrentDrive(int drive) {
+    followWorkingDirectory();
+    if (!map_.mapped(drive) || drive == current_) return;
+    std::string target = directory_[drive].empty() ? map_.root[drive] : joinPath(map_.root[drive], directory_[drive]);
+    if (chdir(target.c_str()) != 0) {
+        // Its directory went away meanwhile: DOS would be at its root.
+        if (chdir(map_.root[drive].c_str()) != 0) return;
+        directory_[drive].clear();
+    }
+    directory_[current_] = directoryBelowRoot(current_, knownCwd_);
+    current_ = drive;
+    knownCwd_ = workingDirectory();
+}
+
+std::string Drives::currentDirectory(int drive) {
+    followWorkingDirectory();
+    if (!map_.mapped(drive)) return {};
+    std::string below = drive == current_ ? directoryBelowRoot(drive, knownCwd_) : directory_[drive];
+    for (char& c : below) {
+        if (c == '/') c = '\\';
+    }
+    return below;
+}
+
+bool Drives::changeDirectory(std::string_view name) {
+    auto target = resolve(name);
+    if (!target || !target->exists || !isDirectory(target->path)) return false;
+    if (target->drive != current_) {
+        directory_[target->drive] = directoryBelowRoot(target->drive, target->path);
+        return true;
+    }
+    if (chdir(target->path.c_str()) != 0) return false;
+    knownCwd_ = workingDirectory();
+    return true;
+}
+
+}  // namespace host::posix

@@ -1,0 +1,68 @@
+// DOS names on a POSIX host: drive letters mapped to host directories, both
+// separators, case-blind lookup of each part, and the per-drive current
+// directories that DOS keeps.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace host::posix {
+
+inline constexpr int DRIVE_COUNT = 26;
+
+struct DriveMap {
+    std::array<std::string, DRIVE_COUNT> root;  // absolute host directory; empty: unmapped
+    std::vector<int> order;                     // drives in the order listed
+
+    bool mapped(int drive) const { return drive >= 0 && drive < DRIVE_COUNT && !root[drive].empty(); }
+};
+
+// "C=/;D=/mnt/dos/d": letters in either case, ';' between entries. Entries
+// that are not of that form are skipped; with none left, C: is the root.
+DriveMap parseDriveMapping(std::string_view text);
+
+// Where a DOS name leads on the host.
+struct HostName {
+    std::string path;     // absolute host path
+    bool exists = false;  // false: the place where the name would be created
+    int drive = 0;
+};
+
+bool isSeparator(char c);
+bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b);
+std::string joinPath(const std::string& dir, std::string_view name);
+
+// The entry of `dir` that `part` names: exactly, else differing only in the
+// case of a to z (first in byte order), else the same without one trailing dot.
+std::optional<std::string> findEntry(const std::string& dir, std::string_view part);
+
+// The drive state of one process: the current drive, and the current
+// directory of every other drive. The current drive's directory is the
+// process's working directory.
+class Drives {
+public:
+    explicit Drives(DriveMap map);
+
+    std::optional<HostName> resolve(std::string_view name);
+    int currentDrive();
+    void setCurrentDrive(int drive);
+    // Below the drive's root, with backslashes; empty for the root.
+    std::string currentDirectory(int drive);
+    bool changeDirectory(std::string_view name);
+    // Is `path` the root of a mapped drive?
+    bool isDriveRoot(const std::string& path) const;
+
+private:
+    void followWorkingDirectory();
+    std::string directoryBelowRoot(int drive, const std::string& path) const;
+
+    DriveMap map_;
+    int current_;
+    std::array<std::string, DRIVE_COUNT> directory_;  // '/'-separated, for drives not current
+    std::string knownCwd_;
+};
+
+}  // namespace host::posix

@@ -1,0 +1,71 @@
+#include "platform/posix/fd_file.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+
+namespace host::posix {
+
+namespace {
+// Keeps every count representable in the long that the interface returns.
+constexpr std::size_t MAX_TRANSFER = LONG_MAX / 2;
+}  // namespace
+
+FdFile::~FdFile() {
+    close();
+}
+
+// Fills the buffer unless the file ends first, so that every block of a
+// regular file but the last is full.
+long FdFile::read(void* buffer, std::size_t size) {
+    if (fd_ < 0) return -1;
+    if (size > MAX_TRANSFER) size = MAX_TRANSFER;
+    auto* bytes = static_cast<char*>(buffer);
+    std::size_t done = 0;
+    while (done < size) {
+        ssize_t n = ::read(fd_, bytes + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return done > 0 ? static_cast<long>(done) : -1;
+        if (n == 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    return static_cast<long>(done);
+}
+
+// Nothing is buffered: a short or failed write shows at once.
+long FdFile::write(const void* buffer, std::size_t size) {
+    if (fd_ < 0) return -1;
+    if (size > MAX_TRANSFER) return -1;
+    const auto* bytes = static_cast<const char*>(buffer);
+    std::size_t done = 0;
+    while (done < size) {
+        ssize_t n = ::write(fd_, bytes + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return -1;
+        done += static_cast<std::size_t>(n);
+    }
+    return static_cast<long>(done);
+}
+
+bool FdFile::seekToStart() {
+    return fd_ >= 0 && lseek(fd_, 0, SEEK_SET) == 0;
+}
+
+long long FdFile::length() {
+    struct stat st;
+    if (fd_ < 0 || fstat(fd_, &st) != 0) return -1;
+    return static_cast<long long>(st.st_size);
+}
+
+bool FdFile::close() {
+    if (fd_ >= 0) {
+        // Linux releases the descriptor even when close fails, so no retry.
+        closedOk_ = ::close(fd_) == 0;
+        fd_ = -1;
+    }
+    return closedOk_;
+}
+
+}  // namespace host::posix

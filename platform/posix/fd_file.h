@@ -1,0 +1,28 @@
+// A host::File over a POSIX file descriptor.
+#pragma once
+
+#include <memory>
+
+#include "platform/host.h"
+
+namespace host::posix {
+
+class FdFile : public File {
+public:
+    explicit FdFile(int fd) : fd_(fd) {}
+    ~FdFile() override;
+    FdFile(const FdFile&) = delete;
+    FdFile& operator=(const FdFile&) = delete;
+
+    long read(void* buffer, std::size_t size) override;
+    long write(const void* buffer, std::size_t size) override;
+    bool seekToStart() override;
+    long long length() override;
+    bool close() override;
+
+private:
+    int fd_;
+    bool closedOk_ = true;
+};
+
+}  // namespace host::posix

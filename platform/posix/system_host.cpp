@@ -1,0 +1,240 @@
+// The host of this machine: standard input and output, the real clock and
+// the real files under the drive mapping.
+#include <fcntl.h>
+#include <sys/auxv.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <utility>
+
+#include "platform/host.h"
+#include "platform/posix/console.h"
+#include "platform/posix/directory_search.h"
+#include "platform/posix/dos_names.h"
+#include "platform/posix/fd_file.h"
+
+namespace host {
+
+namespace posix {
+namespace {
+
+constexpr const char* DRIVES_VARIABLE = "KODARIS_DRIVES";
+constexpr const char* DEFAULT_DRIVES = "C=/";
+constexpr unsigned RENAME_NO_REPLACE = 1;  // RENAME_NOREPLACE of renameat2
+
+bool readOnly(const struct stat& st) {
+    return (st.st_mode & 0222) == 0;
+}
+
+// Moves `from` to `to` only when nothing has that name yet.
+bool renameWithoutReplacing(const std::string& from, const std::string& to) {
+#ifdef SYS_renameat2
+    if (syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NO_REPLACE) == 0) return true;
+    if (errno != ENOSYS && errno != EINVAL) return false;
+#endif
+    // Where the kernel or file system lacks it: a link fails when the name exists.
+    if (link(from.c_str(), to.c_str()) != 0) return false;
+    if (unlink(from.c_str()) != 0) {
+        unlink(to.c_str());
+        return false;
+    }
+    return true;
+}
+
+std::string realPath(const std::string& path) {
+    std::string result;
+    if (char* real = realpath(path.c_str(), nullptr)) {
+        result = real;
+        std::free(real);
+    }
+    return result;
+}
+
+std::string programFile() {
+    std::string buffer(PATH_MAX, '\0');
+    for (;;) {
+        ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size());
+        if (n < 0) break;
+        if (static_cast<std::size_t>(n) < buffer.size()) return buffer.substr(0, static_cast<std::size_t>(n));
+        buffer.resize(buffer.size() * 2);
+    }
+    // Without /proc: the name the program was started by, made absolute.
+    if (auto* started = reinterpret_cast<const char*>(getauxval(AT_EXECFN))) {
+        std::string real = realPath(started);
+        if (!real.empty()) return real;
+    }
+    return "kodaris";
+}
+
+class SystemHost : public Host {
+public:
+    explicit SystemHost(DriveMap map) : drives_(std::move(map)), console_(STDIN_FILENO, STDOUT_FILENO) {}
+
+    void write(std::string_view text) override { console_.write(text); }
+    int readKey() override { return console_.readKey(); }
+    bool keyWaiting() override { return console_.keyWaiting(); }
+    void discardWaitingKeys() override { console_.discardWaitingKeys(); }
+    void clearScreen() override { console_.clearScreen(); }
+
+    std::uint32_t seconds() override { return static_cast<std::uint32_t>(std::time(nullptr)); }
+    void pauseSeconds(unsigned count) override;
+
+    std::string ownPath() override { return programFile(); }
+
+    std::unique_ptr<File> openRead(std::string_view name) override;
+    std::unique_ptr<File> createReadWrite(std::string_view name) override;
+    std::optional<std::uint8_t> attributes(std::string_view name) override;
+    bool isWritableFile(std::string_view name) override;
+    bool rename(std::string_view from, std::string_view to) override;
+    bool remove(std::string_view name) override;
+    bool sameFile(std::string_view a, std::string_view b) override;
+    bool replaceFile(std::string_view target, std::string_view replacement) override;
+    std::vector<DirEntry> findFiles(std::string_view pattern, std::uint8_t attributeMask) override {
+        return posix::findFiles(drives_, pattern, attributeMask);
+    }
+
+    int currentDrive() override { return drives_.currentDrive(); }
+    void setCurrentDrive(int drive) override { drives_.setCurrentDrive(drive); }
+    std::string currentDirectory(int drive) override { return drives_.currentDirectory(drive); }
+    bool changeDirectory(std::string_view name) override { return drives_.changeDirectory(name); }
+
+private:
+    // The host path of an existing entry the name reaches, with its status.
+    std::optional<std::string> existing(std::string_view name, struct stat& st);
+
+    Drives drives_;
+    Console console_;
+};
+
+void SystemHost::pauseSeconds(unsigned count) {
+    std::time_t target = std::time(nullptr) + static_cast<std::time_t>(count);
+    // Bounded by elapsed time too, so a clock set back cannot stretch the pause.
+    timespec begin;
+    clock_gettime(CLOCK_MONOTONIC, &begin);
+    for (;;) {
+        timespec now, steady;
+        clock_gettime(CLOCK_REALTIME, &now);
+        clock_gettime(CLOCK_MONOTONIC, &steady);
+        if (now.tv_sec >= target || steady.tv_sec - begin.tv_sec > static_cast<std::time_t>(count)) return;
+        timespec rest{target - now.tv_sec - 1, 1000000000L - now.tv_nsec};
+        if (rest.tv_nsec >= 1000000000L) {
+            rest.tv_sec += 1;
+            rest.tv_nsec -= 1000000000L;
+        }
+        nanosleep(&rest, nullptr);
+    }
+}
+
+std::optional<std::string> SystemHost::existing(std::string_view name, struct stat& st) {
+    auto resolved = drives_.resolve(name);
+    if (!resolved || !resolved->exists || stat(resolved->path.c_str(), &st) != 0) return std::nullopt;
+    return resolved->path;
+}
+
+std::unique_ptr<File> SystemHost::openRead(std::string_view name) {
+    struct stat st;
+    auto path = existing(name, st);
+    if (!path || !S_ISREG(st.st_mode)) return nullptr;
+    // Non-blocking until the descriptor is known to be a regular file: a pipe
+    // put in its place meanwhile must not hold the program.
+    int fd = open(path->c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return nullptr;
+    }
+    int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        ::close(fd);
+        return nullptr;
+    }
+    return std::make_unique<FdFile>(fd);
+}
+
+std::unique_ptr<File> SystemHost::createReadWrite(std::string_view name) {
+    auto resolved = drives_.resolve(name);
+    if (!resolved) return nullptr;
+    struct stat st;
+    if (resolved->exists && stat(resolved->path.c_str(), &st) == 0) {
+        // Read-only holds for root too, as on DOS.
+        if (S_ISDIR(st.st_mode) || (S_ISREG(st.st_mode) && readOnly(st))) return nullptr;
+    }
+    int fd = open(resolved->path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0) return nullptr;
+    return std::make_unique<FdFile>(fd);
+}
+
+std::optional<std::uint8_t> SystemHost::attributes(std::string_view name) {
+    auto resolved = drives_.resolve(name);
+    if (!resolved || !resolved->exists) return std::nullopt;
+    std::string_view entryName;
+    if (!drives_.isDriveRoot(resolved->path)) {
+        entryName = std::string_view(resolved->path).substr(resolved->path.rfind('/') + 1);
+    }
+    return attributesOf(resolved->path, entryName);
+}
+
+bool SystemHost::isWritableFile(std::string_view name) {
+    struct stat st;
+    return existing(name, st) && S_ISREG(st.st_mode) && !readOnly(st);
+}
+
+bool SystemHost::rename(std::string_view from, std::string_view to) {
+    auto source = drives_.resolve(from);
+    auto target = drives_.resolve(to);
+    if (!source || !source->exists || !target || target->exists) return false;
+    return renameWithoutReplacing(source->path, target->path);
+}
+
+bool SystemHost::remove(std::string_view name) {
+    struct stat st;
+    auto path = existing(name, st);
+    if (!path || !S_ISREG(st.st_mode)) return false;
+    return unlink(path->c_str()) == 0;
+}
+
+bool SystemHost::sameFile(std::string_view a, std::string_view b) {
+    struct stat first, second;
+    return existing(a, first) && existing(b, second) && first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+bool SystemHost::replaceFile(std::string_view target, std::string_view replacement) {
+    struct stat targetStat, replacementStat;
+    auto targetPath = existing(target, targetStat);
+    auto replacementPath = existing(replacement, replacementStat);
+    if (!targetPath || !replacementPath) return false;
+    if (!S_ISREG(targetStat.st_mode) || readOnly(targetStat)) return false;
+    if (targetStat.st_dev == replacementStat.st_dev && targetStat.st_ino == replacementStat.st_ino) return false;
+    // The replacement itself must be a file, not a link to one.
+    struct stat own;
+    if (lstat(replacementPath->c_str(), &own) != 0 || !S_ISREG(own.st_mode)) return false;
+    // Through a symbolic link the file it points to is replaced, and the link stays.
+    std::string place = realPath(*targetPath);
+    if (place.empty()) return false;
+    mode_t permissions = targetStat.st_mode & 07777;
+    if (chmod(replacementPath->c_str(), permissions) != 0) return false;
+    if (::rename(replacementPath->c_str(), place.c_str()) != 0) {
+        chmod(replacementPath->c_str(), own.st_mode & 07777);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+}  // namespace posix
+
+std::unique_ptr<Host> makeSystemHost(std::optional<std::string> driveMapping) {
+    if (!driveMapping) {
+        const char* fromEnvironment = std::getenv(posix::DRIVES_VARIABLE);
+        driveMapping = fromEnvironment ? fromEnvironment : posix::DEFAULT_DRIVES;
+    }
+    return std::make_unique<posix::SystemHost>(posix::parseDriveMapping(*driveMapping));
+}
+
+}  // namespace host

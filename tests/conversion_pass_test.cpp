@@ -1,0 +1,317 @@
+// The byte steps of the conversion pass and the block loop around them.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "converter/conversion_pass.h"
+#include "converter/run_exit.h"
+#include "tests/reference/conversion_reference.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+using namespace kodaris;
+
+PassSettings settingsFor(StandardId source, StandardId destination,
+                         MarkerOutput markers = MarkerOutput::REMOVED) {
+    PassSettings settings{source, destination, {}, {}, markers, false};
+    if (source >= D_STANDARD && source <= ISO_8859_2) settings.sourceTable = builtInTable(source);
+    if (destination >= CROSCII && destination <= ISO_8859_2) settings.destinationTable = builtInTable(destination);
+    return settings;
+}
+
+std::string convert(const std::string& in, const PassSettings& settings, MarkerState& state,
+                    std::uint32_t& changes) {
+    std::vector<std::uint8_t> out(OUTPUT_BLOCK_SIZE);
+    const BlockConverter converter(settings);
+    const std::size_t length = converter.convert(reinterpret_cast<const std::uint8_t*>(in.data()), in.size(),
+                                                 out.data(), state, changes);
+    return std::string(reinterpret_cast<const char*>(out.data()), length);
+}
+
+struct ByteCase {
+    const char* name;
+    StandardId source;
+    StandardId destination;
+    MarkerOutput markers;
+    MarkerState startState;
+    std::string input;
+    std::string expected;
+    std::uint32_t changes;
+    MarkerState endState;
+};
+
+const std::string LATIN2_MARKED = "\x9F$off$\x9F$on$\x9F";
+
+const ByteCase BYTE_CASES[] = {
+    // Markers, removed, copied, as blanks, not honoured, and with conversion off at the start.
+    {"markers_removed", LATIN2, ASCII, MarkerOutput::REMOVED, CONVERSION_ON, LATIN2_MARKED, "c\x9F" "c", 2,
+     CONVERSION_ON},
+    {"markers_copied", LATIN2, ASCII, MarkerOutput::COPIED, CONVERSION_ON, LATIN2_MARKED, "c$off$\x9F$on$c", 2,
+     CONVERSION_ON},
+    {"markers_blanks", LATIN2, ASCII, MarkerOutput::BLANKS, CONVERSION_ON, LATIN2_MARKED, "c     \x9F    c", 2,
+     CONVERSION_ON},
+    {"markers_ignored", LATIN2, ASCII, MarkerOutput::REMOVED, MARKERS_IGNORED, LATIN2_MARKED, "c$off$c$on$c", 3,
+     MARKERS_IGNORED},
+    {"starts_off", LATIN2, ASCII, MarkerOutput::REMOVED, CONVERSION_OFF, LATIN2_MARKED, "\x9F$off$\x9F" "c", 1,
+     CONVERSION_ON},
+    {"marker_right_after_marker_is_text", LATIN2, ASCII, MarkerOutput::REMOVED, CONVERSION_ON, "$off$$on$\x9F",
+     "$on$\x9F", 0, CONVERSION_OFF},
+    {"upper_case_markers_are_text", LATIN2, ASCII, MarkerOutput::REMOVED, CONVERSION_ON, "$OFF$\x9F$On$", "$OFF$c$On$",
+     1, CONVERSION_ON},
+    {"block_of_only_a_removed_marker", LATIN2, ASCII, MarkerOutput::REMOVED, CONVERSION_OFF, "$on$", "", 0,
+     CONVERSION_ON},
+    {"marker_ending_the_block", LATIN2, ASCII, MarkerOutput::REMOVED, CONVERSION_ON, "\x9F$off$", "c", 1,
+     CONVERSION_OFF},
+    {"marker_cut_by_block_end", LATIN2, ASCII, MarkerOutput::REMOVED, CONVERSION_ON, "\x9F$of", "c$of", 1,
+     CONVERSION_ON},
+    // Capital Đ by its neighbours, and the guard against box drawing.
+    {"dj_before_lower", LATIN2, ASCII, MarkerOutput::REMOVED, CONVERSION_ON, "\xD1" "a", "Dja", 1, CONVERSION_ON},
+    {"dj_before_upper", LATIN2, ASCII, MarkerOutput::REMOVED, CONVERSION_ON, "\xD1" "A", "DJA", 1, CONVERSION_ON},
+    {"dj_after_lower", LATIN2, ASCII, MarkerOutput::REMOVED, CONVERSION_ON, "a\xD1", "aDj", 1, CONVERSION_ON},
+    {"dj_between_blanks", LATIN2, ASCII, MarkerOutput::REMOVED, CONVERSION_ON, " \xD1 ", " DJ ", 1, CONVERSION_ON},
+    {"dj_before_latin2_s", LATIN2, ASCII, MarkerOutput::REMOVED, CONVERSION_ON, "\xD1\xE7", "DJs", 2, CONVERSION_ON},
+    {"dj_upper_into_win", LATIN2, WIN_EE, MarkerOutput::REMOVED, CONVERSION_ON, " \xD1 ", " \xD0 ", 1,
+     CONVERSION_ON},
+    {"box_frame_kept", LATIN2, ASCII, MarkerOutput::REMOVED, CONVERSION_ON, "\xC4\xD0\xC4", "\xC4\xD0\xC4", 0,
+     CONVERSION_ON},
+    {"two_dj_guard_each_other", LATIN2, ASCII, MarkerOutput::REMOVED, CONVERSION_ON, "\xD0\xD0", "\xD0\xD0", 0,
+     CONVERSION_ON},
+    {"dj_small_into_win", LATIN2, WIN_EE, MarkerOutput::REMOVED, CONVERSION_ON, "\xD0" "a", "\xF0" "a", 1,
+     CONVERSION_ON},
+    {"first_byte_box_after", LATIN2, ASCII, MarkerOutput::REMOVED, CONVERSION_ON, "\xD0\xC4", "\xD0\xC4", 0,
+     CONVERSION_ON},
+    {"first_byte_letter_after", LATIN2, ASCII, MarkerOutput::REMOVED, CONVERSION_ON, "\xD0" "a", "dja", 1,
+     CONVERSION_ON},
+    {"iso_s_z_side_by_side", ISO_8859_2, ASCII, MarkerOutput::REMOVED, CONVERSION_ON, "\xB9\xBE", "\xB9\xBE", 0,
+     CONVERSION_ON},
+    {"iso_s_before_letter", ISO_8859_2, ASCII, MarkerOutput::REMOVED, CONVERSION_ON, "\xB9" "a", "sa", 1,
+     CONVERSION_ON},
+    {"d_standard_has_no_guard", D_STANDARD, ASCII, MarkerOutput::REMOVED, CONVERSION_ON, "\xC4\x94\xC4",
+     "\xC4" "dj\xC4", 1, CONVERSION_ON},
+    // Letters on shared bytes, and a standard into itself, count as changes.
+    {"latin2_into_d_shares_c_acute", LATIN2, D_STANDARD, MarkerOutput::REMOVED, CONVERSION_ON, "\x86\x8F", "\x86\x8F",
+     2, CONVERSION_ON},
+    {"same_standard_counts", WIN_EE, WIN_EE, MarkerOutput::REMOVED, CONVERSION_ON, "\x9A" "a", "\x9A" "a", 1,
+     CONVERSION_ON},
+    // Every letter, small ones between small letters, into each destination.
+    {"latin2_into_croscii", LATIN2, CROSCII, MarkerOutput::REMOVED, CONVERSION_ON,
+     "\x9F\xE7\x86\xA7\xD0 \xAC\xE6\x8F\xA6\xD1.", "~{}`| ^[]@\\.", 10, CONVERSION_ON},
+    {"latin2_into_ascii", LATIN2, ASCII, MarkerOutput::REMOVED, CONVERSION_ON,
+     "\x9F\xE7\x86\xA7\xD0 \xAC\xE6\x8F\xA6\xD1.", "csczdj CSCZDJ.", 10, CONVERSION_ON},
+    {"d_into_latin2", D_STANDARD, LATIN2, MarkerOutput::REMOVED, CONVERSION_ON,
+     "\x81\x84\x86\x82\x94 \x9A\x8E\x8F\x90\x99", "\x9F\xE7\x86\xA7\xD0 \xAC\xE6\x8F\xA6\xD1", 10, CONVERSION_ON},
+    {"win_into_iso", WIN_EE, ISO_8859_2, MarkerOutput::REMOVED, CONVERSION_ON,
+     "a\xE8\x9A\xE6\x9E\xF0\xC8\x8A\xC6\x8E\xD0" "a", "a\xE8\xB9\xE6\xBE\xF0\xC8\xA9\xC6\xAE\xD0" "a", 10,
+     CONVERSION_ON},
+    {"iso_into_d", ISO_8859_2, D_STANDARD, MarkerOutput::REMOVED, CONVERSION_ON,
+     "a\xE8\xB9\xE6\xBE\xF0\xC8\xA9\xC6\xAE\xD0" "a", "a\x81\x84\x86\x82\x94\x9A\x8E\x8F\x90\x99" "a", 10,
+     CONVERSION_ON},
+};
+
+TEST(ConversionBytes, FollowTheRulesOfEachStandard) {
+    for (const ByteCase& c : BYTE_CASES) {
+        SCOPED_TRACE(c.name);
+        MarkerState state = c.startState;
+        std::uint32_t changes = 0;
+        EXPECT_EQ(convert(c.input, settingsFor(c.source, c.destination, c.markers), state, changes), c.expected);
+        EXPECT_EQ(changes, c.changes);
+        EXPECT_EQ(state, c.endState);
+    }
+}
+
+TEST(ConversionBytes, ShortUserTableMakesLineFeedsAndNulsLetters) {
+    PassSettings settings = settingsFor(USER_DEFINED, ASCII);
+    settings.sourceTable = {0x0A, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    MarkerState state = CONVERSION_ON;
+    std::uint32_t changes = 0;
+    // The first entry of a repeated byte wins: NUL is š, not any later letter.
+    EXPECT_EQ(convert(std::string("a\nb\0c", 5), settings, state, changes), "acbsc");
+    EXPECT_EQ(changes, 2u);
+}
+
+TEST(ConversionBytes, FullBlockIntoAsciiDoublesInSize) {
+    MarkerState state = CONVERSION_ON;
+    std::uint32_t changes = 0;
+    const std::string out =
+        convert(std::string(INPUT_BLOCK_SIZE, '\x94'), settingsFor(D_STANDARD, ASCII), state, changes);
+    ASSERT_EQ(out.size(), OUTPUT_BLOCK_SIZE);
+    EXPECT_EQ(out.substr(0, 4), "djdj");
+    EXPECT_EQ(out.find_first_not_of("dj"), std::string::npos);
+    EXPECT_EQ(changes, INPUT_BLOCK_SIZE);
+}
+
+// Random blocks of the bytes that matter, compared with the plain reference.
+TEST(ConversionBytes, AgreeWithReferenceOnRandomBlocks) {
+    const std::string alphabet = std::string("$offn$ aAz\n\r\x9F\xE7\x86\xA7\xD0\xAC\xE6\x8F\xA6\xD1\xC4\xCD\xB0\xDF"
+                                             "\x81\x84\x82\x94\x9A\x8E\x90\x99\xE8\x9E\xF0\xC8\x8A\xC6\xB9\xBE\xA9\xAE"
+                                             "\x7E\x7B\x7D\x60\x7C\x5E\x5B\x5D\x40\x5C") +
+                                 std::string(1, '\0');
+    const StandardId sources[] = {LATIN2, D_STANDARD, WIN_EE, ISO_8859_2, USER_DEFINED};
+    const StandardId destinations[] = {ASCII, CROSCII, LATIN2, D_STANDARD, WIN_EE, ISO_8859_2};
+    const MarkerOutput outputs[] = {MarkerOutput::REMOVED, MarkerOutput::COPIED, MarkerOutput::BLANKS};
+    std::mt19937 random(1234);
+    for (int round = 0; round < 3000; ++round) {
+        const StandardId source = sources[random() % 5];
+        PassSettings settings = settingsFor(source, destinations[random() % 6], outputs[random() % 3]);
+        if (source == USER_DEFINED)
+            for (auto& b : settings.sourceTable) b = static_cast<std::uint8_t>(alphabet[random() % alphabet.size()]);
+        std::string block(1 + random() % (round % 10 == 0 ? INPUT_BLOCK_SIZE : 40), ' ');
+        for (char& c : block) c = alphabet[random() % alphabet.size()];
+        const MarkerState start = static_cast<MarkerState>(random() % 3);
+        MarkerState fast = start, plain = start;
+        std::uint32_t changes = 0;
+        const std::string out = convert(block, settings, fast, changes);
+        const kt::ReferenceBlock expected = kt::referenceConvertBlock(block, settings, plain);
+        ASSERT_EQ(out, expected.output) << "round " << round;
+        ASSERT_EQ(changes, expected.changes) << "round " << round;
+        ASSERT_EQ(fast, plain) << "round " << round;
+    }
+}
+
+// ---- The block loop -------------------------------------------------------
+
+// An input or output in memory that can fail at a chosen call and deliver
+// reads in short pieces.
+class MemoryFile : public host::File {
+public:
+    explicit MemoryFile(std::string bytes = {}) : bytes_(std::move(bytes)) {}
+    std::string written;
+    int failReadAt = -1;
+    long shortWriteBy = 0;
+    std::size_t readPiece = INPUT_BLOCK_SIZE;
+
+    long read(void* buffer, std::size_t size) override {
+        if (reads_++ == failReadAt) return -1;
+        const std::size_t n = std::min({size, readPiece, bytes_.size() - position_});
+        std::memcpy(buffer, bytes_.data() + position_, n);
+        position_ += n;
+        return static_cast<long>(n);
+    }
+    long write(const void* buffer, std::size_t size) override {
+        written.append(static_cast<const char*>(buffer), size);
+        return static_cast<long>(size) - shortWriteBy;
+    }
+    bool seekToStart() override {
+        position_ = 0;
+        return true;
+    }
+    long long length() override { return static_cast<long long>(bytes_.size()); }
+    bool close() override { return true; }
+
+private:
+    std::string bytes_;
+    std::size_t position_ = 0;
+    int reads_ = 0;
+};
+
+struct PassRun {
+    int exitCode = -1;  // -1: the pass returned
+    std::string output;
+    std::string written;
+    std::uint32_t changes = 0;
+};
+
+PassRun runPass(MemoryFile& input, const std::string& keys = {}, bool escIgnored = false,
+                MemoryFile* output = nullptr) {
+    kt::ScriptedHost host(keys);
+    MemoryFile sink;
+    MemoryFile& out = output ? *output : sink;
+    PassRun run;
+    MarkerState state = CONVERSION_ON;
+    std::uint32_t bytesRead = 0;
+    try {
+        runConversionPass(host, PassFiles{input, out, static_cast<std::uint32_t>(input.length())},
+                          settingsFor(LATIN2, ASCII), escIgnored, state, bytesRead, run.changes);
+    } catch (const RunExit& exit) {
+        run.exitCode = exit.code;
+    }
+    run.output = host.output;
+    run.written = out.written;
+    return run;
+}
+
+TEST(ConversionLoop, ShowsTheShareReadBeforeEachRead) {
+    struct Case {
+        std::size_t length;
+        const char* figures;
+    };
+    const Case cases[] = {
+        {INPUT_BLOCK_SIZE * 5 / 2, "\b\b\b\b0%\b\b\b\b40%\b\b\b\b80%\b\b\b\b100%"},
+        {INPUT_BLOCK_SIZE, "\b\b\b\b0%\b\b\b\b100%"},
+        {0, "\b\b\b\b100%"},  // nothing to read: shown as complete, no division by zero
+    };
+    for (const Case& c : cases) {
+        MemoryFile input(std::string(c.length, 'a'));
+        input.readPiece = 1000;  // short reads still fill whole blocks
+        const PassRun run = runPass(input);
+        EXPECT_EQ(run.exitCode, -1);
+        EXPECT_EQ(run.output, c.figures) << c.length;
+        EXPECT_EQ(run.written.size(), c.length);
+    }
+}
+
+TEST(ConversionLoop, BlocksStartAfresh) {
+    const std::string head(INPUT_BLOCK_SIZE - 5, 'x');
+    struct Case {
+        const char* name;
+        std::string input;
+        std::string expected;
+    };
+    const Case cases[] = {
+        // A marker cut by the boundary is text on both sides.
+        {"cut_marker", head + "xx$of" + "f$\x9F", head + "xx$off$c"},
+        // The byte before a block reads as a colon, whatever ended the last one.
+        {"box_byte_before_boundary", head + "xxxx\xC4" + "\xD0" "a", head + "xxxx\xC4" "dja"},
+        // A marker ending one block leaves the first byte of the next one tested.
+        {"marker_then_marker_across_boundary", head + "$off$" + "$on$\x9F", head + "c"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryFile file(c.input);
+        const PassRun run = runPass(file);
+        EXPECT_EQ(run.written, c.expected);
+        EXPECT_EQ(run.changes, 1u);
+    }
+}
+
+TEST(ConversionLoop, EndsTheRunOnEscapeAndFailures) {
+    struct Case {
+        const char* name;
+        std::string keys;
+        bool escIgnored;
+        int failReadAt;
+        long shortWriteBy;
+        int exitCode;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"escape", "\x1B", false, -1, 0, 1, "\n*** Konverzija prekinuta. ***\n\n"},
+        {"other_key_swallowed", "x", false, -1, 0, -1, "\nBroj"},
+        {"escape_ignored", "\x1B", true, -1, 0, -1, "\nBroj"},
+        {"read_failure", "", false, 1, 0, 13, "\b\b\b\b50%\n*** Greska pri citanju datoteke!!! ***\n\n"},
+        {"short_write", "", false, -1, 1, 14, "\n*** Greska pri zapisivanju datoteke! (disk pun?) ***\n\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryFile input(std::string(2 * INPUT_BLOCK_SIZE, '\x9F'));
+        input.failReadAt = c.failReadAt;
+        MemoryFile output;
+        output.shortWriteBy = c.shortWriteBy;
+        const PassRun run = runPass(input, c.keys, c.escIgnored, &output);
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        if (c.exitCode == -1) {
+            EXPECT_EQ(run.written, std::string(2 * INPUT_BLOCK_SIZE, 'c'));
+        } else {
+            EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+        }
+        if (c.exitCode == 1) {
+            EXPECT_EQ(run.written, "") << "the block read before ESC is not converted";
+        }
+    }
+}
+
+}  // namespace

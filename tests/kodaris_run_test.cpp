@@ -1,0 +1,240 @@
+// Whole converter runs in process: the command line, the modes, the per-file
+// steps and every exit, with a scripted console and clock over real files.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "converter/per_file.h"
+#include "converter/run_driver.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+const std::string BANNER = "\nKodaris 2.5 - konverzija HR znakova u tekstu\nAutor: razvojni tim Kodaris\n\n";
+const std::string PROMPT = "Bilo koja tipka za nastavak:";
+const std::string LATIN2_TEXT = "Ma\x9F" "ka i \xE7" "ume, \xD1" "uro.\r\n";  // Mačka i šume, Đuro.
+
+class KodarisRun : public ::testing::Test {
+protected:
+    kt::TempDir dir;
+    kt::ScopedWorkingDirectory cwd{dir.path()};
+
+    int run(const std::vector<std::string>& arguments, const std::string& keys = {}) {
+        host = std::make_unique<kt::ScriptedHost>(keys, "C=/");
+        code = kodaris::runKodaris(*host, arguments);
+        return code;
+    }
+    const std::string& output() const { return host->output; }
+    bool said(const std::string& text) const { return output().find(text) != std::string::npos; }
+
+    std::unique_ptr<kt::ScriptedHost> host;
+    int code = -1;
+};
+
+TEST_F(KodarisRun, HelpIsShownForEveryTriggerWithTenSecondsOfPause) {
+    const std::vector<std::vector<std::string>> triggers = {{}, {"/?"}, {"-h"}, {"/HELP"}, {"?"}, {"ch", "x.txt"}};
+    for (const auto& arguments : triggers) {
+        EXPECT_EQ(run(arguments, "k"), 3);
+        EXPECT_EQ(output().substr(0, BANNER.size()), BANNER);
+        EXPECT_TRUE(said("Primjer sintakse: Kodaris ca /GLUP /NEMOJ ulaz.txt izlaz.txt\n"));
+        EXPECT_TRUE(said(" !LISTA.LST odredjuje datoteku u kojoj se nalazi spisak datoteka za konverziju\n" + PROMPT));
+        EXPECT_EQ(host->pauses, (std::vector<unsigned>{4, 6}));
+    }
+}
+
+TEST_F(KodarisRun, RefusesBadCommandLines) {
+    dir.write("x.txt", LATIN2_TEXT);
+    struct Case {
+        std::vector<std::string> arguments;
+        int code;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"ca"}, 3, "*** Greska u parametrima. Kodaris /? za spisak opcija. ***\n\n"},
+        {{"cab", "x.txt"}, 3, "*** Greska u parametrima. Kodaris /? za spisak opcija. ***\n\n"},
+        {{"ca", "/DA!"}, 3, "*** Greska u parametrima! Kodaris /? za spisak opcija. ***\n\n"},
+        {{"ca", "/DA!", "-g", "/ESC"}, 3, "*** Greska u parametrima! Kodaris /? za spisak opcija. ***\n\n"},
+        {{"ac", "x.txt"}, 4, "*** Konverzija iz ASCII standarda nije moguca! ***\n\n"},
+        {{"AC", "/BBS", "x.txt"}, 4, "*** Konverzija iz ASCII standarda nije moguca! ***\n\n"},
+        {{"ca", "c:\\txt\\"}, 15, "*** Datoteka c:\\txt\\ nije nadjena! ***\n\n"},
+        {{"lc", "missing.txt", "out.txt"}, 15, "*** Datoteka missing.txt nije nadjena! ***\n\n"},
+        {{"lc", "x.txt", "no/such/dir/out.txt"}, 16, "*** Nije moguce otvoriti datoteku no/such/dir/out.txt! ***\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments[0] + " " + (c.arguments.size() > 1 ? c.arguments[1] : ""));
+        EXPECT_EQ(run(c.arguments, "k"), c.code);
+        EXPECT_EQ(output(), BANNER + c.message + PROMPT);
+        EXPECT_EQ(dir.read("x.txt"), LATIN2_TEXT);
+        EXPECT_EQ(dir.list(), std::vector<std::string>{"x.txt"});
+    }
+}
+
+TEST_F(KodarisRun, TwoNameConversionReportsEveryStep) {
+    dir.write("in.txt", LATIN2_TEXT);
+    EXPECT_EQ(run({"lw", "in.txt", "out.txt"}), 0);
+    EXPECT_EQ(output(), BANNER +
+                            "in.txt => out.txt\n"
+                            "Konverzija iz Latin 2 standarda u Win 3.1 EE standard\n"
+                            "\b\b\b\b0%\b\b\b\b100%"
+                            "\nBroj promjena: 3\n\n" +
+                            PROMPT);
+    EXPECT_EQ(dir.read("out.txt"), "Ma\xE8" "ka i \x9A" "ume, \xD0" "uro.\r\n");
+    EXPECT_EQ(dir.read("in.txt"), LATIN2_TEXT);
+}
+
+TEST_F(KodarisRun, ChoosesFilesFromTheLastTwoNames) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string converted;  // file that receives the ASCII text
+    };
+    const Case cases[] = {
+        {{"la", "a.txt", "b.txt", "c.txt"}, "c.txt"},
+        {{"la", "b.txt", "/DA!", "c.txt"}, "c.txt"},
+        {{"LA", "/q", "b.txt", "-x", "c.txt", "/ESC", "-E"}, "c.txt"},
+        {{"la", "/DA!", "b.txt"}, "b.txt"},
+        {{"la", "b.txt", "/DA!"}, "b.txt"},
+    };
+    for (const Case& c : cases) {
+        kt::TempDir fresh;
+        kt::ScopedWorkingDirectory here(fresh.path());
+        fresh.write("a.txt", "a\x9F");
+        fresh.write("b.txt", "b\x9F");
+        EXPECT_EQ(run(c.arguments), 0) << output();
+        EXPECT_EQ(fresh.read("a.txt"), "a\x9F");
+        EXPECT_EQ(fresh.read(c.converted), "bc");
+        if (c.converted == "c.txt") {
+            EXPECT_EQ(fresh.read("b.txt"), "b\x9F");
+        }
+        EXPECT_FALSE(fresh.exists("Kodaris.$$$"));
+    }
+}
+
+TEST_F(KodarisRun, AbsolutePathsAreFileNamesNotOptions) {
+    dir.write("in.txt", "\x9F");
+    const std::string out = dir.file("out.txt");
+    // Would be /DA! if read as an option, and turn this into an in-place run.
+    EXPECT_EQ(run({"la", dir.file("in.txt"), out}), 0) << output();
+    EXPECT_EQ(kt::readFile(out), "c");
+    EXPECT_EQ(dir.read("in.txt"), "\x9F");
+}
+
+TEST_F(KodarisRun, LaterOptionsWin) {
+    const std::string marked = "\x9F$off$\x9F$on$\x9F";
+    struct Case {
+        std::vector<std::string> options;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {{"/OSTAVI", "/RAZMAK"}, "c     \x9F    c"},
+        {{"/RAZMAK", "/OSTAVI"}, "c$off$\x9F$on$c"},
+        {{"/NEMOJ", "/PRICEK"}, "\x9F$off$\x9F" "c"},
+        {{"/PRICEK", "-n"}, "c$off$c$on$c"},
+    };
+    for (const Case& c : cases) {
+        dir.write("in.txt", marked);
+        std::vector<std::string> arguments = {"la", "/DA!", "in.txt"};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        arguments.push_back("out.txt");
+        EXPECT_EQ(run(arguments), 0);
+        EXPECT_EQ(dir.read("out.txt"), c.expected);
+    }
+}
+
+TEST_F(KodarisRun, OverwriteQuestionReadsOnlyItsKeys) {
+    struct Case {
+        std::string keys;
+        int code;
+        std::string answer;
+    };
+    const Case cases[] = {
+        {"xq\ry", 0, "Da\n"}, {"D", 0, "Da\n"}, {"zn", 1, "Ne\n*** Program prekinut. ***\n\n"},
+        {"", 1, "Ne\n*** Program prekinut. ***\n\n"},  // end of input: nothing is overwritten unasked
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        dir.write("in.txt", LATIN2_TEXT);
+        dir.write("out.txt", "old content that is longer than the new one\n");
+        EXPECT_EQ(run({"la", "in.txt", "out.txt"}, c.keys), c.code);
+        const std::string question = "Datoteka out.txt vec postoji. Zelite li ju prepisati? ";
+        EXPECT_EQ(output().substr(BANNER.size(), question.size() + c.answer.size()), question + c.answer);
+        EXPECT_EQ(dir.read("out.txt"),
+                  c.code == 0 ? "Macka i sume, Djuro.\r\n" : "old content that is longer than the new one\n");
+    }
+}
+
+TEST_F(KodarisRun, InPlaceAsksAndReplacesOnlyWhenDone) {
+    dir.write("a.txt", LATIN2_TEXT);
+    chmod(dir.file("a.txt").c_str(), 0640);
+    EXPECT_EQ(run({"la", "a.txt"}, "n"), 1);
+    EXPECT_TRUE(said("Datoteka a.txt vec postoji. Zelite li ju prepisati? Ne\n"));
+    EXPECT_EQ(dir.list(), std::vector<std::string>{"a.txt"});
+    EXPECT_EQ(dir.read("a.txt"), LATIN2_TEXT);
+
+    EXPECT_EQ(run({"la", "a.txt"}, "y"), 0);
+    EXPECT_TRUE(said("Zelite li ju prepisati? Da\na.txt => a.txt\nKonverzija iz Latin 2 standarda u ASCII\n"));
+    EXPECT_EQ(dir.read("a.txt"), "Macka i sume, Djuro.\r\n");
+    EXPECT_EQ(dir.list(), std::vector<std::string>{"a.txt"});
+    struct stat info {};
+    stat(dir.file("a.txt").c_str(), &info);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+
+    // /DA! asks nothing; the same standard on both sides is converted with a warning.
+    EXPECT_EQ(run({"ll", "/da!", "A.TXT"}), 0);
+    EXPECT_TRUE(said("A.TXT => A.TXT\nKonverzija iz Latin 2 standarda u Latin 2\n"
+                     "* Koji je smisao konverzije iz i u isti standard? *\n"));
+    EXPECT_TRUE(said("Broj promjena: 0\n"));
+}
+
+TEST_F(KodarisRun, InPlaceFailuresLeaveTheInputAsItWas) {
+    dir.write("ro.txt", LATIN2_TEXT);
+    chmod(dir.file("ro.txt").c_str(), 0444);
+    EXPECT_EQ(run({"la", "/DA!", "ro.txt"}), 16);
+    EXPECT_TRUE(said("*** Nije moguce otvoriti datoteku ro.txt! ***\n" + PROMPT));
+    EXPECT_EQ(dir.read("ro.txt"), LATIN2_TEXT);
+    EXPECT_EQ(dir.list(), std::vector<std::string>{"ro.txt"});
+
+    // ESC after the question: the temporary file goes, the input stays.
+    dir.write("big.txt", std::string(100000, '\x9F'));
+    EXPECT_EQ(run({"la", "big.txt"}, "y\x1B"), 1);
+    EXPECT_TRUE(said("\n*** Konverzija prekinuta. ***\n\n" + PROMPT));
+    EXPECT_EQ(dir.read("big.txt"), std::string(100000, '\x9F'));
+    EXPECT_FALSE(dir.exists("Kodaris.$$$"));
+}
+
+TEST_F(KodarisRun, ConvertingAFileIntoItselfLosesNothing) {
+    dir.write("same.txt", LATIN2_TEXT);
+    EXPECT_EQ(run({"la", "/DA!", "same.txt", "SAME.TXT"}), 0) << output();
+    EXPECT_EQ(dir.read("same.txt"), "Macka i sume, Djuro.\r\n");
+    EXPECT_EQ(dir.list(), std::vector<std::string>{"same.txt"});
+}
+
+TEST_F(KodarisRun, WriteFailureIsReported) {
+    dir.write("in.txt", LATIN2_TEXT);
+    EXPECT_EQ(run({"la", "in.txt", "/DA!", "/dev/full"}), 14);
+    EXPECT_TRUE(said("\n*** Greska pri zapisivanju datoteke! (disk pun?) ***\n\n" + PROMPT));
+    EXPECT_EQ(dir.read("in.txt"), LATIN2_TEXT);
+}
+
+TEST_F(KodarisRun, TemporaryFileGoesBesideTheInput) {
+    EXPECT_EQ(kodaris::temporaryNameFor("a.txt"), "Kodaris.$$$");
+    EXPECT_EQ(kodaris::temporaryNameFor("C:\\TXT\\A.TXT"), "C:\\TXT\\Kodaris.$$$");
+    EXPECT_EQ(kodaris::temporaryNameFor("C:NAME.TXT"), "C:Kodaris.$$$");
+    EXPECT_EQ(kodaris::temporaryNameFor("/home/ana/a.txt"), "/home/ana/Kodaris.$$$");
+}
+
+TEST_F(KodarisRun, LargeChangeCountsAreWrittenWhole) {
+    dir.write("in.txt", std::string(70000, '\x9F'));
+    EXPECT_EQ(run({"la", "in.txt", "out.txt"}), 0);
+    EXPECT_TRUE(said("\nBroj promjena: 70000\n\n" + PROMPT));
+}
+
+TEST_F(KodarisRun, KeysTypedAheadDoNotAnswerTheFinalWait) {
+    dir.write("in.txt", LATIN2_TEXT);
+    EXPECT_EQ(run({"la", "in.txt", "out.txt"}, "abc"), 0);
+    EXPECT_TRUE(host->keys.empty());
+    EXPECT_EQ(output().substr(output().size() - PROMPT.size()), PROMPT);
+}
+
+}  // namespace

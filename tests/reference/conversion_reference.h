@@ -1,0 +1,20 @@
+// A deliberately plain rendering of the byte steps, for the tests only: no
+// tables worked out in advance, every rule read straight as it is written.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "converter/conversion_pass.h"
+
+namespace kt {
+
+struct ReferenceBlock {
+    std::string output;
+    std::uint32_t changes = 0;
+};
+
+ReferenceBlock referenceConvertBlock(const std::string& block, const kodaris::PassSettings& settings,
+                                     kodaris::MarkerState& state);
+
+}  // namespace kt

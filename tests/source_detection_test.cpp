@@ -1,0 +1,494 @@
+// Source detection: which standard the first deciding byte of a block names,
+// and how the scan reads a file block by block.
+#include "converter/source_detection.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "converter/block_view.h"
+
+namespace {
+
+using namespace std::string_literals;
+using kodaris::BlockView;
+using kodaris::DetectionStatus;
+using kodaris::INPUT_BLOCK_SIZE;
+using kodaris::StandardId;
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes toBytes(const std::string& text) {
+    return Bytes(text.begin(), text.end());
+}
+
+StandardId detect(const Bytes& bytes) {
+    return kodaris::detectInBlock(BlockView{bytes.data(), static_cast<std::ptrdiff_t>(bytes.size())});
+}
+
+std::string hexOf(const Bytes& bytes) {
+    std::ostringstream out;
+    for (std::uint8_t b : bytes) out << std::hex << std::uppercase << (b < 16 ? "0" : "") << int(b) << ' ';
+    return out.str();
+}
+
+// ---------------------------------------------------------------------------
+// A deliberately plain second reading of the detection rules: the sets as the
+// hex strings of the documentation, the block view and membership spelled
+// out, one loop over the positions.
+namespace reference {
+
+Bytes parseHex(const char* text) {
+    Bytes bytes;
+    std::istringstream in(text);
+    unsigned value;
+    while (in >> std::hex >> value) bytes.push_back(static_cast<std::uint8_t>(value));
+    return bytes;
+}
+
+const Bytes CROSCII_SIGNATURE = parseHex("7E 7B 7D 7C 5C");
+const Bytes CROSCII_NEIGHBOURS = parseHex(
+    "21 22 23 25 27 28 29 2A 2B 2C 2D 2E 2F 3A 3B 3C 3D 3E 5F 09 20 40 5C 60 7C 7E 5B 5D 7B 7D 5E 60 59 54 58 49 4C "
+    "4F 56 4D 53 43 57 37 38 6C 6A 78 63 76");
+const Bytes LATIN2_SIGNATURE = parseHex("9F E7 A7 AC A6 D1");
+const Bytes BOX_BEFORE = parseHex("C6 C8 C9 CA CB CC CD CE CF D1 D8");
+const Bytes BOX_AFTER = parseHex("B5 B8 B9 BB BC BE CA CB CD CE CF D1 D8");
+const Bytes D_STANDARD_SIGNATURE = parseHex("81 84 82 94 90 99");
+const Bytes WIN_EE_SIGNATURE = parseHex("9E 8A");
+const Bytes ISO_SIGNATURE = parseHex("B9 BE A9 AE");
+const Bytes ISO_BOX_CHECK = parseHex("B9 BE");
+
+bool member(const Bytes& set, std::uint8_t byte) {
+    if (byte == 0x00) return true;
+    for (std::uint8_t b : set)
+        if (b == byte) return true;
+    return false;
+}
+
+std::uint8_t at(const Bytes& block, long i) {
+    if (i >= 0 && i < static_cast<long>(block.size())) return block[i];
+    if (i == -1) return 0x3A;
+    if (i <= -2) return 0x20;
+    return 0x00;
+}
+
+int detect(const Bytes& block) {
+    for (long p = 0; p < static_cast<long>(block.size()); ++p) {
+        int candidate = 255;
+        if (member(CROSCII_SIGNATURE, at(block, p))) {
+            candidate = 2;
+            if (member(CROSCII_NEIGHBOURS, at(block, p - 1))) candidate = 255;
+            if (member(CROSCII_NEIGHBOURS, at(block, p + 1))) candidate = 255;
+        }
+        if (member(LATIN2_SIGNATURE, at(block, p))) {
+            candidate = 3;
+            if (at(block, p) == 0xD1) {
+                if (member(BOX_BEFORE, at(block, p - 1))) candidate = 255;
+                if (member(BOX_AFTER, at(block, p + 1))) candidate = 255;
+            }
+        }
+        if (member(D_STANDARD_SIGNATURE, at(block, p))) candidate = 4;
+        if (member(WIN_EE_SIGNATURE, at(block, p))) candidate = 5;
+        if (member(ISO_SIGNATURE, at(block, p))) {
+            candidate = 6;
+            if (member(ISO_BOX_CHECK, at(block, p)) && member(BOX_BEFORE, at(block, p - 1))) candidate = 255;
+        }
+        if (candidate != 255) return candidate;
+    }
+    return 255;
+}
+
+}  // namespace reference
+
+// ---------------------------------------------------------------------------
+// detectInBlock on small texts.
+
+struct BlockCase {
+    const char* name;
+    std::string bytes;
+    StandardId expected;
+};
+
+const BlockCase BLOCK_CASES[] = {
+    // CROSCII: a signature byte decides only between two non-neighbours.
+    {"tilde inside a word", "Ma~ka", kodaris::CROSCII},
+    {"tilde before a blank", "Ma~ ka", kodaris::UNDETECTED},
+    {"tilde after a blank", "Ma ~ka", kodaris::UNDETECTED},
+    {"tilde before c, a neighbour", "Ma~cka", kodaris::UNDETECTED},
+    {"tilde before j, a neighbour", "a~j", kodaris::UNDETECTED},
+    {"tilde before J, not a neighbour", "a~J", kodaris::CROSCII},
+    {"tilde after T, a neighbour", "T~a", kodaris::UNDETECTED},
+    {"tilde after t, not a neighbour", "t~a", kodaris::CROSCII},
+    {"tilde before 7, a neighbour", "a~7", kodaris::UNDETECTED},
+    {"tilde before 9, not a neighbour", "a~9", kodaris::CROSCII},
+    {"tilde before a CROSCII character", "a~{b", kodaris::UNDETECTED},
+    {"two tildes between letters guard each other", "a~~b", kodaris::UNDETECTED},
+    {"left brace decides", "a{b", kodaris::CROSCII},
+    {"right brace decides", "a}b", kodaris::CROSCII},
+    {"vertical bar decides", "a|b", kodaris::CROSCII},
+    {"backslash decides", "a\\b", kodaris::CROSCII},
+    {"grave, caret, brackets and at sign decide nothing", "a`b a^b a[b a]b a@b", kodaris::UNDETECTED},
+    {"tilde at the first valid position", "~ab", kodaris::UNDETECTED},
+    {"tilde at the second position", "a~b", kodaris::CROSCII},
+    {"tilde at the last valid position", "ab~", kodaris::UNDETECTED},
+    {"tilde alone", "~", kodaris::UNDETECTED},
+
+    // Latin 2: only 0xD1 is checked for box drawing around it.
+    {"9F alone", "\x9F", kodaris::LATIN2},
+    {"9F between blanks", " \x9F ", kodaris::LATIN2},
+    {"E7 after a box character", "\xCD\xE7\xCD", kodaris::LATIN2},
+    {"A7 alone", "\xA7", kodaris::LATIN2},
+    {"AC alone", "\xAC", kodaris::LATIN2},
+    {"A6 alone", "\xA6", kodaris::LATIN2},
+    {"D1 between two CD", "\xCD\xD1\xCD", kodaris::UNDETECTED},
+    {"D1 between letters", "a\xD1"s + "b", kodaris::LATIN2},
+    {"D1 first, letter after", "\xD1"s + "a", kodaris::LATIN2},
+    {"D1 at the last valid position", "a\xD1", kodaris::UNDETECTED},
+    {"D1 after C6, a before-set member only", "\xC6\xD1"s + "a", kodaris::UNDETECTED},
+    {"D1 before B5, an after-set member only", "a\xD1\xB5", kodaris::UNDETECTED},
+    {"D1 after B5, not in the before-set", "\xB5\xD1"s + "a", kodaris::LATIN2},
+    {"D1 before C6, not in the after-set", "a\xD1\xC6", kodaris::LATIN2},
+    {"D1 between C4, in neither set", "\xC4\xD1\xC4", kodaris::LATIN2},
+    {"D1 D1 guard each other", "\xD1\xD1", kodaris::UNDETECTED},
+    {"Latin 2 letters shared with other standards", "\x86\x8F\xD0", kodaris::UNDETECTED},
+
+    // D-standard.
+    {"81 decides", "\x81", kodaris::D_STANDARD},
+    {"84 decides", "\x84", kodaris::D_STANDARD},
+    {"82 decides", "\x82", kodaris::D_STANDARD},
+    {"94 decides", "\x94", kodaris::D_STANDARD},
+    {"90 decides", "\x90", kodaris::D_STANDARD},
+    {"99 decides", "\x99", kodaris::D_STANDARD},
+    {"9A alone", "a\x9A"s + "a", kodaris::UNDETECTED},
+    {"8E alone", "a\x8E"s + "a", kodaris::UNDETECTED},
+    {"D-standard before Latin 2", "x\x81 y \x9F", kodaris::D_STANDARD},
+    {"Latin 2 before D-standard", "x\x9F y \x81", kodaris::LATIN2},
+
+    // Win 3.1 EE and ISO 8859-2.
+    {"9E decides", "\x9E", kodaris::WIN_EE},
+    {"8A decides", "\x8A", kodaris::WIN_EE},
+    {"letters shared by Win 3.1 EE and ISO", "\xE8\xE6\xF0\xC8\xC6\xD0", kodaris::UNDETECTED},
+    {"A9 decides", "\xA9", kodaris::ISO_8859_2},
+    {"AE decides", "\xAE", kodaris::ISO_8859_2},
+    {"A9 after CD still decides", "\xCD\xA9", kodaris::ISO_8859_2},
+    {"AE after CD still decides", "\xCD\xAE", kodaris::ISO_8859_2},
+    {"B9 at the first position", "\xB9", kodaris::ISO_8859_2},
+    {"BE at the first position", "\xBE", kodaris::ISO_8859_2},
+    {"B9 after CD", "\xCD\xB9", kodaris::UNDETECTED},
+    {"BE after CD", "\xCD\xBE", kodaris::UNDETECTED},
+    {"B9 after BA", "\xBA\xB9", kodaris::ISO_8859_2},
+    {"B9 after BB", "\xBB\xB9", kodaris::ISO_8859_2},
+    {"B9 after C4", "\xC4\xB9", kodaris::ISO_8859_2},
+    {"BE after BA", "\xBA\xBE", kodaris::ISO_8859_2},
+    {"BE after BB", "\xBB\xBE", kodaris::ISO_8859_2},
+    {"BE after C4", "\xC4\xBE", kodaris::ISO_8859_2},
+    {"B9 before CD, only the byte before counts", "a\xB9\xCD", kodaris::ISO_8859_2},
+    {"D1 and B9 of a table line", "\xD1\xB9", kodaris::UNDETECTED},
+
+    // NUL is a member of every set.
+    {"NUL after a letter", "a\0"s, kodaris::ISO_8859_2},
+    {"NUL at the first position", "\0"s, kodaris::ISO_8859_2},
+    {"NUL after CD", "\xCD\0"s, kodaris::UNDETECTED},
+    {"NUL after NUL after CD", "\xCD\0\0"s, kodaris::UNDETECTED},
+    {"NUL after a tilde that it guards", "a~\0"s, kodaris::ISO_8859_2},
+    {"NUL after D1 guards it and is guarded", "\xD1\0"s, kodaris::UNDETECTED},
+    {"NUL between CD and a tilde", "\xCD\0~a"s, kodaris::UNDETECTED},
+
+    // Nothing to decide.
+    {"empty", "", kodaris::UNDETECTED},
+    {"plain ASCII", "Dobar dan, kako ste? [1] {x} @home c:\\dos\r\n", kodaris::UNDETECTED},
+};
+
+TEST(DetectInBlock, SmallTexts) {
+    for (const BlockCase& c : BLOCK_CASES) {
+        const Bytes bytes = toBytes(c.bytes);
+        EXPECT_EQ(int(detect(bytes)), int(c.expected)) << c.name << ": " << hexOf(bytes);
+        EXPECT_EQ(reference::detect(bytes), int(c.expected)) << "reference, " << c.name;
+    }
+}
+
+// Only the first count bytes are the block; what lies behind them in the
+// buffer reads as NUL.
+TEST(DetectInBlock, BytesPastTheCountAreNotRead) {
+    struct Row {
+        const char* name;
+        std::string buffer;
+        std::ptrdiff_t count;
+        StandardId expected;
+    };
+    const Row rows[] = {
+        {"tilde last before a letter in the buffer", "a~bbb", 2, kodaris::UNDETECTED},
+        {"D1 last before a letter in the buffer", "a\xD1"s + "a", 2, kodaris::UNDETECTED},
+        {"signature byte past the count", "ab\x9F", 2, kodaris::UNDETECTED},
+        {"nothing counted", "\x9F", 0, kodaris::UNDETECTED},
+        {"the same tilde inside the count", "a~bbb", 3, kodaris::CROSCII},
+    };
+    for (const Row& row : rows) {
+        const Bytes buffer = toBytes(row.buffer);
+        EXPECT_EQ(int(kodaris::detectInBlock(BlockView{buffer.data(), row.count})), int(row.expected)) << row.name;
+    }
+}
+
+TEST(DetectInBlock, EdgesOfAFullBlock) {
+    struct Row {
+        const char* name;
+        std::size_t position;
+        std::uint8_t byte;
+        StandardId expected;
+    };
+    const std::size_t last = INPUT_BLOCK_SIZE - 1;
+    const Row rows[] = {
+        {"tilde at the first position", 0, 0x7E, kodaris::UNDETECTED},
+        {"tilde at the second position", 1, 0x7E, kodaris::CROSCII},
+        {"tilde at the second-last position", last - 1, 0x7E, kodaris::CROSCII},
+        {"tilde at the last position", last, 0x7E, kodaris::UNDETECTED},
+        {"D1 at the first position", 0, 0xD1, kodaris::LATIN2},
+        {"D1 at the last position", last, 0xD1, kodaris::UNDETECTED},
+        {"9F at the last position", last, 0x9F, kodaris::LATIN2},
+        {"B9 at the first position", 0, 0xB9, kodaris::ISO_8859_2},
+    };
+    for (const Row& row : rows) {
+        Bytes block(INPUT_BLOCK_SIZE, 'a');
+        block[row.position] = row.byte;
+        EXPECT_EQ(int(detect(block)), int(row.expected)) << row.name;
+    }
+}
+
+// Every text of up to five bytes over the bytes that the rules tell apart.
+TEST(DetectInBlock, MatchesReferenceOnEveryShortText) {
+    const Bytes alphabet = {0x00, 'a', 'c', ' ', '~', '\\', 0x9F, 0xD1, 0xCD, 0xC6, 0xB5, 0xB9, 0xA9, 0x81, 0x9E, 0xBA};
+    const std::size_t k = alphabet.size();
+    for (std::size_t length = 0; length <= 5; ++length) {
+        std::size_t total = 1;
+        for (std::size_t i = 0; i < length; ++i) total *= k;
+        Bytes text(length);
+        for (std::size_t index = 0; index < total; ++index) {
+            std::size_t rest = index;
+            for (std::size_t i = 0; i < length; ++i, rest /= k) text[i] = alphabet[rest % k];
+            ASSERT_EQ(int(detect(text)), reference::detect(text)) << hexOf(text);
+        }
+    }
+}
+
+// Every byte beside every signature byte (and NUL), so each entry of every set
+// is exercised.
+TEST(DetectInBlock, MatchesReferenceBesideEverySignatureByte) {
+    for (int a = 0; a < 256; ++a) {
+        for (int b = 0; b < 256; ++b) {
+            const Bytes pair = {std::uint8_t(a), std::uint8_t(b)};
+            ASSERT_EQ(int(detect(pair)), reference::detect(pair)) << hexOf(pair);
+        }
+    }
+    const Bytes middles =
+        reference::parseHex("00 7E 7B 7D 7C 5C 9F E7 A7 AC A6 D1 81 84 82 94 90 99 9E 8A B9 BE A9 AE");
+    for (std::uint8_t middle : middles) {
+        for (int before = 0; before < 256; ++before) {
+            for (int after = 0; after < 256; ++after) {
+                const Bytes text = {std::uint8_t(before), middle, std::uint8_t(after)};
+                ASSERT_EQ(int(detect(text)), reference::detect(text)) << hexOf(text);
+            }
+        }
+    }
+}
+
+// Long blocks of quiet text with a rare byte, of any value or a signature byte,
+// so that the deciding byte lies anywhere in the block or nowhere.
+TEST(DetectInBlock, MatchesReferenceOnRandomBlocks) {
+    std::mt19937 rng(20240401);
+    const Bytes quiet = reference::parseHex("61 62 64 65 20 2E 0D 0A CD C4 BA 86 8F 9A 8E E8 D0");
+    const Bytes signatures =
+        reference::parseHex("00 7E 7B 7D 7C 5C 9F E7 A7 AC A6 D1 81 84 82 94 90 99 9E 8A B9 BE A9 AE");
+    std::uniform_int_distribution<std::size_t> pickQuiet(0, quiet.size() - 1);
+    std::uniform_int_distribution<std::size_t> pickSignature(0, signatures.size() - 1);
+    std::uniform_int_distribution<int> anyByte(0, 255);
+    std::uniform_int_distribution<std::size_t> length(1, INPUT_BLOCK_SIZE);
+    int decided = 0;
+    for (int round = 0; round < 300; ++round) {
+        const int rareEvery = round % 3 == 0 ? 50000 : 4000;
+        std::uniform_int_distribution<int> rare(0, rareEvery - 1);
+        Bytes block(length(rng));
+        for (std::uint8_t& b : block) {
+            if (rare(rng) != 0)
+                b = quiet[pickQuiet(rng)];
+            else
+                b = rng() % 2 ? std::uint8_t(anyByte(rng)) : signatures[pickSignature(rng)];
+        }
+        const int expected = reference::detect(block);
+        ASSERT_EQ(int(detect(block)), expected) << "round " << round;
+        decided += expected != 255;
+    }
+    // Both outcomes occur, so the comparison covers both.
+    EXPECT_GT(decided, 30);
+    EXPECT_LT(decided, 270);
+}
+
+// ---------------------------------------------------------------------------
+// scanForSourceStandard over a file held in memory.
+
+enum class Reads { WHOLE, RANDOM_SHORT, ONE_BYTE };
+
+class MemoryFile : public host::File {
+public:
+    MemoryFile(Bytes data, Reads reads, unsigned seed = 1) : data_(std::move(data)), reads_(reads), rng_(seed) {}
+
+    long read(void* buffer, std::size_t size) override {
+        const int index = readCalls++;
+        largestRequest = std::max(largestRequest, size);
+        if (index == failAtRead) return -1;
+        std::size_t give = std::min(size, data_.size() - position);
+        if (give == 0) return 0;
+        if (give > 1 && reads_ == Reads::ONE_BYTE) give = 1;
+        if (give > 1 && reads_ == Reads::RANDOM_SHORT) {
+            // Mostly small pieces, now and then a large one.
+            std::uniform_int_distribution<std::size_t> piece(1,
+                                                             rng_() % 8 == 0 ? give : std::min<std::size_t>(give, 700));
+            give = piece(rng_);
+        }
+        std::memcpy(buffer, data_.data() + position, give);
+        position += give;
+        return static_cast<long>(give);
+    }
+    long write(const void*, std::size_t) override { return -1; }
+    bool seekToStart() override {
+        ++seekCalls;
+        if (failSeek) return false;
+        position = 0;
+        return true;
+    }
+    long long length() override { return static_cast<long long>(data_.size()); }
+    bool close() override { return true; }
+
+    std::size_t position = 0;
+    int readCalls = 0;
+    int seekCalls = 0;
+    int failAtRead = -1;
+    bool failSeek = false;
+    std::size_t largestRequest = 0;
+
+private:
+    Bytes data_;
+    Reads reads_;
+    std::mt19937 rng_;
+};
+
+Bytes text(std::size_t count, char fill) {
+    return Bytes(count, static_cast<std::uint8_t>(fill));
+}
+
+Bytes operator+(Bytes a, const Bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+Bytes operator+(Bytes a, const std::string& b) {
+    return a + toBytes(b);
+}
+
+struct ScanCase {
+    const char* name;
+    Bytes data;
+    DetectionStatus status;
+    StandardId standard;
+    std::size_t decidingBlockStart = 0;  // where the block left in the buffer starts
+};
+
+const std::size_t BLOCK = INPUT_BLOCK_SIZE;
+
+std::vector<ScanCase> scanCases() {
+    return {
+        {"empty file", {}, DetectionStatus::NOT_DETECTED, kodaris::UNDETECTED},
+        {"plain ASCII over three blocks", text(3 * BLOCK - 100, 'a') + "Dobar dan.\r\n", DetectionStatus::NOT_DETECTED,
+         kodaris::UNDETECTED},
+        {"exactly one undecided block", text(BLOCK, 'a'), DetectionStatus::NOT_DETECTED, kodaris::UNDETECTED},
+        {"decided in the third block, a later signature unread",
+         text(2 * BLOCK + 500, 'a') + "Ma~ka" + text(BLOCK, 'b') + "\x9F", DetectionStatus::DECIDED, kodaris::CROSCII,
+         2 * BLOCK},
+        {"pair split across a block boundary", text(BLOCK - 1, 'a') + "~b" + text(100, 'b'),
+         DetectionStatus::NOT_DETECTED, kodaris::UNDETECTED},
+        {"letter first in a block after a letter", text(BLOCK, 'a') + "~b", DetectionStatus::NOT_DETECTED,
+         kodaris::UNDETECTED},
+        {"D1 last in a block before a letter", text(BLOCK - 1, 'a') + "\xD1" + "a", DetectionStatus::NOT_DETECTED,
+         kodaris::UNDETECTED},
+        {"box character of the previous block cancels nothing", text(BLOCK - 1, 'a') + "\xCD\xB9",
+         DetectionStatus::DECIDED, kodaris::ISO_8859_2, BLOCK},
+        {"previous block's bytes behind a short last block", text(BLOCK, 'b') + "a~", DetectionStatus::NOT_DETECTED,
+         kodaris::UNDETECTED},
+        {"deciding byte last in the file", text(BLOCK + 10, 'a') + "\x9F", DetectionStatus::DECIDED, kodaris::LATIN2,
+         BLOCK},
+        {"pair inside a block read in pieces", text(700, 'a') + "a{b" + text(BLOCK, 'a'), DetectionStatus::DECIDED,
+         kodaris::CROSCII, 0},
+    };
+}
+
+class ScanForSourceStandard : public ::testing::TestWithParam<Reads> {};
+
+TEST_P(ScanForSourceStandard, DecidesPerBlock) {
+    unsigned seed = 7;
+    for (const ScanCase& c : scanCases()) {
+        SCOPED_TRACE(c.name);
+        MemoryFile file(c.data, GetParam(), ++seed);
+        Bytes block(INPUT_BLOCK_SIZE);
+        const kodaris::DetectionResult result = kodaris::scanForSourceStandard(file, block.data());
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(int(result.standard), int(c.standard));
+        EXPECT_LE(file.largestRequest, INPUT_BLOCK_SIZE);
+        if (c.status == DetectionStatus::DECIDED) {
+            EXPECT_EQ(file.position, 0u) << "the input must be back at its start";
+            EXPECT_EQ(file.seekCalls, 1);
+            // The buffer holds the deciding block whole, however the reads
+            // came in.
+            const std::size_t end = std::min(c.decidingBlockStart + BLOCK, c.data.size());
+            EXPECT_TRUE(std::equal(c.data.begin() + c.decidingBlockStart, c.data.begin() + end, block.begin()));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Reads, ScanForSourceStandard,
+                         ::testing::Values(Reads::WHOLE, Reads::RANDOM_SHORT, Reads::ONE_BYTE),
+                         [](const ::testing::TestParamInfo<Reads>& info) {
+                             switch (info.param) {
+                                 case Reads::WHOLE:
+                                     return "WholeReads";
+                                 case Reads::RANDOM_SHORT:
+                                     return "RandomShortReads";
+                                 case Reads::ONE_BYTE:
+                                     return "OneByteReads";
+                             }
+                             return "Unknown";
+                         });
+
+TEST(ScanForSourceStandardFailures, ReadOrSeekFailure) {
+    struct Row {
+        const char* name;
+        Bytes data;
+        Reads reads;
+        int failAtRead;
+        bool failSeek;
+    };
+    const Row rows[] = {
+        {"first read fails", text(100, 'a') + "\x9F", Reads::WHOLE, 0, false},
+        {"first read of an empty file fails", {}, Reads::WHOLE, 0, false},
+        {"read of the second block fails", text(BLOCK + 100, 'a') + "\x9F", Reads::WHOLE, 1, false},
+        // A decision in the bytes gathered so far does not hide the failure.
+        {"read fails while a block is gathered", toBytes("a{b") + text(BLOCK, 'a'), Reads::ONE_BYTE, 5, false},
+        {"seek back to the start fails", toBytes("\x9F"), Reads::WHOLE, -1, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        MemoryFile file(row.data, row.reads);
+        file.failAtRead = row.failAtRead;
+        file.failSeek = row.failSeek;
+        Bytes block(INPUT_BLOCK_SIZE);
+        const kodaris::DetectionResult result = kodaris::scanForSourceStandard(file, block.data());
+        EXPECT_EQ(result.status, DetectionStatus::READ_FAILED);
+        EXPECT_EQ(int(result.standard), int(kodaris::UNDETECTED));
+    }
+}
+
+}  // namespace
