@@ -1,2 +1,5 @@
 # Tests of the installer: kodaris_test(NAME sources... LIBS ...)
 kodaris_test(line_editor_test line_editor_test.cpp LIBS ugradik_core kodaris_test_support)
+kodaris_test(installer_menus_test installer_menus_test.cpp LIBS ugradik_core kodaris_test_support)
+kodaris_test(directory_prompt_test directory_prompt_test.cpp LIBS ugradik_core kodaris_test_support)
+kodaris_test(batch_files_test batch_files_test.cpp LIBS ugradik_core kodaris_test_support)
