@@ -3,7 +3,9 @@
 // around it in its block.
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 
 #include "converter/block_view.h"
 #include "converter/standards.h"
@@ -15,12 +17,16 @@ namespace kodaris {
 // '[' and the case choice for '\' still apply.
 LetterCode classifyCroscii(const BlockView& block, std::ptrdiff_t p, bool contextRulesOff);
 
-// True for the ten bytes that classifyCroscii can turn into letters; every
-// other byte is never a CROSCII letter.
+// The ten bytes that classifyCroscii can turn into letters, as a table indexed
+// by byte; every other byte is never a CROSCII letter.
+inline constexpr std::array<bool, 256> CROSCII_CANDIDATES = [] {
+    std::array<bool, 256> candidates{};
+    for (std::uint8_t c : CROSCII_TABLE) candidates[c] = true;
+    return candidates;
+}();
+
 inline constexpr bool isCrosciiCandidate(std::uint8_t byte) {
-    for (std::uint8_t c : CROSCII_TABLE)
-        if (c == byte) return true;
-    return false;
+    return CROSCII_CANDIDATES[byte];
 }
 
 }  // namespace kodaris

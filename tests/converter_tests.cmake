@@ -1,6 +1,14 @@
 # Tests of the converter: kodaris_test(NAME sources... LIBS ...)
 kodaris_test(conversion_pass_test conversion_pass_test.cpp reference/conversion_reference.cpp LIBS kodaris_core kodaris_test_support)
 kodaris_test(kodaris_run_test kodaris_run_test.cpp LIBS kodaris_core kodaris_test_support)
+kodaris_test(kodaris_cli_test kodaris_cli_test.cpp LIBS kodaris_test_support)
 
 # Source detection
 kodaris_test(source_detection_test source_detection_test.cpp LIBS kodaris_core kodaris_test_support)
+
+# User-defined standards
+kodaris_test(user_standard_test user_standard_test.cpp LIBS kodaris_core kodaris_test_support)
+
+# CROSCII context analysis, checked against a plain reference model.
+kodaris_test(croscii_context_test croscii_context_test.cpp reference/croscii_reference.cpp LIBS kodaris_core)
+kodaris_test(detection_run_test detection_run_test.cpp LIBS kodaris_core kodaris_test_support)

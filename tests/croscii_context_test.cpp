@@ -1,0 +1,384 @@
+// The CROSCII context rules: the documented cases as one table, then the
+// product against a plain reference model, exhaustively over short texts of
+// tricky bytes and on random blocks.
+#include "converter/croscii_context.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tests/reference/croscii_reference.h"
+
+namespace kodaris {
+namespace {
+
+using namespace std::string_literals;
+
+// Where a row's text goes in a 16384-byte block of blanks: in the middle, at
+// offset 0, or ending at the last valid byte.
+enum class Place { INSIDE, BLOCK_START, BLOCK_END };
+
+struct Row {
+    const char* what;
+    std::string text;
+    std::size_t at;  // index of the character within text
+    bool glup;       // contextRulesOff
+    LetterCode expected;
+    Place place = Place::INSIDE;
+};
+
+std::string hex(std::string_view bytes) {
+    static const char* digits = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : bytes) {
+        if (!out.empty()) out += ' ';
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
+// clang-format off
+const Row ROWS[] = {
+    // Letters and separators around '~'.
+    {"a~b",                      "a~b",          1, false, 1},
+    {"a~b /GLUP",                "a~b",          1, true,  1},
+    {"Ma~ka",                    "Ma~ka",        2, false, 1},
+    {"Ma~ka /GLUP",              "Ma~ka",        2, true,  1},
+    {"x ~ y",                    "x ~ y",        2, false, 0},
+    {"x ~ y /GLUP",              "x ~ y",        2, true,  1},
+    // Line ends and line starts.
+    {"abc~ CR LF",               "abc~\r\n",     3, false, 1},
+    {"abc~ CR LF /GLUP",         "abc~\r\n",     3, true,  1},
+    {"abc ~ CR LF",              "abc ~\r\n",    4, false, 0},
+    {"abc ~ CR LF /GLUP",        "abc ~\r\n",    4, true,  1},
+    {"abc ~ CR",                 "abc ~\rx",     4, false, 0},
+    {"abc ~ CR /GLUP",           "abc ~\rx",     4, true,  1},
+    {"abc ~ E3",                 "abc ~\xE3x",   4, false, 0},
+    {"abc ~ E3 /GLUP",           "abc ~\xE3x",   4, true,  1},
+    {"LF ~ blank",               "x\n~ ",        2, false, 0},
+    {"LF ~ blank /GLUP",         "x\n~ ",        2, true,  1},
+    {"E3 ~ blank",               "x\xE3~ ",      2, false, 0},
+    {"E3 ~ blank /GLUP",         "x\xE3~ ",      2, true,  1},
+    {"CR alone ~ blank",         "x\r~ ",        2, false, 1},
+    {"CR alone ~ blank /GLUP",   "x\r~ ",        2, true,  1},
+    // Quotes.
+    {"'~'",                      "'~'",          1, false, 1},
+    {"'~' /GLUP",                "'~'",          1, true,  1},
+    {"\"~\"",                    "\"~\"",        1, false, 1},
+    {"\"~\" /GLUP",              "\"~\"",        1, true,  1},
+    {"'~\"",                     "'~\"",         1, false, 0},
+    {"'~\" /GLUP",               "'~\"",         1, true,  1},
+    // Paths and addresses.
+    {"a.b/~c",                   "a.b/~c",       4, false, 0},
+    {"a.b/~c /GLUP",             "a.b/~c",       4, true,  1},
+    {"a/~c",                     "a/~c",         2, false, 1},
+    {"a/~c /GLUP",               "a/~c",         2, true,  1},
+    {"e-mail address",           "ivo@fer.hr",   3, false, 0},
+    {"e-mail address /GLUP",     "ivo@fer.hr",   3, true,  9},
+    {"host with port",           "ivo@bbs:23",   3, false, 0},
+    {"host with port /GLUP",     "ivo@bbs:23",   3, true,  9},
+    {"time",                     "u @12:30",     2, false, 0},
+    {"time /GLUP",               "u @12:30",     2, true,  9},
+    {"dot last before blank",    "ru@ak. x",     2, false, 9},
+    {"dot last before blank /GLUP", "ru@ak. x",  2, true,  9},
+    {"dot beyond !",             "mu@ak!a.b",    2, false, 9},
+    {"dot beyond ! /GLUP",       "mu@ak!a.b",    2, true,  9},
+    {"dot before E3",            "mu@ak.\xE3",   2, false, 9},
+    {"dot before E3 /GLUP",      "mu@ak.\xE3",   2, true,  9},
+    {"C:\\DOS\\BIN first",       "C:\\DOS\\BIN", 2, false, 0},
+    {"C:\\DOS\\BIN first /GLUP", "C:\\DOS\\BIN", 2, true,  11},
+    {"C:\\DOS\\BIN second",      "C:\\DOS\\BIN", 6, false, 0},
+    {"C:\\DOS\\BIN second /GLUP", "C:\\DOS\\BIN", 6, true, 11},
+    {" c:\\dos",                 " c:\\dos",     3, false, 0},
+    {" c:\\dos /GLUP",           " c:\\dos",     3, true,  10},
+    {"1:\\a",                    "1:\\a",        2, false, 10},
+    {"1:\\a /GLUP",              "1:\\a",        2, true,  10},
+    // ANSI escape sequence.
+    {"ESC [0m",                  "\x1B[0m",      1, false, 0},
+    {"ESC [0m /GLUP",            "\x1B[0m",      1, true,  0},
+    // Exponents and control keys.
+    {"2^10",                     "2^10",         1, false, 0},
+    {"2^10 /GLUP",               "2^10",         1, true,  6},
+    {"x^n",                      "x^n",          1, false, 0},
+    {"x^n /GLUP",                "x^n",          1, true,  6},
+    {"e^(x)",                    "e^(x)",        1, false, 0},
+    {"e^(x) /GLUP",              "e^(x)",        1, true,  6},
+    {"^H",                       "^H",           0, false, 0},
+    {"^H /GLUP",                 "^H",           0, true,  6},
+    // Partners.
+    {"x={} left",                "x={}",         2, false, 0},
+    {"x={} left /GLUP",          "x={}",         2, true,  2},
+    {"x={} right",               "x={}",         3, false, 0},
+    {"x={} right /GLUP",         "x={}",         3, true,  3},
+    {"x=[] left",                "x=[]",         2, false, 0},
+    {"x=[] left /GLUP",          "x=[]",         2, true,  7},
+    {"x=[] right",               "x=[]",         3, false, 0},
+    {"x=[] right /GLUP",         "x=[]",         3, true,  8},
+    {"a{}b left",                "a{}b",         1, false, 2},
+    {"a{}b left /GLUP",          "a{}b",         1, true,  2},
+    {"a{}b right",               "a{}b",         2, false, 3},
+    {"a{}b right /GLUP",         "a{}b",         2, true,  3},
+    {"a {} b left",              "a {} b",       2, false, 2},
+    {"a {} b left /GLUP",        "a {} b",       2, true,  2},
+    {"a {} b right",             "a {} b",       3, false, 0},
+    {"a {} b right /GLUP",       "a {} b",       3, true,  3},
+    {" [] left",                 " []",          1, false, 7},
+    {" [] left /GLUP",           " []",          1, true,  7},
+    {" [] right",                " []",          2, false, 0},
+    {" [] right /GLUP",          " []",          2, true,  8},
+    {"[1] left",                 "[1]",          0, false, 7},
+    {"[1] left /GLUP",           "[1]",          0, true,  7},
+    {"[1] right",                "[1]",          2, false, 8},
+    {"[1] right /GLUP",          "[1]",          2, true,  8},
+    {" \\o/",                    " \\o/",        1, false, 10},
+    {" \\o/ /GLUP",              " \\o/",        1, true,  10},
+    {"\\o/ at block start",      "\\o/",         0, false, 0,  Place::BLOCK_START},
+    {"\\o/ at block start /GLUP", "\\o/",        0, true,  10, Place::BLOCK_START},
+    // Smileys and runs.
+    {":-}",                      ":-}",          2, false, 0},
+    {":-} /GLUP",                ":-}",          2, true,  3},
+    {":-{",                      ":-{",          2, false, 0},
+    {":-{ /GLUP",                ":-{",          2, true,  2},
+    {"~~ alone first",           "~~",           0, false, 0},
+    {"~~ alone first /GLUP",     "~~",           0, true,  1},
+    {"~~ alone second",          "~~",           1, false, 0},
+    {"~~ alone second /GLUP",    "~~",           1, true,  1},
+    {"a~~b first",               "a~~b",         1, false, 1},
+    {"a~~b first /GLUP",         "a~~b",         1, true,  1},
+    {"a~~b second",              "a~~b",         2, false, 1},
+    {"a~~b second /GLUP",        "a~~b",         2, true,  1},
+    // Case of the capital Dj.
+    {"\\URO",                    "\\URO",        0, false, 11},
+    {"\\URO /GLUP",              "\\URO",        0, true,  11},
+    {"\\uro",                    "\\uro",        0, false, 10},
+    {"\\uro /GLUP",              "\\uro",        0, true,  10},
+    {"D\\A",                     "D\\A",         1, false, 11},
+    {"D\\A /GLUP",               "D\\A",         1, true,  11},
+    {"d\\a",                     "d\\a",         1, false, 10},
+    {"d\\a /GLUP",               "d\\a",         1, true,  10},
+    {"C8 \\ A",                  "\xC8\\A",      1, false, 10},
+    {"C8 \\ A /GLUP",            "\xC8\\A",      1, true,  10},
+    {"_\\_ stays upper",         "_\\_",         1, false, 0},
+    {"_\\_ stays upper /GLUP",   "_\\_",         1, true,  11},
+    // Block edges.
+    {"~ at block start",         "~ ",           0, false, 0,  Place::BLOCK_START},
+    {"~ at block start /GLUP",   "~ ",           0, true,  1,  Place::BLOCK_START},
+    {"blank ~ at block end",     " ~",           1, false, 0,  Place::BLOCK_END},
+    {"blank ~ at block end /GLUP", " ~",         1, true,  1,  Place::BLOCK_END},
+    {"a~ at block end",          "a~",           1, false, 1,  Place::BLOCK_END},
+    {"a~ at block end /GLUP",    "a~",           1, true,  1,  Place::BLOCK_END},
+    {"C:\\a at block start",     "C:\\a",        2, false, 0,  Place::BLOCK_START},
+    {"C:\\a at block start /GLUP", "C:\\a",      2, true,  10, Place::BLOCK_START},
+    {"aC:\\a at block start",    "aC:\\a",       3, false, 10, Place::BLOCK_START},
+    {"aC:\\a at block start /GLUP", "aC:\\a",    3, true,  10, Place::BLOCK_START},
+    {"aC:\\a inside",            "aC:\\a",       3, false, 10},
+    {"aC:\\a inside /GLUP",      "aC:\\a",       3, true,  10},
+    {"aC:\\a at block end",      "aC:\\a",       3, false, 10, Place::BLOCK_END},
+    {"aC:\\a at block end /GLUP", "aC:\\a",      3, true,  10, Place::BLOCK_END},
+    {"a^ at block end",          "a^",           1, false, 0,  Place::BLOCK_END},
+    {"a^ at block end /GLUP",    "a^",           1, true,  6,  Place::BLOCK_END},
+    {"ivo@fer. at block end",    "ivo@fer.",     3, false, 9,  Place::BLOCK_END},
+    {"ivo@fer. at block end /GLUP", "ivo@fer.",  3, true,  9,  Place::BLOCK_END},
+    {"x.y/~ at block start",     "x.y/~",        4, false, 0,  Place::BLOCK_START},
+    {"x.y/~ at block start /GLUP", "x.y/~",      4, true,  1,  Place::BLOCK_START},
+    // NUL neighbours act as separators.
+    {"NUL ~ NUL",                "x\0~\0y"s,     2, false, 0},
+    {"NUL ~ NUL /GLUP",          "x\0~\0y"s,     2, true,  1},
+    {"a ~ NUL",                  "a~\0"s,        1, false, 1},
+    {"a ~ NUL /GLUP",            "a~\0"s,        1, true,  1},
+    {"NUL @ NUL",                "\0@\0"s,       1, false, 0},
+    {"NUL @ NUL /GLUP",          "\0@\0"s,       1, true,  9},
+    {"NUL \\ NUL",               "\0\\\0"s,      1, false, 0},
+    {"NUL \\ NUL /GLUP",         "\0\\\0"s,      1, true,  11},
+    {"NUL []",                   "\0[]"s,        1, false, 0},
+    {"NUL [] /GLUP",             "\0[]"s,        1, true,  7},
+    {"NUL \\o",                  "\0\\o"s,       1, false, 0},
+    {"NUL \\o /GLUP",            "\0\\o"s,       1, true,  10},
+    {"^ NUL",                    "a^\0b"s,       1, false, 0},
+    {"^ NUL /GLUP",              "a^\0b"s,       1, true,  6},
+    {"' ~ NUL is no quote pair", "'~\0"s,        1, false, 0},
+    {"' ~ NUL /GLUP",            "'~\0"s,        1, true,  1},
+    // Bytes that are never letters.
+    {"letter a",                 "a",            0, false, 0},
+    {"letter a /GLUP",           "a",            0, true,  0},
+    {"0xE3",                     "\xE3",         0, false, 0},
+    {"0xE3 /GLUP",               "\xE3",         0, true,  0},
+};
+// clang-format on
+
+std::vector<std::uint8_t> placeInBlock(const Row& row, std::size_t& offset) {
+    std::vector<std::uint8_t> block(INPUT_BLOCK_SIZE, ' ');
+    switch (row.place) {
+        case Place::INSIDE:
+            offset = INPUT_BLOCK_SIZE / 2;
+            break;
+        case Place::BLOCK_START:
+            offset = 0;
+            break;
+        case Place::BLOCK_END:
+            offset = INPUT_BLOCK_SIZE - row.text.size();
+            break;
+    }
+    std::copy(row.text.begin(), row.text.end(), block.begin() + offset);
+    return block;
+}
+
+TEST(CrosciiContext, DocumentedCases) {
+    for (const Row& row : ROWS) {
+        std::size_t offset = 0;
+        std::vector<std::uint8_t> block = placeInBlock(row, offset);
+        const BlockView view{block.data(), static_cast<std::ptrdiff_t>(block.size())};
+        const auto p = static_cast<std::ptrdiff_t>(offset + row.at);
+        EXPECT_EQ(classifyCroscii(view, p, row.glup), row.expected) << row.what << "  [" << hex(row.text) << "]";
+        const std::string asText(block.begin(), block.end());
+        EXPECT_EQ(reference::classifyCroscii(asText, static_cast<long>(p), row.glup), row.expected)
+            << "reference: " << row.what;
+    }
+}
+
+TEST(CrosciiContext, CandidatesAreTheTenCrosciiCharacters) {
+    const std::string_view ten = "~{}`|^[]@\\";
+    for (int b = 0; b < 256; ++b)
+        EXPECT_EQ(isCrosciiCandidate(static_cast<std::uint8_t>(b)), ten.find(static_cast<char>(b)) != ten.npos) << b;
+}
+
+// Compares the product with the reference at every position of `text`, taken
+// as a whole block, in both modes. Returns false after reporting a mismatch.
+bool agreesWithReference(const std::string& text) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    const BlockView view{bytes, static_cast<std::ptrdiff_t>(text.size())};
+    for (std::size_t p = 0; p < text.size(); ++p) {
+        for (bool glup : {false, true}) {
+            const LetterCode got = classifyCroscii(view, static_cast<std::ptrdiff_t>(p), glup);
+            const std::uint8_t want = reference::classifyCroscii(text, static_cast<long>(p), glup);
+            if (got != want) {
+                ADD_FAILURE() << "at " << p << (glup ? " /GLUP" : "") << " of [" << hex(text.substr(0, 64))
+                              << (text.size() > 64 ? " ..." : "") << "]: got " << int(got) << ", reference "
+                              << int(want);
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// The candidates and the bytes the rules test for: separators, line ends,
+// quotes, the path and address punctuation, the partner letters, range
+// boundaries (0x2F/0x30, 0x40/0x41, 0x5F/0x60, 0x7A/0x7B) and NUL.
+const std::string TRICKY = "~{}`|^[]@\\ \n\r\xE3\"'.:/oOxC1\x1B"s + '\0' + "aA\xC8!(_zH";
+
+TEST(CrosciiContext, AgreesWithReferenceOnAllShortTexts) {
+    const std::size_t k = TRICKY.size();
+    for (std::size_t length = 1; length <= 4; ++length) {
+        std::vector<std::size_t> digit(length, 0);
+        std::string text(length, ' ');
+        for (;;) {
+            for (std::size_t i = 0; i < length; ++i) text[i] = TRICKY[digit[i]];
+            if (!agreesWithReference(text)) return;
+            std::size_t i = 0;
+            while (i < length && ++digit[i] == k) digit[i++] = 0;
+            if (i == length) break;
+        }
+    }
+}
+
+// Every byte before and after every candidate: each context set's membership,
+// byte for byte, for all 256 values.
+TEST(CrosciiContext, AgreesWithReferenceForEveryNeighbourPair) {
+    const std::string_view ten = "~{}`|^[]@\\";
+    std::string text(3, ' ');
+    for (char middle : ten) {
+        text[1] = middle;
+        for (int before = 0; before < 256; ++before)
+            for (int after = 0; after < 256; ++after) {
+                text[0] = static_cast<char>(before);
+                text[2] = static_cast<char>(after);
+                const BlockView view{reinterpret_cast<const std::uint8_t*>(text.data()), 3};
+                for (bool glup : {false, true}) {
+                    const LetterCode got = classifyCroscii(view, 1, glup);
+                    const std::uint8_t want = reference::classifyCroscii(text, 1, glup);
+                    if (got != want) {
+                        ADD_FAILURE() << "[" << hex(text) << "]" << (glup ? " /GLUP" : "") << ": got " << int(got)
+                                      << ", reference " << int(want);
+                        return;
+                    }
+                }
+            }
+    }
+}
+
+// Five-byte texts with a candidate in the middle: two bytes of context on
+// each side, every neighbour combination.
+TEST(CrosciiContext, AgreesWithReferenceAroundEveryCandidate) {
+    const std::string_view ten = "~{}`|^[]@\\";
+    const std::size_t k = TRICKY.size();
+    std::string text(5, ' ');
+    for (char middle : ten) {
+        text[2] = middle;
+        for (std::size_t a = 0; a < k; ++a)
+            for (std::size_t b = 0; b < k; ++b)
+                for (std::size_t c = 0; c < k; ++c)
+                    for (std::size_t d = 0; d < k; ++d) {
+                        text[0] = TRICKY[a];
+                        text[1] = TRICKY[b];
+                        text[3] = TRICKY[c];
+                        text[4] = TRICKY[d];
+                        const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+                        const BlockView view{bytes, 5};
+                        for (bool glup : {false, true}) {
+                            const LetterCode got = classifyCroscii(view, 2, glup);
+                            const std::uint8_t want = reference::classifyCroscii(text, 2, glup);
+                            if (got != want) {
+                                ADD_FAILURE() << "[" << hex(text) << "]" << (glup ? " /GLUP" : "") << ": got "
+                                              << int(got) << ", reference " << int(want);
+                                return;
+                            }
+                        }
+                    }
+    }
+}
+
+TEST(CrosciiContext, AgreesWithReferenceOnRandomBlocks) {
+    std::mt19937 random(1994);
+    std::uniform_int_distribution<std::size_t> pick(0, TRICKY.size() - 1);
+    std::uniform_int_distribution<int> anyByte(0, 255);
+    std::uniform_int_distribution<std::size_t> length(1, INPUT_BLOCK_SIZE);
+    for (int round = 0; round < 24; ++round) {
+        // Full blocks and short last blocks; tricky bytes, and now and then any byte.
+        const std::size_t n = round % 3 == 0 ? INPUT_BLOCK_SIZE : length(random);
+        std::string block(n, ' ');
+        for (char& c : block) c = static_cast<char>(round % 4 == 3 ? anyByte(random) : TRICKY[pick(random)]);
+        if (!agreesWithReference(block)) return;
+    }
+}
+
+// Long non-blank runs make the scans walk far; they must stop at the block's
+// edges as the view defines them.
+TEST(CrosciiContext, ScansStopAtTheBlockEdges) {
+    const std::string runs[] = {
+        std::string(INPUT_BLOCK_SIZE, '@'),
+        std::string(INPUT_BLOCK_SIZE, '\\'),
+        "C:" + std::string(INPUT_BLOCK_SIZE - 2, '\\'),
+        "x." + std::string(INPUT_BLOCK_SIZE / 2 - 1, '/') + std::string(INPUT_BLOCK_SIZE / 2 - 1, '~'),
+        std::string(INPUT_BLOCK_SIZE - 2, '@') + ".1",
+        [] {  // every '@' scans the rest of the block: none stays by its neighbours
+            std::string s;
+            while (s.size() < INPUT_BLOCK_SIZE) s += "a@";
+            return s;
+        }(),
+        [] {  // every backslash scans back to the block's start
+            std::string s;
+            while (s.size() < INPUT_BLOCK_SIZE) s += "a\\";
+            return s;
+        }(),
+    };
+    for (const std::string& run : runs) agreesWithReference(run);
+}
+
+}  // namespace
+}  // namespace kodaris

@@ -1,0 +1,128 @@
+// Runs with a one-letter matrix: the source standard detected per file, and
+// what happens when it cannot be.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "converter/block_view.h"
+#include "converter/run_driver.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+using kodaris::INPUT_BLOCK_SIZE;
+
+const std::string PROMPT = "Bilo koja tipka za nastavak:";
+
+// Fails every read of one file after its first block, to stand for a bad disk.
+class FailingReadHost : public kt::ScriptedHost {
+public:
+    using kt::ScriptedHost::ScriptedHost;
+    std::string failingName;
+
+    std::unique_ptr<host::File> openRead(std::string_view name) override {
+        auto file = kt::ScriptedHost::openRead(name);
+        if (!file || name != failingName) return file;
+        return std::make_unique<FailingFile>(std::move(file));
+    }
+
+private:
+    struct FailingFile : host::File {
+        explicit FailingFile(std::unique_ptr<host::File> inner) : inner(std::move(inner)) {}
+        std::unique_ptr<host::File> inner;
+        int reads = 0;
+        long read(void* buffer, std::size_t size) override {
+            return reads++ == 0 ? inner->read(buffer, size) : -1;
+        }
+        long write(const void* buffer, std::size_t size) override { return inner->write(buffer, size); }
+        bool seekToStart() override { return inner->seekToStart(); }
+        long long length() override { return inner->length(); }
+        bool close() override { return inner->close(); }
+    };
+};
+
+class DetectionRun : public ::testing::Test {
+protected:
+    kt::TempDir dir;
+    kt::ScopedWorkingDirectory cwd{dir.path()};
+    FailingReadHost host{"", std::string("C=/")};
+
+    int run(const std::vector<std::string>& arguments) {
+        host.output.clear();
+        return kodaris::runKodaris(host, arguments);
+    }
+    bool said(const std::string& text) const { return host.output.find(text) != std::string::npos; }
+};
+
+TEST_F(DetectionRun, ReportsTheDetectedStandard) {
+    struct Case {
+        std::string matrix;
+        std::string text;
+        std::string report;
+        std::string converted;
+    };
+    const Case cases[] = {
+        {"a", "\xD1uro \x9F", "Konverzija iz Latin 2 standarda u ASCII\n", "Djuro c"},
+        {"L", "\x81 \x9E", "Konverzija iz D-standarda u Latin 2\n", "\x9F \x9E"},
+        {"l", "x\x9Ey", "Konverzija iz Win 3.1 EE standarda u Latin 2\n", "x\xA7y"},
+        {"c", "x\xA9y", "Konverzija iz ISO 8859-2 standarda u CROSCII\n", "x[y"},
+        {"a", "Ma~ka", "Konverzija iz CROSCII standarda u ASCII\n", "Macka"},
+        {"l", "\x9F", "Konverzija iz Latin 2 standarda u Latin 2\n"
+                      "* Koji je smisao konverzije iz i u isti standard? *\n", "\x9F"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.matrix + " " + c.text);
+        dir.write("x.txt", c.text);
+        EXPECT_EQ(run({c.matrix, "/DA!", "x.txt"}), 0) << host.output;
+        EXPECT_TRUE(said("x.txt => x.txt\nAutodetekcija standarda...\n" + c.report + "\b\b\b\b0%")) << host.output;
+        EXPECT_EQ(dir.read("x.txt"), c.converted);
+    }
+}
+
+TEST_F(DetectionRun, UndetectedFileIsLeftAlone) {
+    const std::string failure =
+        "Autodetekcija standarda...\n"
+        "*** Nemoguce detektirati standard u kojem je datoteka napisana! ***\n"
+        "*** Specificirajte tocan standard! ***\n\n" + PROMPT;
+    dir.write("plain.txt", "nothing Croatian here {} @ []\r\n");
+    EXPECT_EQ(run({"a", "/DA!", "plain.txt"}), 6);
+    EXPECT_TRUE(said("plain.txt => plain.txt\n" + failure)) << host.output;
+    EXPECT_EQ(dir.read("plain.txt"), "nothing Croatian here {} @ []\r\n");
+    EXPECT_EQ(dir.list(), std::vector<std::string>{"plain.txt"});
+
+    // In two-name mode the output, already created, goes again.
+    dir.write("empty.txt", "");
+    EXPECT_EQ(run({"a", "/DA!", "empty.txt", "out.txt"}), 6);
+    EXPECT_TRUE(said("empty.txt => out.txt\n" + failure));
+    EXPECT_FALSE(dir.exists("out.txt"));
+}
+
+TEST_F(DetectionRun, LateDecisionConvertsTheWholeFileFromItsStart) {
+    // 0x86 is ć in Latin 2 and in the D-standard, so it decides nothing.
+    std::string text = "\x86" + std::string(2 * INPUT_BLOCK_SIZE, 'x') + "\x9F";
+    dir.write("late.txt", text);
+    EXPECT_EQ(run({"a", "/DA!", "late.txt", "out.txt"}), 0);
+    EXPECT_TRUE(said("Konverzija iz Latin 2 standarda u ASCII\n\b\b\b\b0%\b\b\b\b49%\b\b\b\b99%\b\b\b\b100%"))
+        << host.output;
+    EXPECT_EQ(dir.read("out.txt"), "c" + std::string(2 * INPUT_BLOCK_SIZE, 'x') + "c");
+}
+
+TEST_F(DetectionRun, ReadErrorWhileDetectingEndsTheRun) {
+    dir.write("bad.txt", std::string(3 * INPUT_BLOCK_SIZE, 'x'));
+    host.failingName = "bad.txt";
+    EXPECT_EQ(run({"a", "/DA!", "bad.txt"}), 13);
+    EXPECT_TRUE(said("Autodetekcija standarda...\n\n*** Greska pri citanju datoteke!!! ***\n\n" + PROMPT));
+    EXPECT_EQ(dir.read("bad.txt"), std::string(3 * INPUT_BLOCK_SIZE, 'x'));
+    EXPECT_EQ(dir.list(), std::vector<std::string>{"bad.txt"});
+}
+
+TEST_F(DetectionRun, MixedSourceIsNeverDetected) {
+    dir.write("m.txt", "{uma \xE7" "ume");
+    EXPECT_EQ(run({"c", "/BBS", "/DA!", "m.txt"}), 0);
+    EXPECT_FALSE(said("Autodetekcija"));
+    EXPECT_TRUE(said("Konverzija iz Latin 2 u CROSCII\n"));
+    EXPECT_EQ(dir.read("m.txt"), "{uma {ume");
+}
+
+}  // namespace
