@@ -3,3 +3,5 @@ kodaris_test(line_editor_test line_editor_test.cpp LIBS ugradik_core kodaris_tes
 kodaris_test(installer_menus_test installer_menus_test.cpp LIBS ugradik_core kodaris_test_support)
 kodaris_test(directory_prompt_test directory_prompt_test.cpp LIBS ugradik_core kodaris_test_support)
 kodaris_test(batch_files_test batch_files_test.cpp LIBS ugradik_core kodaris_test_support)
+kodaris_test(installer_e2e_test installer_e2e_test.cpp LIBS kodaris_test_support)
+add_dependencies(installer_e2e_test ugradik kodaris)
