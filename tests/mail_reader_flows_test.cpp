@@ -457,7 +457,7 @@ TEST_F(MailReaderFlows, BlueWaveRemovalWithoutABackupSaysSo) {
 // ---- The real program -----------------------------------------------------
 
 // The built installer copied beside a converter file, keys piped in.
-class InstallerProgram : public ::testing::Test {
+class MailReaderProgram : public ::testing::Test {
 protected:
     void SetUp() override {
         fs::copy_file(kt::programPath("ugradik"), drive.file("ugradik"));
@@ -474,7 +474,7 @@ protected:
     kt::TempDir drive;
 };
 
-TEST_F(InstallerProgram, SlmrInstallAndRemovalThroughTheMenus) {
+TEST_F(MailReaderProgram, SlmrInstallAndRemovalThroughTheMenus) {
     std::string olx = drive.file("OLX");
     kt::writeFile(olx + "/CONFIG.MR", CONFIG_MR);
     // The default directory C:\OLX taken with Enter.
@@ -493,7 +493,7 @@ TEST_F(InstallerProgram, SlmrInstallAndRemovalThroughTheMenus) {
     EXPECT_EQ(snapshot(olx), (Snapshot{{"CONFIG.MR", {CONFIG_MR, false}}}));
 }
 
-TEST_F(InstallerProgram, BlueWaveInstallAndRemovalThroughTheMenus) {
+TEST_F(MailReaderProgram, BlueWaveInstallAndRemovalThroughTheMenus) {
     fs::create_directory(drive.file("BW"));
     std::string bw = drive.file("BW");
     std::string original = blueWaveConfig(BW_DOS, 2420);
