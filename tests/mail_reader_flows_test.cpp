@@ -192,6 +192,35 @@ protected:
     std::string output;
 };
 
+// A host on which chosen files cannot be opened, created or written, for the
+// failures a test cannot bring about with real files when it runs as root.
+class FailingHost : public kt::ScriptedHost {
+public:
+    using kt::ScriptedHost::ScriptedHost;
+    std::string failOpen, failCreate, failWrite;
+
+    std::unique_ptr<host::File> openRead(std::string_view name) override {
+        return name == failOpen ? nullptr : kt::ScriptedHost::openRead(name);
+    }
+    std::unique_ptr<host::File> createReadWrite(std::string_view name) override {
+        if (name == failCreate) return nullptr;
+        auto file = kt::ScriptedHost::createReadWrite(name);
+        if (file && name == failWrite) return std::make_unique<UnwritableFile>(std::move(file));
+        return file;
+    }
+
+private:
+    struct UnwritableFile : host::File {
+        explicit UnwritableFile(std::unique_ptr<host::File> file) : file_(std::move(file)) {}
+        long read(void* buffer, std::size_t size) override { return file_->read(buffer, size); }
+        long write(const void*, std::size_t) override { return -1; }
+        bool seekToStart() override { return file_->seekToStart(); }
+        long long length() override { return file_->length(); }
+        bool close() override { return file_->close(); }
+        std::unique_ptr<host::File> file_;
+    };
+};
+
 // ---- SLMR and OLX ---------------------------------------------------------
 
 TEST_F(MailReaderFlows, SlmrInstallRewritesConfigMrAndWritesBothBatchFiles) {
@@ -326,6 +355,44 @@ TEST_F(MailReaderFlows, SlmrConfigurationKeepsItsSpelling) {
     Snapshot before = snapshot(mail);
     EXPECT_EQ(install('1', '2'), 1);
     EXPECT_EQ(snapshot(mail), before);
+}
+
+TEST_F(MailReaderFlows, FailedOpenCreateOrWriteLeavesTheDirectoryAsItWas) {
+    struct Row {
+        const char* config;
+        std::string bytes;
+        char item;
+        const char *failOpen, *failCreate, *failWrite;
+        const char* message;
+    };
+    const std::string bw = blueWaveConfig(BW_DOS, 2420);
+    const Row rows[] = {
+        {"CONFIG.MR", CONFIG_MR, '1', "CONFIG.OLD", "", "", "*** Ne mogu otvoriti datoteku CONFIG.OLD! ***\n"},
+        {"CONFIG.MR", CONFIG_MR, '1', "", "CONFIG.MR", "", "*** Ne mogu kreirati datoteku CONFIG.MR! ***\n"},
+        {"CONFIG.OLX", CONFIG_OLX, '1', "", "CONFIG.OLX", "", "*** Ne mogu kreirati datoteku CONFIG.OLX! ***\n"},
+        {"CONFIG.MR", CONFIG_MR, '1', "", "", "CONFIG.MR", "*** Greska pri pisanju u CONFIG.MR ***\n"},
+        {"CONFIG.MR", CONFIG_MR, '1', "", "", "DECOMP.BAT", "*** Greska pri pisanju u DECOMP.BAT ***\n"},
+        {"BWAVEDOS.CFG", bw, '3', "BWAVEDOS.OLD", "", "", "*** Ne mogu otvoriti BWAVEDOS.OLD ***\n"},
+        {"BWAVEDOS.CFG", bw, '3', "", "BWAVEDOS.CFG", "", "*** Ne mogu otvoriti BWAVEDOS.CFG ***\n"},
+        {"BWAVEDOS.CFG", bw, '3', "", "", "BWAVEDOS.CFG", "*** Greska pri pisanju u BWAVEDOS.CFG ***\n"},
+        {"BWAVEDOS.CFG", bw, '3', "", "COMP.BAT", "", "*** Ne mogu kreirati datoteku COMP.BAT! ***\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.config) + " " + row.message);
+        for (const auto& entry : fs::directory_iterator(mail)) fs::remove_all(entry.path());
+        put(row.config, row.bytes);
+        put("COMP.BAT", "mine\r\n");
+        Snapshot before = snapshot(mail);
+        kt::ScopedWorkingDirectory here("/");
+        FailingHost host(std::string{row.item, '2'} + directoryKeys("C:\\MAIL"), "C=" + drive.path() + ";D=/");
+        host.programPath = drive.file("ugradik");
+        host.failOpen = row.failOpen;
+        host.failCreate = row.failCreate;
+        host.failWrite = row.failWrite;
+        EXPECT_EQ(ugradik::runInstaller(host), 1);
+        EXPECT_TRUE(host.output.ends_with(row.message)) << host.output;
+        EXPECT_EQ(snapshot(mail), before);
+    }
 }
 
 // ---- BlueWave -------------------------------------------------------------
