@@ -1,0 +1,23 @@
+// ugradik: hooks the kodaris converter into the SLMR, OLX and BlueWave mail
+// readers, and takes it out again.
+#include <cstdio>
+#include <exception>
+
+#include "installer/installer.h"
+
+int main() {
+    int code = 1;
+    {
+        // The host puts the terminal back as it was when it goes, so it must
+        // go before the program ends, whatever ended the run.
+        std::unique_ptr<host::Host> host = host::makeSystemHost();
+        try {
+            code = ugradik::runInstaller(*host);
+        } catch (const std::exception& error) {
+            host->write("\n*** ");
+            host->write(error.what());
+            host->write(" ***\n");
+        }
+    }
+    return code;
+}
