@@ -17,7 +17,12 @@ constexpr std::string_view NOT_AVAILABLE = "Ovaj postupak jos nije dostupan; nij
 
 FlowEnd askOnly(host::Host& host, std::optional<MailReader> standardFor, std::string_view prompt,
                 std::string_view defaultText, std::string_view configA, std::string_view configB) {
-    if (standardFor && !chooseStandard(host, *standardFor)) return FlowEnd::BACK_TO_MENU;
+    if (standardFor) {
+        if (!chooseStandard(host, *standardFor)) return FlowEnd::BACK_TO_MENU;
+    } else {
+        // The removals start on a clear screen, as the standard menu does.
+        host.clearScreen();
+    }
     if (!promptDirectory(host, prompt, defaultText, configA, configB)) return FlowEnd::RETURNED;
     host.write(NOT_AVAILABLE);
     host.write('\n');
