@@ -13,3 +13,4 @@ kodaris_test(user_standard_test user_standard_test.cpp LIBS kodaris_core kodaris
 kodaris_test(croscii_context_test croscii_context_test.cpp reference/croscii_reference.cpp LIBS kodaris_core)
 kodaris_test(detection_run_test detection_run_test.cpp LIBS kodaris_core kodaris_test_support)
 kodaris_test(user_standard_cli_test user_standard_cli_test.cpp LIBS kodaris_test_support)
+kodaris_test(kodaris_terminal_test kodaris_terminal_test.cpp LIBS kodaris_test_support)

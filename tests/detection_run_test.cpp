@@ -108,12 +108,19 @@ TEST_F(DetectionRun, LateDecisionConvertsTheWholeFileFromItsStart) {
     EXPECT_EQ(dir.read("out.txt"), "c" + std::string(2 * INPUT_BLOCK_SIZE, 'x') + "c");
 }
 
-TEST_F(DetectionRun, ReadErrorWhileDetectingEndsTheRun) {
-    dir.write("bad.txt", std::string(3 * INPUT_BLOCK_SIZE, 'x'));
+TEST_F(DetectionRun, ReadErrorsEndTheRunAndLeaveTheInput) {
+    const std::string text(3 * INPUT_BLOCK_SIZE, 'x');
+    dir.write("bad.txt", text);
     host.failingName = "bad.txt";
     EXPECT_EQ(run({"a", "/DA!", "bad.txt"}), 13);
     EXPECT_TRUE(said("Autodetekcija standarda...\n\n*** Greska pri citanju datoteke!!! ***\n\n" + PROMPT));
-    EXPECT_EQ(dir.read("bad.txt"), std::string(3 * INPUT_BLOCK_SIZE, 'x'));
+    EXPECT_EQ(dir.read("bad.txt"), text);
+    EXPECT_EQ(dir.list(), std::vector<std::string>{"bad.txt"});
+
+    // The same during the conversion itself, after the first block was written.
+    EXPECT_EQ(run({"la", "/DA!", "bad.txt"}), 13);
+    EXPECT_TRUE(said("\b\b\b\b0%\b\b\b\b33%\n*** Greska pri citanju datoteke!!! ***\n\n" + PROMPT)) << host.output;
+    EXPECT_EQ(dir.read("bad.txt"), text);
     EXPECT_EQ(dir.list(), std::vector<std::string>{"bad.txt"});
 }
 

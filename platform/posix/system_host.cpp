@@ -117,15 +117,21 @@ void SystemHost::pauseSeconds(unsigned count) {
     // Bounded by elapsed time too, so a clock set back cannot stretch the pause.
     timespec begin;
     clock_gettime(CLOCK_MONOTONIC, &begin);
-    for (;;) {
+    // time() may lag the fine clock by a tick, and it is the count that
+    // seconds() reports, so it decides when the pause is over.
+    while (std::time(nullptr) < target) {
         timespec now, steady;
         clock_gettime(CLOCK_REALTIME, &now);
         clock_gettime(CLOCK_MONOTONIC, &steady);
-        if (now.tv_sec >= target || steady.tv_sec - begin.tv_sec > static_cast<std::time_t>(count)) return;
-        timespec rest{target - now.tv_sec - 1, 1000000000L - now.tv_nsec};
-        if (rest.tv_nsec >= 1000000000L) {
-            rest.tv_sec += 1;
-            rest.tv_nsec -= 1000000000L;
+        if (steady.tv_sec - begin.tv_sec > static_cast<std::time_t>(count)) return;
+        timespec rest{0, 1000000L};  // the last tick
+        if (now.tv_sec < target) {
+            rest.tv_sec = target - now.tv_sec - 1;
+            rest.tv_nsec = 1000000000L - now.tv_nsec;
+            if (rest.tv_nsec == 1000000000L) {
+                rest.tv_sec += 1;
+                rest.tv_nsec = 0;
+            }
         }
         nanosleep(&rest, nullptr);
     }

@@ -1,0 +1,36 @@
+// kodaris at a real terminal: the overwrite question and the final key wait
+// take single keys without echo, and the terminal is left as it was found.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/pty_session.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+TEST(KodarisTerminal, KeysAreReadOneByOneWithoutEcho) {
+    kt::TempDir dir;
+    dir.write("a.txt", "Ma\x9F" "ka\r\n");
+    kt::PtySession session(kt::programPath("kodaris"), {"la", "a.txt"}, {dir.path(), {}});
+
+    ASSERT_TRUE(session.waitFor("Zelite li ju prepisati? ")) << session.output();
+    ASSERT_TRUE(session.waitForRawInput());
+    session.send("q");  // not an answer: ignored, and not shown
+    session.send("d");
+    const auto answered = session.readUntil("Bilo koja tipka za nastavak:");
+    ASSERT_TRUE(answered) << session.output();
+    EXPECT_EQ(answered->find('q'), std::string::npos);
+    EXPECT_EQ(answered->substr(0, 4), "Da\r\n");
+    EXPECT_NE(answered->find("Broj promjena: 1"), std::string::npos);
+
+    ASSERT_TRUE(session.waitForRawInput());
+    session.send("k");
+    EXPECT_EQ(session.waitExit(), 0);
+    const std::string prompt = "nastavak:";
+    EXPECT_EQ(session.output().find('k', session.output().rfind(prompt) + prompt.size()), std::string::npos);
+    EXPECT_TRUE(kt::sameSettings(session.settings(), session.initialSettings()));
+    EXPECT_EQ(dir.read("a.txt"), "Macka\r\n");
+}
+
+}  // namespace
