@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,11 @@ struct StartCase {
     std::string expectedOutput;
 };
 
+// Rows show by name in test listings.
+void PrintTo(const StartCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
 class StartTest : public testing::TestWithParam<StartCase> {};
 
 TEST_P(StartTest, ChecksOwnNameAndConverter) {
@@ -141,6 +147,10 @@ struct MenuCase {
     std::vector<std::string> expectedInOrder;  // pieces of the output, in this order
     std::vector<std::string> absent;
 };
+
+void PrintTo(const MenuCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class MenuTest : public testing::TestWithParam<MenuCase> {};
 
@@ -267,6 +277,10 @@ struct ExitCase {
     std::string startDir;              // working directory at start: "/", or below the start directory
     std::vector<std::string> entries;  // one SLMR/OLX removal flow per entry
 };
+
+void PrintTo(const ExitCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class ExitTest : public DriveFixture, public testing::WithParamInterface<ExitCase> {};
 
