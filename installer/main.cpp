@@ -1,7 +1,7 @@
 // ugradik: hooks the kodaris converter into the SLMR, OLX and BlueWave mail
 // readers, and takes it out again.
-#include <cstdio>
 #include <exception>
+#include <memory>
 
 #include "installer/installer.h"
 

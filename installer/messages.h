@@ -43,10 +43,16 @@ inline constexpr std::string_view INTRO_SLMR_OLX_FIFTH =
 inline constexpr std::string_view INTRO_BLUEWAVE_FIFTH =
     " mogli pisati i citati HR slova u BW-u bit ce vam potreban neki driver za";
 inline constexpr std::string_view INTRO_SIXTH = " ekran i/ili tipkovnicu. Obicno je to CP852, podrzan i od DOS-a.)\n";
+// clang-format off
 inline constexpr std::string_view STANDARD_ITEMS[] = {
-    "1 - CROSCII (bivsi YUSCII, CROASCII)",  "2 - Latin 2 (CP852)", "3 - Win 3.1 EE (CP1250)",
-    "4 - D-standard (svedski skup znakova)", "5 - ISO 8859-2",      "6 - Povratak na glavni izbornik\n",
+    "1 - CROSCII (bivsi YUSCII, CROASCII)",
+    "2 - Latin 2 (CP852)",
+    "3 - Win 3.1 EE (CP1250)",
+    "4 - D-standard (svedski skup znakova)",
+    "5 - ISO 8859-2",
+    "6 - Povratak na glavni izbornik\n",
 };
+// clang-format on
 inline constexpr std::string_view STANDARD_PROMPT = "Odabir (1-6): ";
 
 // Pause after a flow.

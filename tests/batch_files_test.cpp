@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <map>
+#include <ostream>
 #include <string>
 
 #include "installer/installer.h"
@@ -25,6 +26,11 @@ struct StepCase {
     std::vector<std::string> readOnly;
     Files after;
 };
+
+// Rows show by name in test listings.
+void PrintTo(const StepCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class BatchStepTest : public testing::TestWithParam<StepCase> {
 protected:

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "installer/installer.h"
@@ -83,6 +84,11 @@ struct RepeatCase {
     int driveAfter;
 };
 
+// Rows show by name in test listings.
+void PrintTo(const RepeatCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
 class PromptRepeatTest : public PromptFixture, public testing::WithParamInterface<RepeatCase> {};
 
 TEST_P(PromptRepeatTest, RefusedEntryRepeatsPromptSilently) {
@@ -126,6 +132,10 @@ struct CancelCase {
     std::string keys;
     std::string output;
 };
+
+void PrintTo(const CancelCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class PromptCancelTest : public PromptFixture, public testing::WithParamInterface<CancelCase> {};
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,11 @@ struct WalkCase {
     std::size_t pauses;
     std::size_t notAvailable;
 };
+
+// Rows show by name in test listings.
+void PrintTo(const WalkCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class InstallerWalkTest : public testing::TestWithParam<WalkCase> {};
 

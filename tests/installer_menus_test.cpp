@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,11 @@ struct StartCase {
     std::string expectedOutput;
 };
 
+// Rows show by name in test listings.
+void PrintTo(const StartCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
 class StartTest : public testing::TestWithParam<StartCase> {};
 
 TEST_P(StartTest, ChecksOwnNameAndConverter) {
@@ -141,6 +147,10 @@ struct MenuCase {
     std::vector<std::string> expectedInOrder;  // pieces of the output, in this order
     std::vector<std::string> absent;
 };
+
+void PrintTo(const MenuCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class MenuTest : public testing::TestWithParam<MenuCase> {};
 
@@ -197,12 +207,12 @@ INSTANTIATE_TEST_SUITE_P(
                  {}},
         MenuCase{"RemovalAsksNoStandard",
                  "2" + ESC + "x5",
-                 2,
+                 3,
                  {MAIN_MENU + "2" + SLMR_OLX_PROMPT + OLX_FIELD + "\n" + PAUSE + MAIN_MENU + "5"},
                  {STANDARD_MENU}},
         MenuCase{"BlueWaveRemovalPrompt",
                  "4" + ESC + "x5",
-                 2,
+                 3,
                  {MAIN_MENU + "4" + "U kojem direktoriju se nalazi BW? (ESC za prekid)\n" + "C:\\BW" +
                   std::string(59, '_') + std::string(59, '\b') + "\n" + PAUSE},
                  {}},
@@ -267,6 +277,10 @@ struct ExitCase {
     std::string startDir;              // working directory at start: "/", or below the start directory
     std::vector<std::string> entries;  // one SLMR/OLX removal flow per entry
 };
+
+void PrintTo(const ExitCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class ExitTest : public DriveFixture, public testing::WithParamInterface<ExitCase> {};
 

@@ -5,6 +5,8 @@ kodaris_test(directory_prompt_test directory_prompt_test.cpp LIBS ugradik_core k
 kodaris_test(batch_files_test batch_files_test.cpp LIBS ugradik_core kodaris_test_support)
 kodaris_test(installer_e2e_test installer_e2e_test.cpp LIBS kodaris_test_support)
 add_dependencies(installer_e2e_test ugradik kodaris)
+kodaris_test(installer_pty_test installer_pty_test.cpp LIBS kodaris_test_support)
+add_dependencies(installer_pty_test ugradik)
 
 # SLMR/OLX and BlueWave: the file transformations, then the flows end to end.
 kodaris_test(slmr_olx_test slmr_olx_test.cpp LIBS ugradik_core kodaris_test_support)

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,11 @@ struct EditCase {
     std::size_t cursor;                               // console cursor at the end, a cell of the field
     std::optional<std::string> shown = std::nullopt;  // the field's text on screen, when not the result
 };
+
+// Rows show by name in test listings.
+void PrintTo(const EditCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 const std::string OLX = "C:\\OLX";
 
