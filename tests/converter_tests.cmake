@@ -17,3 +17,4 @@ kodaris_test(kodaris_terminal_test kodaris_terminal_test.cpp LIBS kodaris_test_s
 
 # File sets
 kodaris_test(file_sets_test file_sets_test.cpp LIBS kodaris_core kodaris_test_support)
+kodaris_test(file_sets_cli_test file_sets_cli_test.cpp LIBS kodaris_test_support)
