@@ -53,7 +53,7 @@ std::string userStandardPath(std::string_view ownPath, char letter) {
 
 LetterTable loadUserStandard(host::Host& host, char letter, std::string_view ownPath, StandardRole role) {
     const bool source = role == StandardRole::SOURCE;
-    std::unique_ptr<host::TextReader> reader = host.openTextRead(userStandardPath(ownPath, letter));
+    std::unique_ptr<host::TextReader> reader = host.openTextReadHostPath(userStandardPath(ownPath, letter));
     if (!reader) {
         failWith(host, source ? SOURCE_STANDARD_NOT_OPENED : DESTINATION_STANDARD_NOT_OPENED,
                  source ? SOURCE_OPEN_FAILED : DESTINATION_OPEN_FAILED);

@@ -105,6 +105,12 @@ public:
     // Full host path of the running program file.
     virtual std::string ownPath() = 0;
 
+    // ---- Host paths: the own path and the names built from it -----------
+    // Used on the host as they are, with no drive mapping and no case rules.
+    virtual std::unique_ptr<File> openReadHostPath(std::string_view path) = 0;
+    virtual bool hostPathExists(std::string_view path) = 0;
+    std::unique_ptr<TextReader> openTextReadHostPath(std::string_view path);
+
     // ---- Files (DOS names, resolved by the drive and case rules) ---------
     // Regular files only; nullptr when the name reaches none.
     virtual std::unique_ptr<File> openRead(std::string_view name) = 0;

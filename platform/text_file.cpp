@@ -85,6 +85,12 @@ std::unique_ptr<TextReader> Host::openTextRead(std::string_view name) {
     return std::make_unique<TextReader>(std::move(file));
 }
 
+std::unique_ptr<TextReader> Host::openTextReadHostPath(std::string_view path) {
+    auto file = openReadHostPath(path);
+    if (!file) return nullptr;
+    return std::make_unique<TextReader>(std::move(file));
+}
+
 std::unique_ptr<TextWriter> Host::createText(std::string_view name) {
     auto file = createReadWrite(name);
     if (!file) return nullptr;

@@ -9,6 +9,7 @@
 #include "converter/conversion_pass.h"
 #include "converter/run_exit.h"
 #include "tests/reference/conversion_reference.h"
+#include "tests/support/memory_file.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -174,39 +175,7 @@ TEST(ConversionBytes, AgreeWithReferenceOnRandomBlocks) {
 
 // ---- The block loop -------------------------------------------------------
 
-// An input or output in memory that can fail at a chosen call and deliver
-// reads in short pieces.
-class MemoryFile : public host::File {
-public:
-    explicit MemoryFile(std::string bytes = {}) : bytes_(std::move(bytes)) {}
-    std::string written;
-    int failReadAt = -1;
-    long shortWriteBy = 0;
-    std::size_t readPiece = INPUT_BLOCK_SIZE;
-
-    long read(void* buffer, std::size_t size) override {
-        if (reads_++ == failReadAt) return -1;
-        const std::size_t n = std::min({size, readPiece, bytes_.size() - position_});
-        std::memcpy(buffer, bytes_.data() + position_, n);
-        position_ += n;
-        return static_cast<long>(n);
-    }
-    long write(const void* buffer, std::size_t size) override {
-        written.append(static_cast<const char*>(buffer), size);
-        return static_cast<long>(size) - shortWriteBy;
-    }
-    bool seekToStart() override {
-        position_ = 0;
-        return true;
-    }
-    long long length() override { return static_cast<long long>(bytes_.size()); }
-    bool close() override { return true; }
-
-private:
-    std::string bytes_;
-    std::size_t position_ = 0;
-    int reads_ = 0;
-};
+using kt::MemoryFile;
 
 struct PassRun {
     int exitCode = -1;  // -1: the pass returned
@@ -298,7 +267,7 @@ TEST(ConversionLoop, EndsTheRunOnEscapeAndFailures) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         MemoryFile input(std::string(2 * INPUT_BLOCK_SIZE, '\x9F'));
-        input.failReadAt = c.failReadAt;
+        input.failAtRead = c.failReadAt;
         MemoryFile output;
         output.shortWriteBy = c.shortWriteBy;
         const PassRun run = runPass(input, c.keys, c.escIgnored, &output);

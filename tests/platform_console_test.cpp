@@ -127,6 +127,7 @@ TEST_F(TerminalConsoleTest, KeySequencesBecomeDosCodes) {
         {"backspace as DEL", "\x7f", "<8>"},
         {"backspace as BS", "\b", "<8>"},
         {"enter", "\r", "<13>"},
+        {"enter typed ahead", "\n", "<13>"},
         {"ordinary byte", "\xE8", "<232>"},
         {"page up dropped", "\x1b[5~", ""},
         {"function key dropped", "\x1bOP", ""},
@@ -137,14 +138,18 @@ TEST_F(TerminalConsoleTest, KeySequencesBecomeDosCodes) {
         {"escape then a sequence", "\x1b\x1b[D", "<27><0><75>"},
     };
     for (const auto& row : rows) {
-        // A full stop after each key shows where its codes end.
+        // Keys sent while the program is not reading would be echoed by the
+        // terminal. A full stop after each key shows where its codes end.
+        ASSERT_TRUE(session.waitForRawInput());
         session.send(row.sent + ".");
         EXPECT_EQ(session.readUntil("<46>"), row.codes + "<46>") << row.name;
     }
 
     // A lone ESC is the ESC key once nothing follows it for a moment.
+    ASSERT_TRUE(session.waitForRawInput());
     session.send("\x1b");
     EXPECT_EQ(session.readUntil("<27>"), "<27>");
+    ASSERT_TRUE(session.waitForRawInput());
     session.send("q");
     EXPECT_EQ(session.waitExit(), 3);
     // Nothing typed was echoed.
@@ -177,6 +182,14 @@ TEST(TerminalKeyTestConsoleTest, KeyTestSeesKeysFromTheTerminal) {
     session.send("q");
     EXPECT_EQ(session.waitExit(), 3);
     EXPECT_TRUE(kt::sameSettings(session.settings(), session.initialSettings()));
+}
+
+TEST(ClockTest, PauseLastsUntilTheSecondCountHasMovedOn) {
+    auto h = host::makeSystemHost("C=/");
+    std::uint32_t start = h->seconds();
+    h->pauseSeconds(0);
+    h->pauseSeconds(1);
+    EXPECT_GE(h->seconds(), start + 1);
 }
 
 }  // namespace

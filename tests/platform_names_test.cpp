@@ -107,7 +107,8 @@ TEST_F(NamesTest, CreationSpellsTheNameAsGivenAfterTheDirectory) {
         {"E:\\Sub2\\made", "e/Sub2/made"},
         {"D:\\nodir\\x.txt", ""},
         {"F:\\x.txt", ""},
-        {"D:\\Sub", ""},  // a directory
+        {"D:\\Sub", ""},                       // a directory
+        {"D:\\" + std::string(300, 'n'), ""},  // longer than the host takes
     };
     for (const auto& row : rows) {
         auto file = h->createReadWrite(row.name);

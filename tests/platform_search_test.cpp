@@ -50,6 +50,8 @@ TEST(DirectorySearchTest, PatternsAndMasks) {
         {"D:\\*.*", ATTR_DIRECTORY, "ALPHA.TXT:0 Gamma.Doc:0 README:0 Sub:10 a.b.c:0 beta.txt:0 noext:0 ro.txt:1"},
         {"D:\\*.*", ATTR_HIDDEN, ".hidden:2 ALPHA.TXT:0 Gamma.Doc:0 README:0 a.b.c:0 beta.txt:0 noext:0 ro.txt:1"},
         {"D:\\.*", ALL, ".git:12 .hidden:2"},  // no "." and ".." in a drive's root
+        {"D:\\.*", ATTR_HIDDEN, ".hidden:2"},  // a hidden directory needs both bits
+        {"D:\\.*", ATTR_DIRECTORY, ""},
         {"D:\\*.txt", 0, "ALPHA.TXT:0 beta.txt:0 ro.txt:1"},
         {"d:/*.TXT", 0, "ALPHA.TXT:0 beta.txt:0 ro.txt:1"},
         {"D:\\b?ta.*", 0, "beta.txt:0"},

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/memory_file.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -331,51 +333,12 @@ TEST(DetectInBlock, MatchesReferenceOnRandomBlocks) {
 // ---------------------------------------------------------------------------
 // scanForSourceStandard over a file held in memory.
 
-enum class Reads { WHOLE, RANDOM_SHORT, ONE_BYTE };
+using Reads = kt::MemoryFile::Pieces;
 
-class MemoryFile : public host::File {
-public:
-    MemoryFile(Bytes data, Reads reads, unsigned seed = 1) : data_(std::move(data)), reads_(reads), rng_(seed) {}
-
-    long read(void* buffer, std::size_t size) override {
-        const int index = readCalls++;
-        largestRequest = std::max(largestRequest, size);
-        if (index == failAtRead) return -1;
-        std::size_t give = std::min(size, data_.size() - position);
-        if (give == 0) return 0;
-        if (give > 1 && reads_ == Reads::ONE_BYTE) give = 1;
-        if (give > 1 && reads_ == Reads::RANDOM_SHORT) {
-            // Mostly small pieces, now and then a large one.
-            std::uniform_int_distribution<std::size_t> piece(1,
-                                                             rng_() % 8 == 0 ? give : std::min<std::size_t>(give, 700));
-            give = piece(rng_);
-        }
-        std::memcpy(buffer, data_.data() + position, give);
-        position += give;
-        return static_cast<long>(give);
-    }
-    long write(const void*, std::size_t) override { return -1; }
-    bool seekToStart() override {
-        ++seekCalls;
-        if (failSeek) return false;
-        position = 0;
-        return true;
-    }
-    long long length() override { return static_cast<long long>(data_.size()); }
-    bool close() override { return true; }
-
-    std::size_t position = 0;
-    int readCalls = 0;
-    int seekCalls = 0;
-    int failAtRead = -1;
-    bool failSeek = false;
-    std::size_t largestRequest = 0;
-
-private:
-    Bytes data_;
-    Reads reads_;
-    std::mt19937 rng_;
-};
+// The scan reads bytes; the fake holds them as a string.
+kt::MemoryFile memoryFile(const Bytes& data, Reads reads, unsigned seed = 1) {
+    return kt::MemoryFile(std::string(data.begin(), data.end()), reads, seed);
+}
 
 Bytes text(std::size_t count, char fill) {
     return Bytes(count, static_cast<std::uint8_t>(fill));
@@ -432,7 +395,7 @@ TEST_P(ScanForSourceStandard, DecidesPerBlock) {
     unsigned seed = 7;
     for (const ScanCase& c : scanCases()) {
         SCOPED_TRACE(c.name);
-        MemoryFile file(c.data, GetParam(), ++seed);
+        kt::MemoryFile file = memoryFile(c.data, GetParam(), ++seed);
         Bytes block(INPUT_BLOCK_SIZE);
         const kodaris::DetectionResult result = kodaris::scanForSourceStandard(file, block.data());
         EXPECT_EQ(result.status, c.status);
@@ -481,7 +444,7 @@ TEST(ScanForSourceStandardFailures, ReadOrSeekFailure) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        MemoryFile file(row.data, row.reads);
+        kt::MemoryFile file = memoryFile(row.data, row.reads);
         file.failAtRead = row.failAtRead;
         file.failSeek = row.failSeek;
         Bytes block(INPUT_BLOCK_SIZE);

@@ -218,10 +218,12 @@ TEST(LoadUserStandard, ProgramPathWithoutDirectoryReadsTheCurrentDirectory) {
     EXPECT_EQ(hex(*outcome.table), hex(tableOf("abcdefghij")));
 }
 
-TEST(LoadUserStandard, FileNameCaseDoesNotMatterAsOnDos) {
+TEST(LoadUserStandard, FoundBesideTheProgramWhateverTheDriveMapping) {
+    // The program's own path is a host path: C: mapped elsewhere must not move it.
     kt::TempDir dir;
-    dir.write("X.STD", "ABCDEFGHIJ\n");
-    kt::ScriptedHost host;
+    kt::TempDir elsewhere;
+    dir.write("x.std", "ABCDEFGHIJ\n");
+    kt::ScriptedHost host("", "C=" + elsewhere.path());
     host.programPath = dir.file("kodaris");
     Outcome outcome = load(host, 'x', SRC);
     ASSERT_TRUE(outcome.table.has_value()) << outcome.output;

@@ -21,6 +21,8 @@ constexpr int ENDED = -2;
 constexpr int ESCAPE = 0x1B;
 constexpr int BACKSPACE = 8;
 constexpr int DELETE_CHAR = 0x7F;
+constexpr int LINE_FEED = 0x0A;
+constexpr int ENTER = 0x0D;
 // A terminal sends the bytes of one key together; an ESC with nothing after
 // it for this long is the ESC key itself.
 constexpr int SEQUENCE_WAIT_MS = 60;
@@ -312,6 +314,11 @@ void Console::decodeTerminalKey(int byte) {
         // A NUL from the terminal (Ctrl-Space) would pose as the start of an
         // extended key and swallow the next one.
         case 0:
+            break;
+        // Keys typed ahead, while no key was being read, went through the
+        // terminal's own line handling, which turns Enter into a line feed.
+        case LINE_FEED:
+            pending_.push_back(ENTER);
             break;
         default:
             pending_.push_back(byte);

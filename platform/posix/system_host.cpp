@@ -72,6 +72,9 @@ std::string programFile() {
     return "kodaris";
 }
 
+// Opens a regular file for reading; never a directory, device or pipe.
+std::unique_ptr<File> openRegular(const std::string& path);
+
 class SystemHost : public Host {
 public:
     explicit SystemHost(DriveMap map) : drives_(std::move(map)), console_(STDIN_FILENO, STDOUT_FILENO) {}
@@ -87,6 +90,11 @@ public:
 
     std::string ownPath() override { return programFile(); }
 
+    std::unique_ptr<File> openReadHostPath(std::string_view path) override { return openRegular(std::string(path)); }
+    bool hostPathExists(std::string_view path) override {
+        struct stat st;
+        return stat(std::string(path).c_str(), &st) == 0;
+    }
     std::unique_ptr<File> openRead(std::string_view name) override;
     std::unique_ptr<File> createReadWrite(std::string_view name) override;
     std::optional<std::uint8_t> attributes(std::string_view name) override;
@@ -117,15 +125,21 @@ void SystemHost::pauseSeconds(unsigned count) {
     // Bounded by elapsed time too, so a clock set back cannot stretch the pause.
     timespec begin;
     clock_gettime(CLOCK_MONOTONIC, &begin);
-    for (;;) {
+    // time() may lag the fine clock by a tick, and it is the count that
+    // seconds() reports, so it decides when the pause is over.
+    while (std::time(nullptr) < target) {
         timespec now, steady;
         clock_gettime(CLOCK_REALTIME, &now);
         clock_gettime(CLOCK_MONOTONIC, &steady);
-        if (now.tv_sec >= target || steady.tv_sec - begin.tv_sec > static_cast<std::time_t>(count)) return;
-        timespec rest{target - now.tv_sec - 1, 1000000000L - now.tv_nsec};
-        if (rest.tv_nsec >= 1000000000L) {
-            rest.tv_sec += 1;
-            rest.tv_nsec -= 1000000000L;
+        if (steady.tv_sec - begin.tv_sec > static_cast<std::time_t>(count)) return;
+        timespec rest{0, 1000000L};  // the last tick
+        if (now.tv_sec < target) {
+            rest.tv_sec = target - now.tv_sec - 1;
+            rest.tv_nsec = 1000000000L - now.tv_nsec;
+            if (rest.tv_nsec == 1000000000L) {
+                rest.tv_sec += 1;
+                rest.tv_nsec = 0;
+            }
         }
         nanosleep(&rest, nullptr);
     }
@@ -140,10 +154,16 @@ std::optional<std::string> SystemHost::existing(std::string_view name, struct st
 std::unique_ptr<File> SystemHost::openRead(std::string_view name) {
     struct stat st;
     auto path = existing(name, st);
-    if (!path || !S_ISREG(st.st_mode)) return nullptr;
+    if (!path) return nullptr;
+    return openRegular(*path);
+}
+
+std::unique_ptr<File> openRegular(const std::string& path) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
     // Non-blocking until the descriptor is known to be a regular file: a pipe
     // put in its place meanwhile must not hold the program.
-    int fd = open(path->c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return nullptr;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);

@@ -80,6 +80,10 @@ public:
     void pauseSeconds(unsigned count) override;
     std::string ownPath() override { return programPath; }
 
+    std::unique_ptr<host::File> openReadHostPath(std::string_view path) override {
+        return real_->openReadHostPath(path);
+    }
+    bool hostPathExists(std::string_view path) override { return real_->hostPathExists(path); }
     std::unique_ptr<host::File> openRead(std::string_view name) override { return real_->openRead(name); }
     std::unique_ptr<host::File> createReadWrite(std::string_view name) override {
         return real_->createReadWrite(name);
