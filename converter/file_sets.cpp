@@ -58,6 +58,8 @@ std::string listedName(host::Host& host, const std::string& prefix, const std::s
 std::optional<std::string> nextListEntry(host::Host& host, host::TextReader& list) {
     std::string line;
     while (list.readLine(line, std::string::npos)) {
+        // A line cut off by a failed read is no name.
+        if (list.failed()) break;
         if (line.back() == '\n') line.pop_back();
         if (line.empty() || line == TEMPORARY_LIST_NAME) continue;
         if (host.sameFile(line, TEMPORARY_LIST_NAME)) continue;
