@@ -60,6 +60,15 @@ inline constexpr std::string_view READ_ERROR = "\n*** Greska pri citanju datotek
 inline constexpr std::string_view WRITE_ERROR = "\n*** Greska pri zapisivanju datoteke! (disk pun?) ***\n";
 inline constexpr std::string_view INTERRUPTED = "\n*** Konverzija prekinuta. ***\n";
 
+// File sets and list files.
+inline constexpr std::string_view TEMPORARY_LIST_NOT_CREATED =
+    "\n*** Ne mogu otvoriti privremenu datoteku KODARISL.$$$! ***\n";
+inline constexpr std::string_view FILES_NOT_FOUND = "*** Specificirane datoteke nisu nadjene! ***\n";
+inline constexpr std::string_view LIST_NOT_OPENED = "*** Nije moguce otvoriti datoteku u kojoj se nalazi lista! ***\n";
+inline constexpr std::string_view ALL_CONVERTED = "Sve specificirane datoteke uspjesno konvertirane.\n";
+inline constexpr std::string_view NOT_ALL_CONVERTED = "*** Sve specificirane datoteke NISU uspjesno konvertirane! ***";
+inline constexpr std::string_view NOT_CONVERTED_COUNT = "Broj nekonvertiranih datoteka: %d\n\n";
+
 // Fills the one %s or %d of a message template.
 inline std::string fill(std::string_view pattern, std::string_view value) {
     std::string out;

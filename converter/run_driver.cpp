@@ -140,8 +140,8 @@ int run(host::Host& host, const std::vector<std::string>& arguments) {
 
     const FileArguments files = chooseMode(host, arguments);
     if (files.mode == RunMode::LIST) {
-        buildWildcardList(host, files.outputName);
-        walkList(host, TEMPORARY_LIST_NAME, convertEntry);
+        const std::size_t unlisted = buildWildcardList(host, files.outputName);
+        walkList(host, TEMPORARY_LIST_NAME, convertEntry, unlisted);
     }
     if (files.mode == RunMode::TWO_NAMES)
         convertFile(host, files.inputName, files.outputName, files.mode, options, state);

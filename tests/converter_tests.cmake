@@ -14,3 +14,7 @@ kodaris_test(croscii_context_test croscii_context_test.cpp reference/croscii_ref
 kodaris_test(detection_run_test detection_run_test.cpp LIBS kodaris_core kodaris_test_support)
 kodaris_test(user_standard_cli_test user_standard_cli_test.cpp LIBS kodaris_test_support)
 kodaris_test(kodaris_terminal_test kodaris_terminal_test.cpp LIBS kodaris_test_support)
+
+# File sets
+kodaris_test(file_sets_test file_sets_test.cpp LIBS kodaris_core kodaris_test_support)
+kodaris_test(file_sets_cli_test file_sets_cli_test.cpp LIBS kodaris_test_support)

@@ -1,0 +1,321 @@
+// Wildcard sets and list files in process: the temporary list each pattern
+// builds over a small fixture, and whole list runs over real files with a
+// scripted console.
+#include "converter/file_sets.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "converter/run_driver.h"
+#include "converter/run_exit.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string BANNER = "\nKodaris 2.5 - konverzija HR znakova u tekstu\nAutor: razvojni tim Kodaris\n\n";
+const std::string PROMPT = "Bilo koja tipka za nastavak:";
+const std::string LATIN2 =
+    "\x9F"
+    "a\r\n";  // "ča" in Latin 2
+const std::string ASCII = "ca\r\n";
+const std::string ALL_CONVERTED = "Sve specificirane datoteke uspjesno konvertirane.\n\n";
+
+std::string converted(const std::string& name) {
+    return name + " => " + name +
+           "\nKonverzija iz Latin 2 standarda u ASCII\n\b\b\b\b0%\b\b\b\b100%\nBroj promjena: 1\n\n";
+}
+
+std::string notAllConverted(int count) {
+    return "*** Sve specificirane datoteke NISU uspjesno konvertirane! ***\nBroj nekonvertiranih datoteka: " +
+           std::to_string(count) + "\n\n";
+}
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
+
+// The fixture: C:\TXT with files of every kind, a few odd names on D:.
+bool makeFixture(const kt::TempDir& root) {
+    for (const char* sub : {"c/cur", "c/txt/sub", "d/odd"}) fs::create_directories(root.file(sub));
+    for (const char* name :
+         {"A.TXT", "b.txt", "Mixed.Txt", "README", ".hidden", "ro.txt", "two.dots.txt", "notes.doc", "sub/inner.txt"})
+        root.write(std::string("c/txt/") + name, LATIN2);
+    chmod(root.file("c/txt/ro.txt").c_str(), 0444);
+    root.write("c/cur/here.txt", LATIN2);
+    for (const char* name :
+         {"d1.txt", "plain", "plain.", "odd/ok.txt", "odd/bad\nname.txt", "odd/cr\rname.txt", "odd/eot\x1Aname.txt"})
+        root.write(std::string("d/") + name, LATIN2);
+    return true;
+}
+
+// C: and D: are two temporary directories; the run stands in C:\CUR.
+class FileSets : public ::testing::Test {
+protected:
+    host::Host& newHost(const std::string& keys = {}) {
+        host = std::make_unique<kt::ScriptedHost>(keys, "C=" + root.file("c") + ";D=" + root.file("d"));
+        return *host;
+    }
+    int run(const std::vector<std::string>& arguments, const std::string& keys = {}) {
+        return kodaris::runKodaris(newHost(keys), arguments);
+    }
+    std::string list() const { return root.read("c/cur/KODARISL.$$$"); }
+    bool listLeft() const { return root.exists("c/cur/KODARISL.$$$"); }
+    std::string output() const { return host->output; }
+
+    kt::TempDir root;
+    bool made = makeFixture(root);
+    kt::ScopedWorkingDirectory cwd{root.file("c/cur")};
+    std::unique_ptr<kt::ScriptedHost> host;
+};
+
+TEST_F(FileSets, EachPatternBuildsItsList) {
+    const std::string allOfTxt =
+        "C:\\TXT\\.hidden.\r\nC:\\TXT\\A.TXT\r\nC:\\TXT\\Mixed.Txt\r\nC:\\TXT\\README.\r\nC:\\TXT\\b.txt\r\n"
+        "C:\\TXT\\notes.doc\r\nC:\\TXT\\ro.txt\r\nC:\\TXT\\two.dots.txt\r\n";
+    struct Case {
+        std::string pattern;
+        int code;  // 0: built
+        std::string list;
+        std::size_t unlisted = 0;
+    };
+    const Case cases[] = {
+        {"c:\\txt\\*.txt", 0,
+         "C:\\TXT\\A.TXT\r\nC:\\TXT\\Mixed.Txt\r\nC:\\TXT\\b.txt\r\nC:\\TXT\\ro.txt\r\nC:\\TXT\\two.dots.txt\r\n"},
+        // "." comes first and is a directory, but it does not stand for its files.
+        {"c:\\txt\\*.*", 0, allOfTxt},
+        {"C:\\TXT\\", 0, allOfTxt},
+        {"c:\\txt", 0, allOfTxt},
+        {"c:/txt/sub", 0, "C:/TXT/SUB\\inner.txt\r\n"},
+        {"c:\\TXT\\SUB\\*.TXT", 0, "C:\\TXT\\SUB\\inner.txt\r\n"},
+        {"c:\\txt\\?.txt", 0, "C:\\TXT\\A.TXT\r\nC:\\TXT\\b.txt\r\n"},
+        {"c:\\txt\\readme", 0, "C:\\TXT\\README.\r\n"},
+        {"c:\\txt\\.hidden", 0, "C:\\TXT\\.hidden.\r\n"},
+        {"..\\txt\\b*", 0, "..\\TXT\\b.txt\r\n"},
+        {"d:*.txt", 0, "D:d1.txt\r\n"},
+        // "plain." is a file of its own here, so "plain" keeps its name.
+        {"d:", 0, "D:d1.txt\r\nD:plain\r\nD:plain.\r\n"},
+        // Names that cannot stand on one line of a text file stay out.
+        {"d:\\odd\\*", 0, "D:\\ODD\\ok.txt\r\n", 3},
+        // The list already exists when the search runs, so it finds itself.
+        {"*.*", 0, "KODARISL.$$$\r\nhere.txt\r\n"},
+        {"c:", 0, "C:KODARISL.$$$\r\nC:here.txt\r\n"},
+        {"here.txt", 0, "here.txt\r\n"},
+        {"c:\\txt\\*.xyz", 5, ""},
+        {"c:\\nosuch\\*.*", 5, ""},
+        {"c:\\nosuch\\", 5, ""},
+        {"c:\\txt\\sub\\..", 5, ""},
+        {"e:\\*.*", 5, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        host::Host& h = newHost();
+        int code = 0;
+        std::size_t unlisted = 0;
+        try {
+            unlisted = kodaris::buildWildcardList(h, c.pattern);
+        } catch (const kodaris::RunExit& exit) {
+            code = exit.code;
+        }
+        EXPECT_EQ(code, c.code);
+        EXPECT_EQ(list(), c.list);
+        EXPECT_EQ(unlisted, c.unlisted);
+        if (c.code == 5) {
+            EXPECT_EQ(output(), "*** Specificirane datoteke nisu nadjene! ***\n\n");
+        }
+    }
+}
+
+TEST_F(FileSets, TemporaryListThatCannotBeCreatedEndsTheRun) {
+    root.write("c/cur/KODARISL.$$$", "old\r\n");
+    chmod(root.file("c/cur/KODARISL.$$$").c_str(), 0444);
+    EXPECT_EQ(run({"la", "/DA!", "*.txt"}), 12);
+    EXPECT_EQ(output(), BANNER + "\n*** Ne mogu otvoriti privremenu datoteku KODARISL.$$$! ***\n\n" + PROMPT);
+    EXPECT_EQ(list(), "old\r\n");
+    EXPECT_EQ(root.read("c/cur/here.txt"), LATIN2);
+}
+
+TEST_F(FileSets, WildcardRunConvertsEveryMatchInPlace) {
+    EXPECT_EQ(run({"la", "/DA!", "c:\\txt\\*.txt"}), 2);  // ro.txt cannot be replaced
+    EXPECT_EQ(output(), BANNER + converted("C:\\TXT\\A.TXT") + converted("C:\\TXT\\Mixed.Txt") +
+                            converted("C:\\TXT\\b.txt") + "*** Nije moguce otvoriti datoteku C:\\TXT\\ro.txt! ***\n" +
+                            converted("C:\\TXT\\two.dots.txt") + notAllConverted(1) + PROMPT);
+    for (const char* name : {"A.TXT", "Mixed.Txt", "b.txt", "two.dots.txt"})
+        EXPECT_EQ(root.read(std::string("c/txt/") + name), ASCII) << name;
+    for (const char* name : {"ro.txt", "README", "notes.doc", "sub/inner.txt"})
+        EXPECT_EQ(root.read(std::string("c/txt/") + name), LATIN2) << name;
+    EXPECT_FALSE(listLeft());
+    EXPECT_FALSE(root.exists("c/txt/Kodaris.$$$"));
+}
+
+TEST_F(FileSets, NamesWithoutExtensionAreConvertedUnderTheirOwnName) {
+    EXPECT_EQ(run({"la", "/DA!", "c:\\txt\\RE*"}), 0);
+    EXPECT_EQ(output(), BANNER + converted("C:\\TXT\\README.") + ALL_CONVERTED + PROMPT);
+    EXPECT_EQ(root.read("c/txt/README"), ASCII);
+    EXPECT_FALSE(root.exists("c/txt/README."));
+
+    EXPECT_EQ(run({"la", "/DA!", "d:plain*"}), 0);
+    EXPECT_EQ(root.read("d/plain"), ASCII);
+    EXPECT_EQ(root.read("d/plain."), ASCII);
+}
+
+TEST_F(FileSets, TemporaryListIsNeverConvertedUnderAnyOfItsNames) {
+    // The current directory reached as itself, by drive, by a full and a relative path.
+    for (const std::string pattern :
+         {"*.*", "c:*.*", "C:\\CUR\\*.*", "c:/cur/KODARISL.*", "..\\cur\\*.*", "KODARISL.$$?"}) {
+        SCOPED_TRACE(pattern);
+        root.write("c/cur/here.txt", LATIN2);
+        EXPECT_EQ(run({"la", "/DA!", pattern}), 0);
+        EXPECT_EQ(occurrences(output(), "KODARISL.$$$ =>"), 0u);
+        EXPECT_EQ(occurrences(output(), " => "), pattern.find("KODARISL") == std::string::npos ? 1u : 0u);
+        EXPECT_TRUE(output().ends_with(ALL_CONVERTED + PROMPT));
+        EXPECT_FALSE(listLeft());
+        EXPECT_EQ(root.read("c/cur/here.txt"), pattern.find("KODARISL") == std::string::npos ? ASCII : LATIN2);
+    }
+}
+
+TEST_F(FileSets, ListFileLinesAreTakenAsTheyStand) {
+    const std::string longName(120, 'n');
+    root.write("c/cur/" + longName, LATIN2);
+    root.write("c/cur/KODARISL.$$$", LATIN2);  // left from an earlier run
+    fs::create_directory(root.file("c/cur/dir"));
+    struct Case {
+        std::string name;
+        std::string list;
+        std::vector<std::string> converted;
+        int notConverted;
+    };
+    const Case cases[] = {
+        {"plain", "a.txt\r\nb.txt\r\n", {"a.txt", "b.txt"}, 0},
+        {"line feeds only", "a.txt\nb.txt\n", {"a.txt", "b.txt"}, 0},
+        {"no line feed at the end", "a.txt\r\nb.txt", {"a.txt", "b.txt"}, 0},
+        {"empty lines and the temporary list skipped",
+         "\r\n\r\nKODARISL.$$$\r\na.txt\r\n\r\nb.txt\r\nKODARISL.$$$",
+         {"a.txt", "b.txt"},
+         0},
+        {"the temporary list under another spelling", "kodarisl.$$$\r\n./KODARISL.$$$\r\nb.txt\r\n", {"b.txt"}, 0},
+        {"a missing entry", "a.txt\r\nmissing.txt\r\nb.txt\r\n", {"a.txt", "b.txt"}, 1},
+        {"nothing trimmed", "a.txt \r\n b.txt\r\n", {}, 2},
+        {"a directory is not a file", "dir\r\na.txt\r\n", {"a.txt"}, 1},
+        {"end of text",
+         "a.txt\r\n\x1A"
+         "b.txt\r\n",
+         {"a.txt"},
+         0},
+        {"empty list", "", {}, 0},
+        {"a long name", longName + "\r\n", {longName}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::string& name : std::vector<std::string>{"a.txt", "b.txt", longName})
+            root.write("c/cur/" + name, LATIN2);
+        root.write("c/cur/names.lst", c.list);
+        const int code = run({"la", "/DA!", "!names.lst"});
+        EXPECT_EQ(code, c.notConverted ? 2 : 0);
+        EXPECT_TRUE(output().ends_with((c.notConverted ? notAllConverted(c.notConverted) : ALL_CONVERTED) + PROMPT))
+            << output();
+        for (const std::string& name : std::vector<std::string>{"a.txt", "b.txt", longName}) {
+            const bool listed = std::find(c.converted.begin(), c.converted.end(), name) != c.converted.end();
+            EXPECT_EQ(root.read("c/cur/" + name), listed ? ASCII : LATIN2) << name;
+        }
+        EXPECT_EQ(root.read("c/cur/names.lst"), c.list);
+        EXPECT_EQ(root.read("c/cur/KODARISL.$$$"), LATIN2);
+    }
+}
+
+TEST_F(FileSets, ListWithAMissingEntryReportsEveryStep) {
+    root.write("c/cur/a.txt", LATIN2);
+    root.write("c/cur/b.txt", LATIN2);
+    root.write("c/cur/names.lst", "a.txt\r\nmissing.txt\r\nb.txt\r\n");
+    EXPECT_EQ(run({"la", "/DA!", "!names.lst"}), 2);
+    EXPECT_EQ(output(), BANNER + converted("a.txt") + "*** Datoteka missing.txt nije nadjena! ***\n\n" +
+                            converted("b.txt") + notAllConverted(1) + PROMPT);
+}
+
+TEST_F(FileSets, RefusedEntryIsCountedAndTheListGoesOn) {
+    root.write("c/cur/a.txt", LATIN2);
+    root.write("c/cur/b.txt", LATIN2);
+    root.write("c/cur/names.lst", "a.txt\r\nb.txt\r\n");
+    EXPECT_EQ(run({"la", "!names.lst"}, "nd"), 2);
+    EXPECT_EQ(output(), BANNER + "Datoteka a.txt vec postoji. Zelite li ju prepisati? Ne\n\n" +
+                            "Datoteka b.txt vec postoji. Zelite li ju prepisati? Da\n" + converted("b.txt") +
+                            notAllConverted(1) + PROMPT);
+    EXPECT_EQ(root.read("c/cur/a.txt"), LATIN2);
+    EXPECT_EQ(root.read("c/cur/b.txt"), ASCII);
+}
+
+TEST_F(FileSets, ListFileThatCannotBeOpenedEndsTheRun) {
+    fs::create_directory(root.file("c/cur/dir"));
+    for (const std::string list : {"!nosuch.lst", "!dir", "!", "!e:\\names.lst"}) {
+        SCOPED_TRACE(list);
+        EXPECT_EQ(run({"la", "/DA!", list, "here.txt"}), 11);
+        EXPECT_EQ(output(), BANNER + "*** Nije moguce otvoriti datoteku u kojoj se nalazi lista! ***\n\n" + PROMPT);
+        EXPECT_EQ(root.read("c/cur/here.txt"), LATIN2);
+    }
+}
+
+TEST_F(FileSets, OnlyTheTemporaryListIsDeletedAtTheEnd) {
+    root.write("c/cur/KODARISL.$$$", "here.txt\r\n");
+    EXPECT_EQ(run({"la", "/DA!", "!KODARISL.$$$"}), 0);
+    EXPECT_EQ(root.read("c/cur/here.txt"), ASCII);
+    EXPECT_FALSE(listLeft());
+
+    root.write("c/cur/names.lst", "here.txt\r\n");
+    EXPECT_EQ(run({"la", "/DA!", "!names.lst"}), 0);
+    EXPECT_TRUE(root.exists("c/cur/names.lst"));
+}
+
+TEST_F(FileSets, InterruptedListLeavesTheListAndNoSummary) {
+    root.write("c/cur/a.txt", LATIN2);
+    EXPECT_EQ(run({"la", "/DA!", "*.txt"}, "\x1B"), 1);
+    EXPECT_EQ(output(), BANNER +
+                            "a.txt => a.txt\nKonverzija iz Latin 2 standarda u ASCII\n\b\b\b\b0%"
+                            "\n*** Konverzija prekinuta. ***\n\n" +
+                            PROMPT);
+    EXPECT_EQ(list(), "a.txt\r\nhere.txt\r\n");
+    EXPECT_EQ(root.read("c/cur/a.txt"), LATIN2);
+    EXPECT_FALSE(root.exists("c/cur/Kodaris.$$$"));
+}
+
+// The list's first read succeeds, every later one fails, as on a bad disk.
+class FailingListHost : public kt::ScriptedHost {
+public:
+    using kt::ScriptedHost::ScriptedHost;
+    std::unique_ptr<host::File> openRead(std::string_view name) override {
+        auto file = kt::ScriptedHost::openRead(name);
+        if (!file || name != "names.lst") return file;
+        return std::make_unique<FailingFile>(std::move(file));
+    }
+
+private:
+    struct FailingFile : host::File {
+        explicit FailingFile(std::unique_ptr<host::File> inner) : inner(std::move(inner)) {}
+        std::unique_ptr<host::File> inner;
+        int reads = 0;
+        long read(void* buffer, std::size_t) override { return reads++ == 0 ? inner->read(buffer, 8) : -1; }
+        long write(const void* buffer, std::size_t size) override { return inner->write(buffer, size); }
+        bool seekToStart() override { return inner->seekToStart(); }
+        long long length() override { return inner->length(); }
+        bool close() override { return inner->close(); }
+    };
+};
+
+TEST_F(FileSets, ListThatCannotBeReadToItsEndIsNotReportedAsDone) {
+    root.write("c/cur/a.txt", LATIN2);
+    root.write("c/cur/b.txt", LATIN2);
+    root.write("c/cur/names.lst", "a.txt\r\nb.txt\r\n");
+    FailingListHost failing("", "C=" + root.file("c"));
+    EXPECT_EQ(kodaris::runKodaris(failing, {"la", "/DA!", "!names.lst"}), 13);
+    EXPECT_EQ(failing.output, BANNER + converted("a.txt") + "\n*** Greska pri citanju datoteke!!! ***\n\n" + PROMPT);
+    EXPECT_EQ(root.read("c/cur/b.txt"), LATIN2);
+}
+
+}  // namespace
