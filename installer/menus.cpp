@@ -48,7 +48,8 @@ InstallerContext startInstaller(host::Host& host) {
     context.startingDrive = host.currentDrive();
     context.startingDirectory = host.currentDirectory(context.startingDrive);
     context.converterPath = ownPath.substr(0, nameStart) + std::string(CONVERTER_FILE_NAME);
-    if (!host.exists(context.converterPath)) failStart(host, msg::CONVERTER_MISSING);
+    // A host path beside the installer, whatever the drive mapping.
+    if (!host.hostPathExists(context.converterPath)) failStart(host, msg::CONVERTER_MISSING);
     return context;
 }
 
