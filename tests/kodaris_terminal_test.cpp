@@ -16,8 +16,9 @@ TEST(KodarisTerminal, KeysAreReadOneByOneWithoutEcho) {
 
     ASSERT_TRUE(session.waitFor("Zelite li ju prepisati? ")) << session.output();
     ASSERT_TRUE(session.waitForRawInput());
-    session.send("q");  // not an answer: ignored, and not shown
-    session.send("d");
+    // One write, so both keys reach the program while it reads: "q" is no
+    // answer and is neither shown nor taken, "d" answers.
+    session.send("qd");
     const auto answered = session.readUntil("Bilo koja tipka za nastavak:");
     ASSERT_TRUE(answered) << session.output();
     EXPECT_EQ(answered->find('q'), std::string::npos);
