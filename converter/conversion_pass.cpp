@@ -18,8 +18,12 @@ constexpr std::uint8_t MARKER_OFF[] = {'$', 'o', 'f', 'f', '$'};
 constexpr std::uint8_t MARKER_ON[] = {'$', 'o', 'n', '$'};
 constexpr int ESC_KEY = 0x1B;
 
-constexpr bool inBoxDrawingRange(std::uint8_t byte) { return byte >= 0xB0 && byte <= 0xDF; }
-constexpr bool inLowerCaseRange(std::uint8_t byte) { return byte >= 0x60 && byte <= 0x7E; }
+constexpr bool inBoxDrawingRange(std::uint8_t byte) {
+    return byte >= 0xB0 && byte <= 0xDF;
+}
+constexpr bool inLowerCaseRange(std::uint8_t byte) {
+    return byte >= 0x60 && byte <= 0x7E;
+}
 
 template <std::size_t N>
 bool markerAt(const std::uint8_t* in, std::size_t n, std::size_t p, const std::uint8_t (&marker)[N]) {
@@ -80,16 +84,20 @@ BlockConverter::BlockConverter(const PassSettings& settings) : settings_(setting
 
 LetterCode BlockConverter::classify(const BlockView& view, std::ptrdiff_t p, std::uint8_t byte) const {
     switch (kind_[byte]) {
-        case PLAIN: return NOT_A_LETTER;
-        case FIXED_LETTER: return fixedCode_[byte];
-        case TABLE_LETTER: return classifyByTable(*recognitionTable_, view, p);
-        case CROSCII_CANDIDATE: return classifyCroscii(view, p, settings_.contextRulesOff);
+        case PLAIN:
+            return NOT_A_LETTER;
+        case FIXED_LETTER:
+            return fixedCode_[byte];
+        case TABLE_LETTER:
+            return classifyByTable(*recognitionTable_, view, p);
+        case CROSCII_CANDIDATE:
+            return classifyCroscii(view, p, settings_.contextRulesOff);
     }
     return NOT_A_LETTER;
 }
 
-std::size_t BlockConverter::convert(const std::uint8_t* in, std::size_t n, std::uint8_t* out,
-                                    MarkerState& markerState, std::uint32_t& changes) const {
+std::size_t BlockConverter::convert(const std::uint8_t* in, std::size_t n, std::uint8_t* out, MarkerState& markerState,
+                                    std::uint32_t& changes) const {
     const BlockView view{in, static_cast<std::ptrdiff_t>(n)};
     std::size_t o = 0;
     std::size_t p = 0;

@@ -7,7 +7,9 @@
 
 namespace kodaris::msg {
 
-inline std::string asLine(std::string_view text) { return std::string(text) + "\n"; }
+inline std::string asLine(std::string_view text) {
+    return std::string(text) + "\n";
+}
 
 inline constexpr std::string_view PRESS_ANY_KEY = "Bilo koja tipka za nastavak:";
 

@@ -48,7 +48,9 @@ Answer askOverwrite(host::Host& host, const std::string& name) {
     }
 }
 
-bool usesBuiltInTable(StandardId id) { return id >= CROSCII && id <= ISO_8859_2; }
+bool usesBuiltInTable(StandardId id) {
+    return id >= CROSCII && id <= ISO_8859_2;
+}
 
 }  // namespace
 
@@ -59,8 +61,8 @@ std::string temporaryNameFor(std::string_view inputName) {
     return name;
 }
 
-FileOutcome convertFile(host::Host& host, const std::string& inputName, const std::string& twoNameOutput,
-                        RunMode mode, const RunOptions& options, RunState& state) {
+FileOutcome convertFile(host::Host& host, const std::string& inputName, const std::string& twoNameOutput, RunMode mode,
+                        const RunOptions& options, RunState& state) {
     // Converting a file into itself would truncate it before it is read, so
     // such a pair goes through the temporary file like an in-place run.
     const bool inPlace = mode != RunMode::TWO_NAMES || host.sameFile(inputName, twoNameOutput);
@@ -127,11 +129,10 @@ FileOutcome convertFile(host::Host& host, const std::string& inputName, const st
 
     host.write(msg::fill(msg::CONVERSION_REPORT, sourceName(state.source, state.destination),
                          destinationName(state.destination)));
-    if (state.source == state.destination && state.source != USER_DEFINED)
-        host.write(msg::asLine(msg::SAME_STANDARD));
+    if (state.source == state.destination && state.source != USER_DEFINED) host.write(msg::asLine(msg::SAME_STANDARD));
 
-    const PassSettings settings{state.source,          state.destination,       state.sourceTable,
-                                state.destinationTable, options.markerOutput,    options.contextRulesOff};
+    const PassSettings settings{state.source,           state.destination,    state.sourceTable,
+                                state.destinationTable, options.markerOutput, options.contextRulesOff};
     std::uint32_t bytesRead = 0;
     std::uint32_t changes = 0;
     runConversionPass(host, PassFiles{*input, *output, static_cast<std::uint32_t>(length)}, settings,

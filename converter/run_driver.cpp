@@ -20,8 +20,7 @@ struct LoweredText {
     std::array<char, N> bytes{};
     unsigned char amount;
     consteval LoweredText(const char (&text)[N], unsigned char by) : amount(by) {
-        for (std::size_t i = 0; i + 1 < N; ++i)
-            bytes[i] = static_cast<char>(static_cast<unsigned char>(text[i]) - by);
+        for (std::size_t i = 0; i + 1 < N; ++i) bytes[i] = static_cast<char>(static_cast<unsigned char>(text[i]) - by);
         bytes[N - 1] = 0;
     }
 };
@@ -67,7 +66,9 @@ void waitForKey(host::Host& host) {
     throw RunExit{code};
 }
 
-bool isWildcard(std::string_view name) { return name.find_first_of("*?") != std::string_view::npos; }
+bool isWildcard(std::string_view name) {
+    return name.find_first_of("*?") != std::string_view::npos;
+}
 
 void toLowerAscii(std::string& text) {
     for (char& c : text)
@@ -169,18 +170,41 @@ RunOptions scanOptions(const std::vector<std::string>& arguments, StandardId& so
         }
         if (!isOptionArgument(argument) || argument.size() < 2) continue;
         switch (argument[1]) {
-            case 'G': case 'g': options.contextRulesOff = true; break;
-            case 'P': case 'p': options.markerState = CONVERSION_OFF; break;
-            case 'N': case 'n': options.markerState = MARKERS_IGNORED; break;
-            case 'O': case 'o': options.markerOutput = MarkerOutput::COPIED; break;
-            case 'R': case 'r': options.markerOutput = MarkerOutput::BLANKS; break;
-            case 'B': case 'b':
+            case 'G':
+            case 'g':
+                options.contextRulesOff = true;
+                break;
+            case 'P':
+            case 'p':
+                options.markerState = CONVERSION_OFF;
+                break;
+            case 'N':
+            case 'n':
+                options.markerState = MARKERS_IGNORED;
+                break;
+            case 'O':
+            case 'o':
+                options.markerOutput = MarkerOutput::COPIED;
+                break;
+            case 'R':
+            case 'r':
+                options.markerOutput = MarkerOutput::BLANKS;
+                break;
+            case 'B':
+            case 'b':
                 options.bbsSource = true;
                 source = CROSCII_AND_LATIN2;
                 break;
-            case 'D': case 'd': options.overwriteWithoutAsking = true; break;
-            case 'E': case 'e': options.escIgnored = true; break;
-            default: break;
+            case 'D':
+            case 'd':
+                options.overwriteWithoutAsking = true;
+                break;
+            case 'E':
+            case 'e':
+                options.escIgnored = true;
+                break;
+            default:
+                break;
         }
     }
     return options;

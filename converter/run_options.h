@@ -9,9 +9,9 @@
 namespace kodaris {
 
 enum MarkerState : std::uint8_t {
-    CONVERSION_ON = 0,       // "$off$" switches it off
-    CONVERSION_OFF = 1,      // "$on$" switches it on
-    MARKERS_IGNORED = 2,     // "$off$" and "$on$" are ordinary text
+    CONVERSION_ON = 0,    // "$off$" switches it off
+    CONVERSION_OFF = 1,   // "$on$" switches it on
+    MARKERS_IGNORED = 2,  // "$off$" and "$on$" are ordinary text
 };
 
 enum class MarkerOutput : std::uint8_t {
@@ -21,13 +21,13 @@ enum class MarkerOutput : std::uint8_t {
 };
 
 struct RunOptions {
-    bool contextRulesOff = false;           // /GLUP
+    bool contextRulesOff = false;             // /GLUP
     MarkerState markerState = CONVERSION_ON;  // /PRICEK, /NEMOJ
     MarkerOutput markerOutput = MarkerOutput::REMOVED;
-    bool bbsSource = false;                // /BBS
-    bool overwriteWithoutAsking = false;   // /DA!
-    bool escIgnored = false;               // /ESC
-    std::string listFileName;              // !name; empty for none
+    bool bbsSource = false;               // /BBS
+    bool overwriteWithoutAsking = false;  // /DA!
+    bool escIgnored = false;              // /ESC
+    std::string listFileName;             // !name; empty for none
 };
 
 enum class RunMode { SINGLE_FILE, TWO_NAMES, LIST };

@@ -4,23 +4,35 @@ namespace kodaris {
 
 StandardId standardForLetter(char letter) {
     switch (letter) {
-        case 'a': return ASCII;
-        case 'c': return CROSCII;
-        case 'l': return LATIN2;
-        case 'd': return D_STANDARD;
-        case 'w': return WIN_EE;
-        case 'i': return ISO_8859_2;
-        default: return USER_DEFINED;
+        case 'a':
+            return ASCII;
+        case 'c':
+            return CROSCII;
+        case 'l':
+            return LATIN2;
+        case 'd':
+            return D_STANDARD;
+        case 'w':
+            return WIN_EE;
+        case 'i':
+            return ISO_8859_2;
+        default:
+            return USER_DEFINED;
     }
 }
 
 const LetterTable& builtInTable(StandardId id) {
     switch (id) {
-        case CROSCII: return CROSCII_TABLE;
-        case LATIN2: return LATIN2_TABLE;
-        case D_STANDARD: return D_STANDARD_TABLE;
-        case WIN_EE: return WIN_EE_TABLE;
-        default: return ISO_8859_2_TABLE;
+        case CROSCII:
+            return CROSCII_TABLE;
+        case LATIN2:
+            return LATIN2_TABLE;
+        case D_STANDARD:
+            return D_STANDARD_TABLE;
+        case WIN_EE:
+            return WIN_EE_TABLE;
+        default:
+            return ISO_8859_2_TABLE;
     }
 }
 
@@ -31,26 +43,41 @@ std::string_view sourceName(StandardId source, StandardId destination) {
             if (destination == CROSCII) return "Latin 2";
             if (destination == LATIN2) return "CROSCII";
             return "CROSCII i Latin 2";
-        case CROSCII: return "CROSCII standarda";
-        case LATIN2: return "Latin 2 standarda";
-        case D_STANDARD: return "D-standarda";
-        case WIN_EE: return "Win 3.1 EE standarda";
-        case ISO_8859_2: return "ISO 8859-2 standarda";
-        case USER_DEFINED: return "korisnicki definiranog standarda";
-        default: return "";
+        case CROSCII:
+            return "CROSCII standarda";
+        case LATIN2:
+            return "Latin 2 standarda";
+        case D_STANDARD:
+            return "D-standarda";
+        case WIN_EE:
+            return "Win 3.1 EE standarda";
+        case ISO_8859_2:
+            return "ISO 8859-2 standarda";
+        case USER_DEFINED:
+            return "korisnicki definiranog standarda";
+        default:
+            return "";
     }
 }
 
 std::string_view destinationName(StandardId destination) {
     switch (destination) {
-        case ASCII: return "ASCII";
-        case CROSCII: return "CROSCII";
-        case LATIN2: return "Latin 2";
-        case D_STANDARD: return "D-standard";
-        case WIN_EE: return "Win 3.1 EE standard";
-        case ISO_8859_2: return "ISO 8859-2 standard";
-        case USER_DEFINED: return "korisnicki definiran standard";
-        default: return "";
+        case ASCII:
+            return "ASCII";
+        case CROSCII:
+            return "CROSCII";
+        case LATIN2:
+            return "Latin 2";
+        case D_STANDARD:
+            return "D-standard";
+        case WIN_EE:
+            return "Win 3.1 EE standard";
+        case ISO_8859_2:
+            return "ISO 8859-2 standard";
+        case USER_DEFINED:
+            return "korisnicki definiran standard";
+        default:
+            return "";
     }
 }
 
@@ -58,6 +85,8 @@ namespace {
 constexpr std::string_view ASCII_FORMS[12] = {"", "c", "s", "c", "z", "dj", "C", "S", "C", "Z", "Dj", "DJ"};
 }
 
-std::string_view asciiForm(LetterCode code) { return code <= CAPITAL_DJ_UPPER ? ASCII_FORMS[code] : ""; }
+std::string_view asciiForm(LetterCode code) {
+    return code <= CAPITAL_DJ_UPPER ? ASCII_FORMS[code] : "";
+}
 
 }  // namespace kodaris

@@ -49,8 +49,7 @@ std::string_view asciiForm(LetterCode code);
 
 // The bytes written for a letter of code 1 to 11: one byte, or two for the
 // ASCII forms of đ and Đ. Returns how many were put at `out`.
-inline int outputFor(LetterCode code, StandardId destination, const LetterTable& destinationTable,
-                     std::uint8_t* out) {
+inline int outputFor(LetterCode code, StandardId destination, const LetterTable& destinationTable, std::uint8_t* out) {
     if (destination == ASCII) {
         std::string_view form = asciiForm(code);
         out[0] = static_cast<std::uint8_t>(form[0]);
