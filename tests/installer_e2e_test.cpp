@@ -22,7 +22,9 @@ const std::string STANDARD_PROMPT = "Odabir (1-6): ";
 const std::string GOODBYE = "\n\nKraj instalacije.\n\n";
 const std::string PAUSE = "\nPritisnite bilo koju tipku za nastavak:";
 const std::string SLMR_OLX_PROMPT = "U kojem direktoriju se nalazi SLMR/OLX? (ESC za prekid)\n";
-const std::string NOT_AVAILABLE = "nije dostupan";
+const std::string NO_BACKUP = "*** Nemoguce izvrsiti deinstalaciju Kodarisa. ***\n";
+// The end of both success texts of the SLMR/OLX flows.
+const std::string DONE = "uspjesno zavrs";
 const std::string CTRL_HOME = std::string{'\0', 119};
 const std::string ESC = "\x1b";
 
@@ -78,6 +80,17 @@ TEST(InstallerProgram, MissingConverterRefusesToStart) {
     EXPECT_EQ(installation.dir.list(), std::vector<std::string>{"ugradik"});
 }
 
+// Drive C: mapped to the installer's own directory: the converter beside it
+// is still found by its host path.
+TEST(InstallerProgram, StartsWithDriveMappedToItsDirectory) {
+    Installation installation;
+    kt::RunOptions options;
+    options.env = {{"KODARIS_DRIVES", "C=" + installation.dir.path()}};
+    kt::RunResult result = installation.run("5", options);
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_TRUE(result.output.ends_with(MENU_PROMPT + "5" + GOODBYE)) << result.output;
+}
+
 TEST(InstallerProgram, StartedThroughOtherWorkingDirectory) {
     Installation installation;
     kt::TempDir elsewhere;
@@ -92,7 +105,8 @@ struct WalkCase {
     const char* name;
     std::string keys;
     std::size_t pauses;
-    std::size_t notAvailable;
+    std::size_t done;      // flows that ended with their success text
+    std::size_t noBackup;  // removals that found no backup
 };
 
 // Rows show by name in test listings.
@@ -118,10 +132,13 @@ TEST_P(InstallerWalkTest, EndsWithCodeZero) {
     EXPECT_EQ(result.exitCode, 0) << result.output;
     EXPECT_TRUE(result.output.ends_with(MENU_PROMPT + "5" + GOODBYE)) << result.output;
     EXPECT_EQ(count(result.output, PAUSE), c.pauses);
-    EXPECT_EQ(count(result.output, NOT_AVAILABLE), c.notAvailable);
+    EXPECT_EQ(count(result.output, DONE), c.done);
+    EXPECT_EQ(count(result.output, NO_BACKUP + PAUSE), c.noBackup);
     // Keys from a pipe: no terminal, so no clear-screen sequence either.
     EXPECT_EQ(result.output.find('\x1b'), std::string::npos);
+    // Every install was removed again.
     EXPECT_EQ(installation.dir.read("olx/CONFIG.MR"), "ZIP          = pkzip -a !\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(olx), fs::directory_iterator()), 1);
     EXPECT_EQ(installation.dir.list(), (std::vector<std::string>{"kodaris", "olx", "ugradik"}));
 }
 
@@ -129,27 +146,34 @@ INSTANTIATE_TEST_SUITE_P(
     Installer, InstallerWalkTest,
     testing::Values(
         // Back from the standard menu, then each flow cancelled at its prompt.
-        WalkCase{"EveryMenuItem", "16" + std::string("2") + ESC + "x" + "33" + ESC + "x" + "4" + ESC + "x" + "5", 3, 0},
-        WalkCase{"DirectoryFound", "2" + CTRL_HOME + "@OLX\r" + "x" + "12" + CTRL_HOME + "@OLX\r" + "x5", 2, 2},
-        WalkCase{"WrongDirectoryAskedAgain", "2" + CTRL_HOME + "@OLX/none\r" + CTRL_HOME + "@OLX\r" + "x5", 1, 1},
-        WalkCase{"EndOfInputAtMainMenu", "", 0, 0}, WalkCase{"EndOfInputAtStandardMenu", "3", 0, 0},
-        WalkCase{"EndOfInputInField", "15" + std::string("\\BW"), 1, 0},
-        WalkCase{"EndOfInputAfterExtendedMark", "2" + std::string(1, '\0'), 1, 0},
-        WalkCase{"EndOfInputAtPause", "2" + ESC, 1, 0},
-        WalkCase{"EndOfInputInRepeatedPrompt", "2" + CTRL_HOME + "@OLX/none\r", 1, 0}),
+        WalkCase{"EveryMenuItem", "16" + std::string("2") + ESC + "x" + "33" + ESC + "x" + "4" + ESC + "x" + "5", 3, 0,
+                 0},
+        // Installed, then removed again.
+        WalkCase{"DirectoryFound", "12" + CTRL_HOME + "@OLX\r" + "x" + "2" + CTRL_HOME + "@OLX\r" + "x5", 2, 2, 0},
+        WalkCase{"WrongDirectoryAskedAgain", "2" + CTRL_HOME + "@OLX/none\r" + CTRL_HOME + "@OLX\r" + "x5", 1, 0, 1},
+        WalkCase{"EndOfInputAtMainMenu", "", 0, 0, 0}, WalkCase{"EndOfInputAtStandardMenu", "3", 0, 0, 0},
+        WalkCase{"EndOfInputInField", "15" + std::string("\\BW"), 1, 0, 0},
+        WalkCase{"EndOfInputAfterExtendedMark", "2" + std::string(1, '\0'), 1, 0, 0},
+        WalkCase{"EndOfInputAtPause", "2" + ESC, 1, 0, 0},
+        WalkCase{"EndOfInputInRepeatedPrompt", "2" + CTRL_HOME + "@OLX/none\r", 1, 0, 0}),
     [](const testing::TestParamInfo<WalkCase>& info) { return std::string(info.param.name); });
 
+// The removal works in the directory of the drive entry: the backup there
+// becomes the configuration again.
 TEST(InstallerProgram, DriveEntryOnMappedDrive) {
     Installation installation;
     kt::TempDir driveD;
     fs::create_directories(driveD.file("mail/olx"));
-    driveD.write("mail/olx/CONFIG.OLX", "cfg");
+    driveD.write("mail/olx/CONFIG.OLX", "new");
+    driveD.write("mail/olx/CONFIG.OLD", "old");
     kt::RunOptions options;
     options.env = {{"KODARIS_DRIVES", "C=/;D=" + driveD.path()}};
     kt::RunResult result = installation.run("2" + CTRL_HOME + "d:\\mail\\olx\r" + "x5", options);
     EXPECT_EQ(result.exitCode, 0) << result.output;
     EXPECT_EQ(count(result.output, SLMR_OLX_PROMPT), 1u);
-    EXPECT_EQ(count(result.output, NOT_AVAILABLE), 1u);
+    EXPECT_EQ(count(result.output, "Deinstalacija Kodarisa iz SLMR/OLX-a uspjesno zavrsena!\n" + PAUSE), 1u);
+    EXPECT_EQ(driveD.read("mail/olx/CONFIG.OLX"), "old");
+    EXPECT_FALSE(driveD.exists("mail/olx/CONFIG.OLD"));
 }
 
 }  // namespace

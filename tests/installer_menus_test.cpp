@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -60,6 +61,7 @@ const std::string BLUEWAVE_INTRO =
                  " mogli pisati i citati HR slova u BW-u bit ce vam potreban neki driver za");
 
 const std::string SLMR_OLX_PROMPT = "U kojem direktoriju se nalazi SLMR/OLX? (ESC za prekid)\n";
+const std::string NO_BACKUP = "*** Nemoguce izvrsiti deinstalaciju Kodarisa. ***\n";
 const std::string OLX_FIELD = "C:\\OLX" + std::string(58, '_') + std::string(58, '\b');
 const std::string CTRL_HOME = std::string{'\0', 119};
 const std::string ESC = "\x1b";
@@ -72,6 +74,14 @@ std::size_t count(const std::string& haystack, const std::string& needle) {
 
 std::string canonical(const std::string& path) {
     return fs::canonical(path).string();
+}
+
+// The names in a directory, sorted.
+std::vector<std::string> names(const std::string& dir) {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(dir)) found.push_back(entry.path().filename().string());
+    std::sort(found.begin(), found.end());
+    return found;
 }
 
 // The installer's own directory: ugradik with kodaris beside it.
@@ -208,13 +218,15 @@ INSTANTIATE_TEST_SUITE_P(
         MenuCase{"RemovalAsksNoStandard",
                  "2" + ESC + "x5",
                  3,
-                 {MAIN_MENU + "2" + SLMR_OLX_PROMPT + OLX_FIELD + "\n" + PAUSE + MAIN_MENU + "5"},
+                 {MAIN_MENU + "2" + "Ovaj postupak ce maknuti Kodaris iz SLMR-a ili OLX-a.\n\n" + SLMR_OLX_PROMPT +
+                  OLX_FIELD + "\n" + PAUSE + MAIN_MENU + "5"},
                  {STANDARD_MENU}},
         MenuCase{"BlueWaveRemovalPrompt",
                  "4" + ESC + "x5",
                  3,
-                 {MAIN_MENU + "4" + "U kojem direktoriju se nalazi BW? (ESC za prekid)\n" + "C:\\BW" +
-                  std::string(59, '_') + std::string(59, '\b') + "\n" + PAUSE},
+                 {MAIN_MENU + "4" + "Ovaj postupak ce maknuti Kodaris iz BW-a.\n\n" +
+                  "U kojem direktoriju se nalazi BW? (ESC za prekid)\n" + "C:\\BW" + std::string(59, '_') +
+                  std::string(59, '\b') + "\n" + PAUSE},
                  {}},
         MenuCase{"BlueWaveInstallPrompt",
                  "31" + ESC + "x5",
@@ -259,13 +271,13 @@ TEST(ChooseStandard, KeysGiveConverterLetters) {
     }
 }
 
-// Drives D: and E: are temporary directories; C: stays the host's root, and
-// the run starts on C: in a temporary directory of its own, beside the
-// installer's directory.
+// Drives C:, D: and E: are temporary directories, and the installer's own
+// directory lies outside all three: the converter beside it is found by its
+// host path. The run starts on C:.
 struct DriveFixture : testing::Test {
     ProgramDir program;
     kt::TempDir start, driveD, driveE;
-    std::string mapping() const { return "C=/;D=" + driveD.path() + ";E=" + driveE.path(); }
+    std::string mapping() const { return "C=" + start.path() + ";D=" + driveD.path() + ";E=" + driveE.path(); }
     static void makeReaderDir(const kt::TempDir& drive, const std::string& dir, const std::string& config) {
         fs::create_directories(drive.file(dir));
         kt::writeFile(drive.file(dir + "/" + config), "cfg");
@@ -274,7 +286,7 @@ struct DriveFixture : testing::Test {
 
 struct ExitCase {
     const char* name;
-    std::string startDir;              // working directory at start: "/", or below the start directory
+    std::string startDir;              // working directory at start, below the root of C:; empty: the root
     std::vector<std::string> entries;  // one SLMR/OLX removal flow per entry
 };
 
@@ -292,10 +304,11 @@ TEST_P(ExitTest, RestoresStartingDriveAndDirectory) {
     makeReaderDir(driveE, "olx/sub2", "CONFIG.MR");
     makeReaderDir(driveD, "olx", "CONFIG.OLX");
 
+    // No directory holds a backup: each removal says so, then the pause.
     std::string keys;
     for (const std::string& entry : c.entries) keys += "2" + CTRL_HOME + entry + "\r" + "x";
     keys += "5";
-    std::string startPath = c.startDir == "/" ? "/" : c.startDir.empty() ? start.path() : start.file(c.startDir);
+    std::string startPath = c.startDir.empty() ? start.path() : start.file(c.startDir);
     kt::ScopedWorkingDirectory cwd(startPath);
     kt::ScriptedHost host(keys, mapping());
     host.programPath = program.installer();
@@ -305,7 +318,7 @@ TEST_P(ExitTest, RestoresStartingDriveAndDirectory) {
     // Each entry was taken at once: one prompt per flow, the last one
     // relative to where the one before it left.
     EXPECT_EQ(count(host.output, SLMR_OLX_PROMPT), c.entries.size());
-    EXPECT_EQ(count(host.output, "nije dostupan"), c.entries.size());
+    EXPECT_EQ(count(host.output, NO_BACKUP + PAUSE), c.entries.size());
     EXPECT_TRUE(host.output.ends_with(GOODBYE));
     EXPECT_EQ(host.currentDrive(), 2);
     EXPECT_EQ(fs::current_path().string(), canonical(startPath));
@@ -313,25 +326,45 @@ TEST_P(ExitTest, RestoresStartingDriveAndDirectory) {
 
 INSTANTIATE_TEST_SUITE_P(Installer, ExitTest,
                          testing::Values(ExitCase{"FromOtherDrive", "sub", {"E:\\olx"}},
-                                         ExitCase{"FromOtherDriveToRoot", "/", {"d:\\olx"}},
-                                         ExitCase{"FromDirectoryOnStartingDrive", "", {"olx2"}},
+                                         ExitCase{"FromOtherDriveToRoot", "", {"d:\\olx"}},
+                                         ExitCase{"FromDirectoryOnStartingDrive", "sub", {"\\olx2"}},
                                          ExitCase{"EntryRelativeToEarlierFlow", "sub", {"e:\\olx", "sub2"}},
                                          ExitCase{"BackFromOtherDriveAndDirectory", "sub", {"E:\\olx", "D:\\olx"}}),
                          [](const testing::TestParamInfo<ExitCase>& info) { return std::string(info.param.name); });
 
-TEST_F(DriveFixture, StandInFlowsChangeNoFile) {
+// Installs and removals on drive D:, entered from C:: the files are written
+// there, the batch files call the converter by its host path, and the
+// removals give each directory back as it was.
+TEST_F(DriveFixture, FlowsWorkInTheEnteredDrive) {
     makeReaderDir(driveD, "olx", "CONFIG.OLX");
-    makeReaderDir(driveD, "bw", "BWAVEDOS.CFG");
+    fs::create_directories(driveD.file("bw"));
+    const std::string blueWave(2420, '\0');
+    kt::writeFile(driveD.file("bw/BWAVEDOS.CFG"), blueWave);
     kt::ScopedWorkingDirectory cwd(start.path());
-    kt::ScriptedHost host("11" + CTRL_HOME + "D:\\OLX\rx" + "31" + CTRL_HOME + "D:\\BW\rx5", mapping());
-    host.programPath = program.installer();
+    const std::string compStart = "@echo off\r\n" + program.dir.file("kodaris") + " cc /da! /ostavi /esc %3\r\n";
+    const std::vector<std::string> installed = {"COMP.BAT", "CONFIG.OLD", "CONFIG.OLX", "DECOMP.BAT"};
 
-    EXPECT_EQ(ugradik::runInstaller(host), 0);
-    EXPECT_EQ(count(host.output, "nije dostupan"), 2u);
-    EXPECT_EQ(fs::directory_iterator(driveD.file("olx"))->path().filename(), "CONFIG.OLX");
-    EXPECT_EQ(std::distance(fs::directory_iterator(driveD.file("olx")), fs::directory_iterator()), 1);
-    EXPECT_EQ(std::distance(fs::directory_iterator(driveD.file("bw")), fs::directory_iterator()), 1);
+    kt::ScriptedHost install("11" + CTRL_HOME + "D:\\OLX\rx" + "31" + CTRL_HOME + "d:\\bw\rx5", mapping());
+    install.programPath = program.installer();
+    ASSERT_EQ(ugradik::runInstaller(install), 0) << install.output;
+    EXPECT_EQ(names(driveD.file("olx")), installed);
+    EXPECT_EQ(kt::readFile(driveD.file("olx/CONFIG.OLD")), "cfg");
+    EXPECT_TRUE(kt::readFile(driveD.file("olx/COMP.BAT")).starts_with(compStart));
+    EXPECT_EQ(names(driveD.file("bw")),
+              (std::vector<std::string>{"BWAVEDOS.CFG", "BWAVEDOS.OLD", "COMP.BAT", "DECOMP.BAT"}));
+    EXPECT_EQ(kt::readFile(driveD.file("bw/BWAVEDOS.CFG")).substr(288, 25),
+              std::string("D:\\BW\\COMP.BAT ZIP @F @I") + '\0');
+    EXPECT_TRUE(kt::readFile(driveD.file("bw/COMP.BAT")).starts_with(compStart));
+    EXPECT_TRUE(start.list().empty());
+
+    kt::ScriptedHost remove("2" + CTRL_HOME + "D:\\OLX\rx" + "4" + CTRL_HOME + "D:\\BW\rx5", mapping());
+    remove.programPath = program.installer();
+    ASSERT_EQ(ugradik::runInstaller(remove), 0) << remove.output;
+    EXPECT_EQ(count(remove.output, "uspjesno zavrsena!\n" + PAUSE), 2u);
+    EXPECT_EQ(names(driveD.file("olx")), std::vector<std::string>{"CONFIG.OLX"});
     EXPECT_EQ(kt::readFile(driveD.file("olx/CONFIG.OLX")), "cfg");
+    EXPECT_EQ(names(driveD.file("bw")), std::vector<std::string>{"BWAVEDOS.CFG"});
+    EXPECT_EQ(kt::readFile(driveD.file("bw/BWAVEDOS.CFG")), blueWave);
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ namespace {
 const std::string MENU_PROMPT = "Odabir (1-5): ";
 const std::string OLX_FIELD = "C:\\OLX" + std::string(58, '_') + std::string(58, '\b');
 const std::string PAUSE = "Pritisnite bilo koju tipku za nastavak:";
-const std::string NOT_AVAILABLE = "nije dostupan";
+const std::string REMOVED = "Deinstalacija Kodarisa iz SLMR/OLX-a uspjesno zavrsena!";
 const std::string GOODBYE = "Kraj instalacije.";
 
 // xterm sequences.
@@ -60,32 +60,37 @@ struct InstallerOnTerminal : testing::Test {
 };
 
 TEST_F(InstallerOnTerminal, EditedEntryWithTerminalKeysTakesEffect) {
+    dir.write("olx/CONFIG.OLD", "old cfg");
     auto session = start();
     ASSERT_TRUE(session->waitFor(MENU_PROMPT));
     press(*session, "2", OLX_FIELD);
-    press(*session, CTRL_HOME, "\b_\b\b_\b\b_\b\b_\b\b_\b\b_\b");
 
-    // Type "<dir>/ox junj", then mend it with the editing keys into "<dir>/olx".
+    // Clear the field, type "<dir>/ox junj", then mend it with the editing
+    // keys into "<dir>/olx" and take it. One write, sent while the program
+    // reads, so every key reaches it as the terminal sent it.
     std::string typed = dir.path() + "/ox junj";
-    for (char c : typed) press(*session, std::string(1, c), std::string(1, c));
-    press(*session, BACKSPACE, "\b_\b");
-    press(*session, "k", "k");
-    press(*session, CTRL_LEFT, bs(5));           // onto the blank before "junk"
-    press(*session, CTRL_END, "_____" + bs(5));  // " junk" cut
-    press(*session, LEFT, "\b");
-    press(*session, "l", "lx\b");  // inserted between o and x
-    std::size_t length = olx.size();
-    press(*session, HOME, bs(length - 1));
-    press(*session, CTRL_RIGHT, olx);  // no blank in the path: to its end
-    press(*session, "\r", NOT_AVAILABLE);
+    ASSERT_TRUE(session->waitForRawInput());
+    session->send(CTRL_HOME + typed + BACKSPACE + "k" + CTRL_LEFT + CTRL_END + LEFT + "l" + HOME + CTRL_RIGHT + "\r");
+    std::string screen = "\b_\b\b_\b\b_\b\b_\b\b_\b\b_\b" + typed  // cleared, typed
+                         + "\b_\b" + "k"                           // "junj" mended into "junk"
+                         + bs(5)                                   // Ctrl-Left onto the blank before it
+                         + "_____" + bs(5)                         // Ctrl-End: " junk" cut
+                         + "\b" + "lx\b"                           // "l" inserted between o and x
+                         + bs(olx.size() - 1)                      // Home
+                         + olx;                                    // Ctrl-Right: no blank, to the end
+    auto taken = session->readUntil(REMOVED);
+    ASSERT_TRUE(taken) << session->output();
+    std::erase(*taken, '\r');  // the terminal may show a line end as CR LF
+    // Taken at once: the removal follows, the prompt is not shown again.
+    EXPECT_EQ(*taken, screen + "\n\n" + REMOVED);
 
-    // Taken at once: the prompt was not shown a second time.
     ASSERT_TRUE(session->waitFor(PAUSE));
-    EXPECT_EQ(session->output().find("U kojem direktoriju", session->output().find(OLX_FIELD) + 1), std::string::npos);
     press(*session, "x", MENU_PROMPT);
     press(*session, "5", GOODBYE);
     EXPECT_EQ(session->waitExit(), 0);
     EXPECT_TRUE(kt::sameSettings(session->settings(), session->initialSettings()));
+    EXPECT_EQ(dir.read("olx/CONFIG.OLX"), "old cfg");
+    EXPECT_FALSE(dir.exists("olx/CONFIG.OLD"));
 }
 
 TEST_F(InstallerOnTerminal, LoneEscCancelsPrompt) {
