@@ -2,7 +2,9 @@
 // take single keys without echo, and the terminal is left as it was found.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "tests/support/pty_session.h"
 #include "tests/support/test_support.h"
@@ -25,6 +27,10 @@ TEST(KodarisTerminal, KeysAreReadOneByOneWithoutEcho) {
     EXPECT_EQ(answered->substr(0, 4), "Da\r\n");
     EXPECT_NE(answered->find("Broj promjena: 1"), std::string::npos);
 
+    // The key wait first discards what is waiting, so the key must come after
+    // that: the program is reading once the terminal has stayed raw a moment.
+    ASSERT_TRUE(session.waitForRawInput());
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     ASSERT_TRUE(session.waitForRawInput());
     session.send("k");
     EXPECT_EQ(session.waitExit(), 0);

@@ -63,37 +63,6 @@ void installExitHooks() {
     }
 }
 
-// Keys without echo and without waiting for Enter, for one read or test.
-// ISIG stays, so Ctrl-C still ends the program; Enter arrives as 13.
-class RawInput {
-public:
-    explicit RawInput(int fd) {
-        if (fd < 0 || tcgetattr(fd, &savedSettings) != 0) return;
-        installExitHooks();
-        termios raw = savedSettings;
-        raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL);
-        raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR);
-        raw.c_cc[VMIN] = 1;
-        raw.c_cc[VTIME] = 0;
-        rawFd = fd;
-        if (tcsetattr(fd, TCSANOW, &raw) == 0) {
-            fd_ = fd;
-        } else {
-            rawFd = -1;
-        }
-    }
-    ~RawInput() {
-        if (fd_ < 0) return;
-        tcsetattr(fd_, TCSANOW, &savedSettings);
-        rawFd = -1;
-    }
-    RawInput(const RawInput&) = delete;
-    RawInput& operator=(const RawInput&) = delete;
-
-private:
-    int fd_ = -1;
-};
-
 struct ExtendedKey {
     int plain;
     int ctrl;
@@ -204,7 +173,38 @@ int scanCode(int introducer, const std::string& params, int final) {
 Console::Console(int inFd, int outFd)
     : inFd_(inFd), outFd_(outFd), terminal_(isatty(inFd) == 1), outputTerminal_(isatty(outFd) == 1) {}
 
+Console::~Console() { endRawInput(); }
+
+// Keys without echo and without waiting for Enter. ISIG stays, so Ctrl-C still
+// ends the program; Enter arrives as 13. The terminal stays so from one key
+// read or test to the next, until the program writes again: a key typed
+// between two reads is then neither echoed nor held back for a whole line.
+void Console::beginRawInput() {
+    if (!terminal_ || raw_) return;
+    if (tcgetattr(inFd_, &savedSettings) != 0) return;
+    installExitHooks();
+    termios raw = savedSettings;
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL);
+    raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    rawFd = inFd_;
+    if (tcsetattr(inFd_, TCSANOW, &raw) == 0) {
+        raw_ = true;
+    } else {
+        rawFd = -1;
+    }
+}
+
+void Console::endRawInput() {
+    if (!raw_) return;
+    tcsetattr(inFd_, TCSANOW, &savedSettings);
+    rawFd = -1;
+    raw_ = false;
+}
+
 void Console::write(std::string_view text) {
+    endRawInput();
     while (!text.empty()) {
         ssize_t n = ::write(outFd_, text.data(), text.size());
         if (n < 0 && errno == EINTR) continue;
@@ -219,7 +219,7 @@ void Console::clearScreen() {
 
 int Console::readKey() {
     if (pending_.empty() && !ended_) {
-        RawInput raw(terminal_ ? inFd_ : -1);
+        beginRawInput();
         while (pending_.empty() && takeKey(-1)) {
         }
     }
@@ -231,7 +231,7 @@ int Console::readKey() {
 
 bool Console::keyWaiting() {
     if (pending_.empty() && !ended_) {
-        RawInput raw(terminal_ ? inFd_ : -1);
+        beginRawInput();
         while (pending_.empty() && takeKey(0)) {
         }
     }
@@ -242,7 +242,7 @@ void Console::discardWaitingKeys() {
     pending_.clear();
     pushedBack_ = -1;
     if (ended_) return;
-    RawInput raw(terminal_ ? inFd_ : -1);
+    beginRawInput();
     char buffer[4096];
     std::size_t total = 0;
     while (total < DISCARD_LIMIT) {

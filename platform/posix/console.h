@@ -12,6 +12,7 @@ public:
     // The system host uses standard input and output; tests give pipes or a
     // pseudo-terminal.
     Console(int inFd, int outFd);
+    ~Console();
     Console(const Console&) = delete;
     Console& operator=(const Console&) = delete;
 
@@ -22,6 +23,8 @@ public:
     void clearScreen();
 
 private:
+    void beginRawInput();
+    void endRawInput();
     // Reads the bytes of one key and queues its codes (a dropped sequence
     // queues none). False when no byte came within the time (negative: wait
     // as long as it takes) or the input ended.
@@ -37,6 +40,7 @@ private:
     int outFd_;
     bool terminal_;
     bool outputTerminal_;
+    bool raw_ = false;  // the terminal is in key-by-key input now
     bool ended_ = false;
     int pushedBack_ = -1;
     std::deque<int> pending_;
