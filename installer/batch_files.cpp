@@ -17,11 +17,15 @@ void restoreBatchFile(host::Host& host, std::string_view batchName, std::string_
     host.rename(backupName, batchName);
 }
 
-bool writeConverterCall(host::TextWriter& batch, const InstallerContext& context, char letter) {
+std::string converterCall(const InstallerContext& context, char letter) {
     std::string call = context.converterPath;
     call += ' ';
     call += letter;
-    return batch.write(call);
+    return call;
+}
+
+bool writeConverterCall(host::TextWriter& batch, const InstallerContext& context, char letter) {
+    return batch.write(converterCall(context, letter));
 }
 
 // A command shorter than the cut loses all of itself and keeps only the

@@ -32,10 +32,6 @@ constexpr std::string_view CANNOT_READ_DOS = "*** Greska pri citanju BWAVEDOS.OL
 constexpr std::string_view CANNOT_READ_200 = "*** Greska pri citanju BWAVE200.OLD ***";
 constexpr std::string_view CANNOT_WRITE_DOS = "*** Greska pri pisanju u BWAVEDOS.CFG ***";
 constexpr std::string_view CANNOT_WRITE_200 = "*** Greska pri pisanju u BWAVE200.CFG ***";
-constexpr std::string_view CANNOT_CREATE_COMP = "*** Ne mogu kreirati datoteku COMP.BAT! ***";
-constexpr std::string_view CANNOT_CREATE_DECOMP = "*** Ne mogu kreirati datoteku DECOMP.BAT! ***";
-constexpr std::string_view CANNOT_WRITE_COMP = "*** Greska pri pisanju u COMP.BAT ***";
-constexpr std::string_view CANNOT_WRITE_DECOMP = "*** Greska pri pisanju u DECOMP.BAT ***";
 // Refusals before anything is changed: fields the file does not have, and an
 // entry that would run into the next field.
 constexpr std::string_view TOO_SHORT_DOS = "*** Datoteka BWAVEDOS.CFG je prekratka za BlueWave konfiguraciju! ***";
@@ -71,13 +67,6 @@ std::string ifLines(const BlueWaveCommands& saved, std::size_t first) {
         text += blueWaveBatchCommand(saved[first + i]);
     }
     return text;
-}
-
-std::string converterCall(const InstallerContext& context, char letter) {
-    std::string call = context.converterPath;
-    call += ' ';
-    call += letter;
-    return call;
 }
 
 // Reads until `size` bytes are in or the file ends; -1 on a failure.
@@ -259,22 +248,7 @@ FlowEnd installBlueWave(host::Host& host, const InstallerContext& context) {
     if (!written) undo.fail(layout.cannotWrite);
 
     std::string call = converterCall(context, *letter);
-    switch (installBatchFile(host, undo, "COMP.BAT", "COMP.OLD", blueWaveCompBat(call, patch.saved))) {
-        case BatchWrite::WRITTEN:
-            break;
-        case BatchWrite::CREATE_FAILED:
-            undo.fail(CANNOT_CREATE_COMP);
-        case BatchWrite::WRITE_FAILED:
-            undo.fail(CANNOT_WRITE_COMP);
-    }
-    switch (installBatchFile(host, undo, "DECOMP.BAT", "DECOMP.OLD", blueWaveDecompBat(call, patch.saved, layout))) {
-        case BatchWrite::WRITTEN:
-            break;
-        case BatchWrite::CREATE_FAILED:
-            undo.fail(CANNOT_CREATE_DECOMP);
-        case BatchWrite::WRITE_FAILED:
-            undo.fail(CANNOT_WRITE_DECOMP);
-    }
+    installBatchFiles(host, undo, blueWaveCompBat(call, patch.saved), blueWaveDecompBat(call, patch.saved, layout));
 
     host.write(INSTALLED);
     host.write('\n');

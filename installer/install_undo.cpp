@@ -78,6 +78,15 @@ std::optional<std::string> readWholeFile(host::Host& host, std::string_view name
     return bytes;
 }
 
+namespace {
+
+constexpr std::string_view CANNOT_CREATE_COMP = "*** Ne mogu kreirati datoteku COMP.BAT! ***";
+constexpr std::string_view CANNOT_CREATE_DECOMP = "*** Ne mogu kreirati datoteku DECOMP.BAT! ***";
+constexpr std::string_view CANNOT_WRITE_COMP = "*** Greska pri pisanju u COMP.BAT ***";
+constexpr std::string_view CANNOT_WRITE_DECOMP = "*** Greska pri pisanju u DECOMP.BAT ***";
+
+enum class BatchWrite { WRITTEN, CREATE_FAILED, WRITE_FAILED };
+
 BatchWrite installBatchFile(host::Host& host, InstallUndo& undo, std::string_view batchName,
                             std::string_view backupName, std::string_view text) {
     std::string oldName = storedName(host, batchName);
@@ -104,6 +113,27 @@ BatchWrite installBatchFile(host::Host& host, InstallUndo& undo, std::string_vie
     bool ok = writer->write(text);
     ok = writer->close() && ok;
     return ok ? BatchWrite::WRITTEN : BatchWrite::WRITE_FAILED;
+}
+
+}  // namespace
+
+void installBatchFiles(host::Host& host, InstallUndo& undo, std::string_view compText, std::string_view decompText) {
+    switch (installBatchFile(host, undo, "COMP.BAT", "COMP.OLD", compText)) {
+        case BatchWrite::WRITTEN:
+            break;
+        case BatchWrite::CREATE_FAILED:
+            undo.fail(CANNOT_CREATE_COMP);
+        case BatchWrite::WRITE_FAILED:
+            undo.fail(CANNOT_WRITE_COMP);
+    }
+    switch (installBatchFile(host, undo, "DECOMP.BAT", "DECOMP.OLD", decompText)) {
+        case BatchWrite::WRITTEN:
+            break;
+        case BatchWrite::CREATE_FAILED:
+            undo.fail(CANNOT_CREATE_DECOMP);
+        case BatchWrite::WRITE_FAILED:
+            undo.fail(CANNOT_WRITE_DECOMP);
+    }
 }
 
 }  // namespace ugradik

@@ -52,12 +52,10 @@ std::string storedName(host::Host& host, std::string_view name);
 // Every byte of a regular file, or none when it cannot be read.
 std::optional<std::string> readWholeFile(host::Host& host, std::string_view name);
 
-enum class BatchWrite { WRITTEN, CREATE_FAILED, WRITE_FAILED };
-
-// Keeps an existing batch file under its backup name (when that name is free),
-// then writes `text` as the new batch file, every line end as CR LF. Every
-// change is recorded in `undo`.
-BatchWrite installBatchFile(host::Host& host, InstallUndo& undo, std::string_view batchName,
-                            std::string_view backupName, std::string_view text);
+// Keeps existing COMP.BAT and DECOMP.BAT under their backup names (where those
+// names are free), then writes the new batch files, every line end as CR LF.
+// Every change is recorded in `undo`; a failure undoes the install and ends
+// the installer with its message.
+void installBatchFiles(host::Host& host, InstallUndo& undo, std::string_view compText, std::string_view decompText);
 
 }  // namespace ugradik

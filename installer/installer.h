@@ -11,9 +11,9 @@
 namespace ugradik {
 
 struct InstallerContext {
-    int startingDrive = 0;           // 0 = A, 1 = B, 2 = C, ...
-    std::string startingDirectory;   // without drive and leading separator
-    std::string converterPath;       // host path of kodaris beside the installer
+    int startingDrive = 0;          // 0 = A, 1 = B, 2 = C, ...
+    std::string startingDirectory;  // without drive and leading separator
+    std::string converterPath;      // host path of kodaris beside the installer
 };
 
 // Thrown to end the installer; caught in the program's entry point.
@@ -34,16 +34,17 @@ std::optional<char> chooseStandard(host::Host& host, MailReader reader);
 
 // The directory entry, or none when cancelled. On an entry the current drive
 // and directory are those of the entry.
-std::optional<std::string> promptDirectory(host::Host& host, std::string_view prompt,
-                                           std::string_view defaultText, std::string_view configA,
-                                           std::string_view configB);
+std::optional<std::string> promptDirectory(host::Host& host, std::string_view prompt, std::string_view defaultText,
+                                           std::string_view configA, std::string_view configB);
 
 void pauseForKey(host::Host& host);
 
 void backupBatchFile(host::Host& host, std::string_view batchName, std::string_view backupName);
 void restoreBatchFile(host::Host& host, std::string_view batchName, std::string_view backupName);
 
-// The converter path, a blank and the standard letter, no line end.
+// The converter path, a blank and the standard letter.
+std::string converterCall(const InstallerContext& context, char letter);
+// The same written into a batch file, no line end.
 bool writeConverterCall(host::TextWriter& batch, const InstallerContext& context, char letter);
 
 // The saved command without its last n characters, followed by "%2 %3\n".

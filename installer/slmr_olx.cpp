@@ -23,15 +23,11 @@ constexpr std::string_view CANNOT_RENAME_MR = "*** Ne mogu preimenovati datoteku
 constexpr std::string_view CANNOT_OPEN_OLD = "*** Ne mogu otvoriti datoteku CONFIG.OLD! ***";
 constexpr std::string_view CANNOT_CREATE_OLX = "*** Ne mogu kreirati datoteku CONFIG.OLX! ***";
 constexpr std::string_view CANNOT_CREATE_MR = "*** Ne mogu kreirati datoteku CONFIG.MR! ***";
-constexpr std::string_view CANNOT_CREATE_COMP = "*** Ne mogu kreirati datoteku COMP.BAT! ***";
-constexpr std::string_view CANNOT_CREATE_DECOMP = "*** Ne mogu kreirati datoteku DECOMP.BAT! ***";
 // A failed read or write is undone like a failed create rather than left as a
 // half-written configuration.
 constexpr std::string_view CANNOT_READ_OLD = "*** Greska pri citanju CONFIG.OLD ***";
 constexpr std::string_view CANNOT_WRITE_OLX = "*** Greska pri pisanju u CONFIG.OLX ***";
 constexpr std::string_view CANNOT_WRITE_MR = "*** Greska pri pisanju u CONFIG.MR ***";
-constexpr std::string_view CANNOT_WRITE_COMP = "*** Greska pri pisanju u COMP.BAT ***";
-constexpr std::string_view CANNOT_WRITE_DECOMP = "*** Greska pri pisanju u DECOMP.BAT ***";
 
 constexpr std::string_view NOTHING_TO_RUN = "REM Eh, tu nema nista\n";
 
@@ -68,13 +64,6 @@ std::string ifLines(const SlmrConfigRewrite& config, std::size_t first) {
         text += slmrBatchCommand(config.saved[first + i]);
     }
     return text;
-}
-
-std::string converterCall(const InstallerContext& context, char letter) {
-    std::string call = context.converterPath;
-    call += ' ';
-    call += letter;
-    return call;
 }
 
 }  // namespace
@@ -163,22 +152,7 @@ FlowEnd installSlmrOlx(host::Host& host, const InstallerContext& context) {
     if (!written) undo.fail(olx ? CANNOT_WRITE_OLX : CANNOT_WRITE_MR);
 
     std::string call = converterCall(context, *letter);
-    switch (installBatchFile(host, undo, "COMP.BAT", "COMP.OLD", slmrCompBat(call, config))) {
-        case BatchWrite::WRITTEN:
-            break;
-        case BatchWrite::CREATE_FAILED:
-            undo.fail(CANNOT_CREATE_COMP);
-        case BatchWrite::WRITE_FAILED:
-            undo.fail(CANNOT_WRITE_COMP);
-    }
-    switch (installBatchFile(host, undo, "DECOMP.BAT", "DECOMP.OLD", slmrDecompBat(call, config))) {
-        case BatchWrite::WRITTEN:
-            break;
-        case BatchWrite::CREATE_FAILED:
-            undo.fail(CANNOT_CREATE_DECOMP);
-        case BatchWrite::WRITE_FAILED:
-            undo.fail(CANNOT_WRITE_DECOMP);
-    }
+    installBatchFiles(host, undo, slmrCompBat(call, config), slmrDecompBat(call, config));
 
     host.write(INSTALLED);
     host.write('\n');
