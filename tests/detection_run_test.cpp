@@ -7,7 +7,7 @@
 
 #include "converter/block_view.h"
 #include "converter/run_driver.h"
-#include "tests/support/test_support.h"
+#include "tests/support/failing_read_host.h"
 
 namespace {
 
@@ -15,38 +15,11 @@ using kodaris::INPUT_BLOCK_SIZE;
 
 const std::string PROMPT = "Bilo koja tipka za nastavak:";
 
-// Fails every read of one file after its first block, to stand for a bad disk.
-class FailingReadHost : public kt::ScriptedHost {
-public:
-    using kt::ScriptedHost::ScriptedHost;
-    std::string failingName;
-
-    std::unique_ptr<host::File> openRead(std::string_view name) override {
-        auto file = kt::ScriptedHost::openRead(name);
-        if (!file || name != failingName) return file;
-        return std::make_unique<FailingFile>(std::move(file));
-    }
-
-private:
-    struct FailingFile : host::File {
-        explicit FailingFile(std::unique_ptr<host::File> inner) : inner(std::move(inner)) {}
-        std::unique_ptr<host::File> inner;
-        int reads = 0;
-        long read(void* buffer, std::size_t size) override {
-            return reads++ == 0 ? inner->read(buffer, size) : -1;
-        }
-        long write(const void* buffer, std::size_t size) override { return inner->write(buffer, size); }
-        bool seekToStart() override { return inner->seekToStart(); }
-        long long length() override { return inner->length(); }
-        bool close() override { return inner->close(); }
-    };
-};
-
 class DetectionRun : public ::testing::Test {
 protected:
     kt::TempDir dir;
     kt::ScopedWorkingDirectory cwd{dir.path()};
-    FailingReadHost host{"", std::string("C=/")};
+    kt::FailingReadHost host{"", std::string("C=/")};
 
     int run(const std::vector<std::string>& arguments) {
         host.output.clear();

@@ -13,6 +13,7 @@
 
 #include "converter/run_driver.h"
 #include "converter/run_exit.h"
+#include "tests/support/failing_read_host.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -285,34 +286,14 @@ TEST_F(FileSets, InterruptedListLeavesTheListAndNoSummary) {
     EXPECT_FALSE(root.exists("c/cur/Kodaris.$$$"));
 }
 
-// The list's first read succeeds, every later one fails, as on a bad disk.
-class FailingListHost : public kt::ScriptedHost {
-public:
-    using kt::ScriptedHost::ScriptedHost;
-    std::unique_ptr<host::File> openRead(std::string_view name) override {
-        auto file = kt::ScriptedHost::openRead(name);
-        if (!file || name != "names.lst") return file;
-        return std::make_unique<FailingFile>(std::move(file));
-    }
-
-private:
-    struct FailingFile : host::File {
-        explicit FailingFile(std::unique_ptr<host::File> inner) : inner(std::move(inner)) {}
-        std::unique_ptr<host::File> inner;
-        int reads = 0;
-        long read(void* buffer, std::size_t) override { return reads++ == 0 ? inner->read(buffer, 8) : -1; }
-        long write(const void* buffer, std::size_t size) override { return inner->write(buffer, size); }
-        bool seekToStart() override { return inner->seekToStart(); }
-        long long length() override { return inner->length(); }
-        bool close() override { return inner->close(); }
-    };
-};
-
 TEST_F(FileSets, ListThatCannotBeReadToItsEndIsNotReportedAsDone) {
     root.write("c/cur/a.txt", LATIN2);
     root.write("c/cur/b.txt", LATIN2);
     root.write("c/cur/names.lst", "a.txt\r\nb.txt\r\n");
-    FailingListHost failing("", "C=" + root.file("c"));
+    // The list's first read succeeds, every later one fails.
+    kt::FailingReadHost failing("", "C=" + root.file("c"));
+    failing.failingName = "names.lst";
+    failing.firstReadLimit = 8;
     EXPECT_EQ(kodaris::runKodaris(failing, {"la", "/DA!", "!names.lst"}), 13);
     EXPECT_EQ(failing.output, BANNER + converted("a.txt") + "\n*** Greska pri citanju datoteke!!! ***\n\n" + PROMPT);
     EXPECT_EQ(root.read("c/cur/b.txt"), LATIN2);
