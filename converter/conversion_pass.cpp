@@ -103,6 +103,19 @@ std::size_t BlockConverter::convert(const std::uint8_t* in, std::size_t n, std::
     std::size_t p = 0;
     MarkerState state = markerState;
     while (p < n) {
+        // Runs of bytes that can be neither a letter nor a marker are copied
+        // whole; with conversion off only a '$' can change anything.
+        const std::size_t runStart = p;
+        if (state == CONVERSION_OFF) {
+            const void* dollar = std::memchr(in + p, '$', n - p);
+            p = dollar ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(dollar) - in) : n;
+        } else {
+            while (p < n && kind_[in[p]] == PLAIN && in[p] != '$') ++p;
+        }
+        std::memcpy(out + o, in + runStart, p - runStart);
+        o += p - runStart;
+        if (p >= n) break;
+
         std::uint8_t byte = in[p];
         if (byte == '$' && state != MARKERS_IGNORED) {
             std::size_t length = 0;
