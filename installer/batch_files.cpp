@@ -28,6 +28,14 @@ bool writeConverterCall(host::TextWriter& batch, const InstallerContext& context
     return batch.write(converterCall(context, letter));
 }
 
+std::string archiverLine(std::string_view archiver, std::string_view command) {
+    std::string line = "if \"%1\" == \"";
+    line += archiver;
+    line += "\" ";
+    line += command;
+    return line;
+}
+
 // A command shorter than the cut loses all of itself and keeps only the
 // arguments, so nothing outside it is ever read.
 std::string adaptCommand(std::string_view savedCommand, std::size_t cut) {

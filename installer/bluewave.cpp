@@ -61,10 +61,7 @@ constexpr std::size_t FILL_END = 69;
 std::string ifLines(const BlueWaveCommands& saved, std::size_t first) {
     std::string text;
     for (std::size_t i = 0; i < ARCHIVERS.size(); ++i) {
-        text += "if \"%1\" == \"";
-        text += ARCHIVERS[i];
-        text += "\" ";
-        text += blueWaveBatchCommand(saved[first + i]);
+        text += archiverLine(ARCHIVERS[i], blueWaveBatchCommand(saved[first + i]));
     }
     return text;
 }

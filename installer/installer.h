@@ -47,6 +47,9 @@ std::string converterCall(const InstallerContext& context, char letter);
 // The same written into a batch file, no line end.
 bool writeConverterCall(host::TextWriter& batch, const InstallerContext& context, char letter);
 
+// One archiver's line of a batch file: "if "%1" == "ZIP" " and the command.
+std::string archiverLine(std::string_view archiver, std::string_view command);
+
 // The saved command without its last n characters, followed by "%2 %3\n".
 std::string adaptCommand(std::string_view savedCommand, std::size_t cut);
 

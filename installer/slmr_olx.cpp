@@ -58,10 +58,7 @@ constexpr std::size_t SLMR_CUT = 2;
 std::string ifLines(const SlmrConfigRewrite& config, std::size_t first) {
     std::string text;
     for (std::size_t i = 0; i < ARCHIVERS.size(); ++i) {
-        text += "if \"%1\" == \"";
-        text += ARCHIVERS[i];
-        text += "\" ";
-        text += slmrBatchCommand(config.saved[first + i]);
+        text += archiverLine(ARCHIVERS[i], slmrBatchCommand(config.saved[first + i]));
     }
     return text;
 }
