@@ -15,6 +15,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "tests/support/test_support.h"
+
 namespace kt {
 
 namespace {
@@ -45,14 +47,7 @@ PtySession::PtySession(const std::string& program, const std::vector<std::string
         dup2(slave_, 1);
         dup2(slave_, 2);
         for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) ::signal(sig, SIG_DFL);
-        if (!options.workDir.empty() && chdir(options.workDir.c_str()) != 0) _exit(126);
-        for (const auto& [key, value] : options.env) setenv(key.c_str(), value.c_str(), 1);
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(program.c_str()));
-        for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
-        _exit(127);
+        execInChild(program, args, options.workDir, options.env);
     }
     // The test keeps its own end of the terminal open, so that the settings
     // can be read after the program has gone.

@@ -36,9 +36,15 @@ TempDir::~TempDir() {
     fs::remove_all(path_, ec);
 }
 
-void TempDir::write(const std::string& name, const std::string& bytes) const { writeFile(file(name), bytes); }
-std::string TempDir::read(const std::string& name) const { return readFile(file(name)); }
-bool TempDir::exists(const std::string& name) const { return fs::exists(fs::symlink_status(file(name))); }
+void TempDir::write(const std::string& name, const std::string& bytes) const {
+    writeFile(file(name), bytes);
+}
+std::string TempDir::read(const std::string& name) const {
+    return readFile(file(name));
+}
+bool TempDir::exists(const std::string& name) const {
+    return fs::exists(fs::symlink_status(file(name)));
+}
 
 std::vector<std::string> TempDir::list() const {
     std::vector<std::string> names;
@@ -61,7 +67,21 @@ void writeFile(const std::string& path, const std::string& bytes) {
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-std::string programPath(const std::string& name) { return std::string(KODARIS_BIN_DIR) + "/" + name; }
+std::string programPath(const std::string& name) {
+    return std::string(KODARIS_BIN_DIR) + "/" + name;
+}
+
+void execInChild(const std::string& program, const std::vector<std::string>& args, const std::string& workDir,
+                 const std::vector<std::pair<std::string, std::string>>& env) {
+    if (!workDir.empty() && chdir(workDir.c_str()) != 0) _exit(126);
+    for (const auto& [key, value] : env) setenv(key.c_str(), value.c_str(), 1);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+}
 
 RunResult runProgram(const std::string& program, const std::vector<std::string>& args, const RunOptions& options) {
     int inPipe[2], outPipe[2];
@@ -76,14 +96,7 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
         close(inPipe[1]);
         close(outPipe[0]);
         close(outPipe[1]);
-        if (!options.workDir.empty() && chdir(options.workDir.c_str()) != 0) _exit(126);
-        for (const auto& [key, value] : options.env) setenv(key.c_str(), value.c_str(), 1);
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(program.c_str()));
-        for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
-        _exit(127);
+        execInChild(program, args, options.workDir, options.env);
     }
     close(inPipe[0]);
     close(outPipe[1]);

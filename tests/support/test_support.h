@@ -47,16 +47,20 @@ struct RunResult {
 };
 
 struct RunOptions {
-    std::string workDir;  // empty: the test's own working directory
-    std::string input;    // the bytes on standard input (then end of input)
+    std::string workDir;                                   // empty: the test's own working directory
+    std::string input;                                     // the bytes on standard input (then end of input)
     std::vector<std::pair<std::string, std::string>> env;  // added or replaced
     int timeoutSeconds = 30;
 };
 
+// In a forked child: goes to `workDir` (when given), sets `env` and runs the
+// program; exits with 126 or 127 when it cannot.
+[[noreturn]] void execInChild(const std::string& program, const std::vector<std::string>& args,
+                              const std::string& workDir, const std::vector<std::pair<std::string, std::string>>& env);
+
 // Runs the program with the arguments, standard input from a pipe holding
 // `input`, and standard output and error captured together.
-RunResult runProgram(const std::string& program, const std::vector<std::string>& args,
-                     const RunOptions& options = {});
+RunResult runProgram(const std::string& program, const std::vector<std::string>& args, const RunOptions& options = {});
 
 // A host with keys from a script, output into a string and a clock that moves
 // only when paused; files, drives and directories are the real ones.
@@ -85,9 +89,7 @@ public:
     }
     bool hostPathExists(std::string_view path) override { return real_->hostPathExists(path); }
     std::unique_ptr<host::File> openRead(std::string_view name) override { return real_->openRead(name); }
-    std::unique_ptr<host::File> createReadWrite(std::string_view name) override {
-        return real_->createReadWrite(name);
-    }
+    std::unique_ptr<host::File> createReadWrite(std::string_view name) override { return real_->createReadWrite(name); }
     std::optional<std::uint8_t> attributes(std::string_view name) override { return real_->attributes(name); }
     bool isWritableFile(std::string_view name) override { return real_->isWritableFile(name); }
     bool rename(std::string_view from, std::string_view to) override { return real_->rename(from, to); }
