@@ -8,6 +8,7 @@
 #include "converter/per_file.h"
 #include "converter/run_exit.h"
 #include "converter/user_standard.h"
+#include "platform/program_files.h"
 
 namespace kodaris {
 
@@ -85,11 +86,11 @@ struct FileArguments {
 // the nearest name before it the input.
 FileArguments chooseMode(host::Host& host, const std::vector<std::string>& arguments) {
     std::size_t end = arguments.size();
-    while (end > 1 && isOptionArgument(arguments[end - 1])) --end;
+    while (end > 1 && host::isOptionArgument(arguments[end - 1])) --end;
     if (end <= 1) fail(host, msg::NO_FILE_NAME_ERROR, 3);
     FileArguments files{RunMode::SINGLE_FILE, {}, arguments[end - 1]};
     for (std::size_t i = end - 1; i > 1; --i) {
-        if (!isOptionArgument(arguments[i - 1])) {
+        if (!host::isOptionArgument(arguments[i - 1])) {
             files.mode = RunMode::TWO_NAMES;
             files.inputName = arguments[i - 1];
             break;
@@ -153,12 +154,6 @@ int run(host::Host& host, const std::vector<std::string>& arguments) {
 
 }  // namespace
 
-bool isOptionArgument(std::string_view argument) {
-    if (argument.empty()) return false;
-    if (argument[0] == '-') return true;
-    return argument[0] == '/' && argument.find('/', 1) == std::string_view::npos;
-}
-
 RunOptions scanOptions(const std::vector<std::string>& arguments, StandardId& source, bool& listNamed) {
     RunOptions options;
     for (std::size_t i = 1; i < arguments.size(); ++i) {
@@ -168,7 +163,7 @@ RunOptions scanOptions(const std::vector<std::string>& arguments, StandardId& so
             options.listFileName = argument.substr(1);
             continue;
         }
-        if (!isOptionArgument(argument) || argument.size() < 2) continue;
+        if (!host::isOptionArgument(argument) || argument.size() < 2) continue;
         switch (argument[1]) {
             case 'G':
             case 'g':

@@ -9,10 +9,6 @@
 
 namespace kodaris {
 
-// An argument that is an option. DOS options start with '/' or '-'; on POSIX
-// a '/' that is followed by another '/' starts a path, not an option.
-bool isOptionArgument(std::string_view argument);
-
 // Reads every option of the arguments after the matrix; later ones win.
 // `source` is replaced by the mixed source when /BBS is named.
 RunOptions scanOptions(const std::vector<std::string>& arguments, StandardId& source, bool& listNamed);

@@ -4,15 +4,10 @@
 
 #include "installer/installer.h"
 #include "installer/messages.h"
+#include "platform/program_files.h"
 
 namespace ugradik {
 namespace {
-
-// The program files of this host: a copy of the installer under any other
-// name refuses to start, and the converter is looked for beside it.
-constexpr std::string_view OWN_FILE_NAME = "ugradik";
-constexpr std::string_view CONVERTER_FILE_NAME = "kodaris";
-constexpr char HOST_SEPARATOR = '/';
 
 void writeLine(host::Host& host, std::string_view text) {
     host.write(text);
@@ -39,15 +34,15 @@ InstallerContext startInstaller(host::Host& host) {
     writeLine(host, msg::START_TITLE);
     writeLine(host, msg::START_SUBTITLE);
 
-    std::string ownPath = host.ownPath();
-    std::size_t nameStart = ownPath.rfind(HOST_SEPARATOR);
-    nameStart = nameStart == std::string::npos ? 0 : nameStart + 1;
-    if (std::string_view(ownPath).substr(nameStart) != OWN_FILE_NAME) failStart(host, msg::RENAMED);
+    // A copy of the installer under any other name refuses to start, and the
+    // converter is looked for beside it.
+    const std::string ownPath = host.ownPath();
+    if (!host::isProgramFile(ownPath, host::Program::INSTALLER)) failStart(host, msg::RENAMED);
 
     InstallerContext context;
     context.startingDrive = host.currentDrive();
     context.startingDirectory = host.currentDirectory(context.startingDrive);
-    context.converterPath = ownPath.substr(0, nameStart) + std::string(CONVERTER_FILE_NAME);
+    context.converterPath = host::programBeside(ownPath, host::Program::CONVERTER);
     // A host path beside the installer, whatever the drive mapping.
     if (!host.hostPathExists(context.converterPath)) failStart(host, msg::CONVERTER_MISSING);
     return context;

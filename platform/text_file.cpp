@@ -1,4 +1,5 @@
-// Text files as DOS keeps them: CR LF line ends, a byte 1A at the end.
+#include "platform/text_file.h"
+
 #include <utility>
 
 #include "platform/host.h"
@@ -67,7 +68,7 @@ bool TextWriter::write(std::string_view text) {
         if (c == '\n') bytes.push_back('\r');
         bytes.push_back(c);
     }
-    if (!bytes.empty() && file_->write(bytes.data(), bytes.size()) != static_cast<long>(bytes.size())) ok_ = false;
+    if (!writeAll(*file_, bytes)) ok_ = false;
     return ok_;
 }
 
@@ -79,19 +80,19 @@ bool TextWriter::close() {
     return ok_;
 }
 
-std::unique_ptr<TextReader> Host::openTextRead(std::string_view name) {
+std::unique_ptr<TextReader> Files::openTextRead(std::string_view name) {
     auto file = openRead(name);
     if (!file) return nullptr;
     return std::make_unique<TextReader>(std::move(file));
 }
 
-std::unique_ptr<TextReader> Host::openTextReadHostPath(std::string_view path) {
+std::unique_ptr<TextReader> Files::openTextReadHostPath(std::string_view path) {
     auto file = openReadHostPath(path);
     if (!file) return nullptr;
     return std::make_unique<TextReader>(std::move(file));
 }
 
-std::unique_ptr<TextWriter> Host::createText(std::string_view name) {
+std::unique_ptr<TextWriter> Files::createText(std::string_view name) {
     auto file = createReadWrite(name);
     if (!file) return nullptr;
     return std::make_unique<TextWriter>(std::move(file));

@@ -6,10 +6,11 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <string>
 
 #include "platform/host.h"
-#include "platform/posix/console.h"
+#include "platform/posix/fd_console.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/test_support.h"
 
@@ -40,7 +41,7 @@ struct Pipe {
 
 TEST(PipeConsoleTest, EveryByteIsOneKeyCodeThenNoKeyForever) {
     Pipe input;
-    host::posix::Console console(input.fds[0], STDOUT_FILENO);
+    host::posix::FdConsole console(input.fds[0], STDOUT_FILENO);
     // Bytes that a terminal would decode arrive as they are from a pipe.
     input.send(std::string("a\0H\x1b[A\r\x7f\xE8", 9));
     input.closeWriter();
@@ -55,7 +56,7 @@ TEST(PipeConsoleTest, EveryByteIsOneKeyCodeThenNoKeyForever) {
 
 TEST(PipeConsoleTest, KeyTestAndDiscardDoNotWait) {
     Pipe input;
-    host::posix::Console console(input.fds[0], STDOUT_FILENO);
+    host::posix::FdConsole console(input.fds[0], STDOUT_FILENO);
     EXPECT_FALSE(console.keyWaiting());  // an open, empty pipe
     input.send("xy");
     EXPECT_TRUE(console.keyWaiting());
@@ -71,7 +72,7 @@ TEST(PipeConsoleTest, KeyTestAndDiscardDoNotWait) {
 
 TEST(PipeConsoleTest, OutputGoesOutAtOnceAndClearScreenOnlyToATerminal) {
     Pipe output;
-    host::posix::Console console(STDIN_FILENO, output.fds[1]);
+    host::posix::FdConsole console(STDIN_FILENO, output.fds[1]);
     console.write("one\n");
     console.clearScreen();
     console.write(std::string(100000, 'x').substr(0, 10));
@@ -186,10 +187,10 @@ TEST(TerminalKeyTestConsoleTest, KeyTestSeesKeysFromTheTerminal) {
 
 TEST(ClockTest, PauseLastsUntilTheSecondCountHasMovedOn) {
     auto h = host::makeSystemHost("C=/");
-    std::uint32_t start = h->seconds();
+    const std::time_t start = std::time(nullptr);
     h->pauseSeconds(0);
     h->pauseSeconds(1);
-    EXPECT_GE(h->seconds(), start + 1);
+    EXPECT_GE(std::time(nullptr), start + 1);
 }
 
 }  // namespace

@@ -6,38 +6,11 @@
 #include <algorithm>
 #include <memory>
 
+#include "platform/dos_names.h"
+
 namespace host::posix {
 
 namespace {
-
-char asciiUpper(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool globMatch(std::string_view pattern, std::string_view name) {
-    std::size_t p = 0, n = 0;
-    std::size_t starP = std::string_view::npos, starN = 0;
-    while (n < name.size()) {
-        if (p < pattern.size() && pattern[p] == '*') {
-            starP = p++;
-            starN = n;
-        } else if (p < pattern.size() && (pattern[p] == '?' || asciiUpper(pattern[p]) == asciiUpper(name[n]))) {
-            ++p;
-            ++n;
-        } else if (starP != std::string_view::npos) {
-            p = starP + 1;
-            n = ++starN;
-        } else {
-            return false;
-        }
-    }
-    while (p < pattern.size() && pattern[p] == '*') ++p;
-    return p == pattern.size();
-}
-
-bool hasWildcard(std::string_view part) {
-    return part.find_first_of("*?") != std::string_view::npos;
-}
 
 // DOS shows hidden, system and directory entries only when the mask asks for them.
 bool maskAdmits(std::uint8_t attributes, std::uint8_t mask) {
@@ -46,14 +19,6 @@ bool maskAdmits(std::uint8_t attributes, std::uint8_t mask) {
 }
 
 }  // namespace
-
-bool matchesWildcard(std::string_view pattern, std::string_view name) {
-    if (globMatch(pattern, name)) return true;
-    if (pattern.size() >= 2 && pattern.substr(pattern.size() - 2) == ".*" && name.find('.') == std::string_view::npos) {
-        return globMatch(pattern.substr(0, pattern.size() - 2), name);
-    }
-    return false;
-}
 
 std::uint8_t attributesOf(const std::string& path, std::string_view name) {
     struct stat st;
@@ -66,9 +31,8 @@ std::uint8_t attributesOf(const std::string& path, std::string_view name) {
 }
 
 std::vector<DirEntry> findFiles(Drives& drives, std::string_view pattern, std::uint8_t attributeMask) {
-    std::size_t cut = pattern.find_last_of("\\/:");
-    std::string_view dirPart = cut == std::string_view::npos ? std::string_view() : pattern.substr(0, cut + 1);
-    std::string_view namePart = cut == std::string_view::npos ? pattern : pattern.substr(cut + 1);
+    const std::string_view dirPart = dos::directoryPart(pattern);
+    const std::string_view namePart = dos::lastPart(pattern);
     if (namePart.empty()) return {};
     auto dir = drives.resolve(dirPart.empty() ? std::string_view(".") : dirPart);
     if (!dir || !dir->exists) return {};
@@ -78,7 +42,7 @@ std::vector<DirEntry> findFiles(Drives& drives, std::string_view pattern, std::u
     bool root = drives.isDriveRoot(dir->path);
 
     std::vector<std::string> names;
-    if (!hasWildcard(namePart)) {
+    if (!dos::hasWildcard(namePart)) {
         if (namePart == "." || namePart == "..") {
             if (!root) names.emplace_back(namePart);
         } else if (auto entry = findEntry(dir->path, namePart)) {
@@ -90,7 +54,7 @@ std::vector<DirEntry> findFiles(Drives& drives, std::string_view pattern, std::u
         while (dirent* entry = readdir(stream.get())) {
             std::string_view name = entry->d_name;
             if (root && (name == "." || name == "..")) continue;
-            if (matchesWildcard(namePart, name)) names.emplace_back(name);
+            if (dos::matchesWildcard(namePart, name)) names.emplace_back(name);
         }
         std::sort(names.begin(), names.end());
     }

@@ -3,11 +3,12 @@
 
 #include <memory>
 
-#include "platform/host.h"
+#include "platform/file.h"
 
 namespace host::posix {
 
-class FdFile : public File {
+// Final: its destructor closes through a virtual call.
+class FdFile final : public File {
 public:
     explicit FdFile(int fd) : fd_(fd) {}
     ~FdFile() override;

@@ -14,9 +14,9 @@
 #include <utility>
 
 #include "platform/host.h"
-#include "platform/posix/console.h"
 #include "platform/posix/directory_search.h"
-#include "platform/posix/dos_names.h"
+#include "platform/posix/drives.h"
+#include "platform/posix/fd_console.h"
 #include "platform/posix/fd_file.h"
 
 namespace host {
@@ -85,7 +85,6 @@ public:
     void discardWaitingKeys() override { console_.discardWaitingKeys(); }
     void clearScreen() override { console_.clearScreen(); }
 
-    std::uint32_t seconds() override { return static_cast<std::uint32_t>(std::time(nullptr)); }
     void pauseSeconds(unsigned count) override;
 
     std::string ownPath() override { return programFile(); }
@@ -117,7 +116,7 @@ private:
     std::optional<std::string> existing(std::string_view name, struct stat& st);
 
     Drives drives_;
-    Console console_;
+    FdConsole console_;
 };
 
 void SystemHost::pauseSeconds(unsigned count) {
@@ -125,8 +124,8 @@ void SystemHost::pauseSeconds(unsigned count) {
     // Bounded by elapsed time too, so a clock set back cannot stretch the pause.
     timespec begin;
     clock_gettime(CLOCK_MONOTONIC, &begin);
-    // time() may lag the fine clock by a tick, and it is the count that
-    // seconds() reports, so it decides when the pause is over.
+    // time() may lag the fine clock by a tick, and it is the host's count of
+    // seconds, so it decides when the pause is over.
     while (std::time(nullptr) < target) {
         timespec now, steady;
         clock_gettime(CLOCK_REALTIME, &now);

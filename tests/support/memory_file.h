@@ -22,9 +22,9 @@ public:
     std::size_t position = 0;
     int readCalls = 0;
     int seekCalls = 0;
-    int failAtRead = -1;     // index of the read that fails
+    int failAtRead = -1;  // index of the read that fails
     bool failSeek = false;
-    long shortWriteBy = 0;   // every write delivers this many bytes less
+    long shortWriteBy = 0;  // every write delivers this many bytes less
     std::size_t largestRequest = 0;
     std::size_t readPiece = SIZE_MAX;  // a read delivers no more than this
 

@@ -146,8 +146,17 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
 }
 
 ScriptedHost::ScriptedHost(std::string script, std::optional<std::string> driveMapping)
-    : real_(host::makeSystemHost(std::move(driveMapping))) {
+    : real_(host::makeSystemHost(std::move(driveMapping))), files_(real_.get()), directories_(real_.get()) {
     for (unsigned char c : script) keys.push_back(c);
+}
+
+ScriptedHost::ScriptedHost(std::string script, InMemory)
+    : memory_(std::make_unique<MemoryFiles>()), files_(memory_.get()), directories_(memory_.get()) {
+    for (unsigned char c : script) keys.push_back(c);
+}
+
+std::unique_ptr<ScriptedHost> ScriptedHost::inMemory(std::string keys) {
+    return std::unique_ptr<ScriptedHost>(new ScriptedHost(std::move(keys), InMemory{}));
 }
 
 int ScriptedHost::readKey() {

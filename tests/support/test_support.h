@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/host.h"
+#include "tests/support/memory_files.h"
 
 namespace kt {
 
@@ -63,10 +64,13 @@ struct RunOptions {
 RunResult runProgram(const std::string& program, const std::vector<std::string>& args, const RunOptions& options = {});
 
 // A host with keys from a script, output into a string and a clock that moves
-// only when paused; files, drives and directories are the real ones.
+// only when paused. Files, drives and directories are the real ones, or held
+// in memory (`inMemory`).
 class ScriptedHost : public host::Host {
 public:
     explicit ScriptedHost(std::string keys = {}, std::optional<std::string> driveMapping = std::nullopt);
+    // Files in memory, reached through `memory()`.
+    static std::unique_ptr<ScriptedHost> inMemory(std::string keys = {});
 
     std::string output;
     std::deque<int> keys;
@@ -75,39 +79,48 @@ public:
     std::string programPath = "/usr/local/bin/kodaris";
     int clearScreens = 0;
 
+    MemoryFiles& memory() { return *memory_; }
+
     void write(std::string_view text) override { output.append(text); }
     int readKey() override;
     bool keyWaiting() override { return !keys.empty(); }
     void discardWaitingKeys() override { keys.clear(); }
     void clearScreen() override { ++clearScreens; }
-    std::uint32_t seconds() override { return clock; }
     void pauseSeconds(unsigned count) override;
     std::string ownPath() override { return programPath; }
 
     std::unique_ptr<host::File> openReadHostPath(std::string_view path) override {
-        return real_->openReadHostPath(path);
+        return files_->openReadHostPath(path);
     }
-    bool hostPathExists(std::string_view path) override { return real_->hostPathExists(path); }
-    std::unique_ptr<host::File> openRead(std::string_view name) override { return real_->openRead(name); }
-    std::unique_ptr<host::File> createReadWrite(std::string_view name) override { return real_->createReadWrite(name); }
-    std::optional<std::uint8_t> attributes(std::string_view name) override { return real_->attributes(name); }
-    bool isWritableFile(std::string_view name) override { return real_->isWritableFile(name); }
-    bool rename(std::string_view from, std::string_view to) override { return real_->rename(from, to); }
-    bool remove(std::string_view name) override { return real_->remove(name); }
-    bool sameFile(std::string_view a, std::string_view b) override { return real_->sameFile(a, b); }
+    bool hostPathExists(std::string_view path) override { return files_->hostPathExists(path); }
+    std::unique_ptr<host::File> openRead(std::string_view name) override { return files_->openRead(name); }
+    std::unique_ptr<host::File> createReadWrite(std::string_view name) override {
+        return files_->createReadWrite(name);
+    }
+    std::optional<std::uint8_t> attributes(std::string_view name) override { return files_->attributes(name); }
+    bool isWritableFile(std::string_view name) override { return files_->isWritableFile(name); }
+    bool rename(std::string_view from, std::string_view to) override { return files_->rename(from, to); }
+    bool remove(std::string_view name) override { return files_->remove(name); }
+    bool sameFile(std::string_view a, std::string_view b) override { return files_->sameFile(a, b); }
     bool replaceFile(std::string_view target, std::string_view replacement) override {
-        return real_->replaceFile(target, replacement);
+        return files_->replaceFile(target, replacement);
     }
     std::vector<host::DirEntry> findFiles(std::string_view pattern, std::uint8_t mask) override {
-        return real_->findFiles(pattern, mask);
+        return directories_->findFiles(pattern, mask);
     }
-    int currentDrive() override { return real_->currentDrive(); }
-    void setCurrentDrive(int drive) override { real_->setCurrentDrive(drive); }
-    std::string currentDirectory(int drive) override { return real_->currentDirectory(drive); }
-    bool changeDirectory(std::string_view name) override { return real_->changeDirectory(name); }
+    int currentDrive() override { return directories_->currentDrive(); }
+    void setCurrentDrive(int drive) override { directories_->setCurrentDrive(drive); }
+    std::string currentDirectory(int drive) override { return directories_->currentDirectory(drive); }
+    bool changeDirectory(std::string_view name) override { return directories_->changeDirectory(name); }
 
 private:
+    struct InMemory {};
+    ScriptedHost(std::string keys, InMemory);
+
     std::unique_ptr<host::Host> real_;
+    std::unique_ptr<MemoryFiles> memory_;
+    host::Files* files_;
+    host::Directories* directories_;
 };
 
 // Changes the process's working directory for one scope.

@@ -1,4 +1,4 @@
-#include "platform/posix/dos_names.h"
+#include "platform/posix/drives.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -10,22 +10,23 @@
 #include <memory>
 #include <utility>
 
+#include "platform/dos_names.h"
+
 namespace host::posix {
 
 namespace {
 
-char asciiUpper(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool isDriveLetter(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
+using dos::equalsIgnoringAsciiCase;
+using dos::isSeparator;
+using dos::withoutTrailingDot;
 
 std::string workingDirectory() {
     std::string buffer(PATH_MAX, '\0');
     for (;;) {
-        if (getcwd(buffer.data(), buffer.size())) return buffer.c_str();
+        if (getcwd(buffer.data(), buffer.size())) {
+            buffer.resize(std::char_traits<char>::length(buffer.c_str()));
+            return buffer;
+        }
         if (errno != ERANGE) return {};
         buffer.resize(buffer.size() * 2);
     }
@@ -84,27 +85,7 @@ std::optional<std::string> lookUp(const std::string& dir, std::string_view name)
     return best;
 }
 
-// DOS drops one trailing dot of a name part ("README." is README).
-std::string_view withoutTrailingDot(std::string_view part) {
-    if (part.size() < 2 || part.back() != '.') return part;
-    std::string_view shorter = part.substr(0, part.size() - 1);
-    if (shorter == "." || shorter == "..") return part;
-    return shorter;
-}
-
 }  // namespace
-
-bool isSeparator(char c) {
-    return c == '\\' || c == '/';
-}
-
-bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (asciiUpper(a[i]) != asciiUpper(b[i])) return false;
-    }
-    return true;
-}
 
 std::string joinPath(const std::string& dir, std::string_view name) {
     std::string path = dir;
@@ -126,10 +107,10 @@ DriveMap parseDriveMapping(std::string_view text) {
         auto end = text.find(';');
         std::string_view entry = text.substr(0, end);
         text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-        if (entry.size() < 3 || !isDriveLetter(entry[0]) || entry[1] != '=') continue;
+        if (entry.size() < 3 || !dos::isDriveLetter(entry[0]) || entry[1] != '=') continue;
         std::string root = normalizeRoot(std::string(entry.substr(2)));
         if (root.empty()) continue;
-        int drive = asciiUpper(entry[0]) - 'A';
+        const int drive = dos::upperAscii(entry[0]) - 'A';
         if (map.root[drive].empty()) map.order.push_back(drive);
         map.root[drive] = root;
     }
@@ -185,8 +166,8 @@ std::optional<HostName> Drives::resolve(std::string_view name) {
     followWorkingDirectory();
     HostName result;
     result.drive = current_;
-    if (name.size() >= 2 && isDriveLetter(name[0]) && name[1] == ':') {
-        result.drive = asciiUpper(name[0]) - 'A';
+    if (const std::optional<int> drive = dos::driveOf(name)) {
+        result.drive = *drive;
         name.remove_prefix(2);
     }
     if (!map_.mapped(result.drive)) return std::nullopt;

@@ -31,8 +31,6 @@ struct HostName {
     int drive = 0;
 };
 
-bool isSeparator(char c);
-bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b);
 std::string joinPath(const std::string& dir, std::string_view name);
 
 // The entry of `dir` that `part` names: exactly, else differing only in the

@@ -1,4 +1,4 @@
-#include "platform/posix/console.h"
+#include "platform/posix/fd_console.h"
 
 #include <poll.h>
 #include <signal.h>
@@ -170,16 +170,18 @@ int scanCode(int introducer, const std::string& params, int final) {
 
 }  // namespace
 
-Console::Console(int inFd, int outFd)
+FdConsole::FdConsole(int inFd, int outFd)
     : inFd_(inFd), outFd_(outFd), terminal_(isatty(inFd) == 1), outputTerminal_(isatty(outFd) == 1) {}
 
-Console::~Console() { endRawInput(); }
+FdConsole::~FdConsole() {
+    endRawInput();
+}
 
 // Keys without echo and without waiting for Enter. ISIG stays, so Ctrl-C still
 // ends the program; Enter arrives as 13. The terminal stays so from one key
 // read or test to the next, until the program writes again: a key typed
 // between two reads is then neither echoed nor held back for a whole line.
-void Console::beginRawInput() {
+void FdConsole::beginRawInput() {
     if (!terminal_ || raw_) return;
     if (tcgetattr(inFd_, &savedSettings) != 0) return;
     installExitHooks();
@@ -196,14 +198,14 @@ void Console::beginRawInput() {
     }
 }
 
-void Console::endRawInput() {
+void FdConsole::endRawInput() {
     if (!raw_) return;
     tcsetattr(inFd_, TCSANOW, &savedSettings);
     rawFd = -1;
     raw_ = false;
 }
 
-void Console::write(std::string_view text) {
+void FdConsole::write(std::string_view text) {
     endRawInput();
     while (!text.empty()) {
         ssize_t n = ::write(outFd_, text.data(), text.size());
@@ -213,11 +215,11 @@ void Console::write(std::string_view text) {
     }
 }
 
-void Console::clearScreen() {
+void FdConsole::clearScreen() {
     if (outputTerminal_) write("\x1b[H\x1b[2J");
 }
 
-int Console::readKey() {
+int FdConsole::readKey() {
     if (pending_.empty() && !ended_) {
         beginRawInput();
         while (pending_.empty() && takeKey(-1)) {
@@ -229,7 +231,7 @@ int Console::readKey() {
     return key;
 }
 
-bool Console::keyWaiting() {
+bool FdConsole::keyWaiting() {
     if (pending_.empty() && !ended_) {
         beginRawInput();
         while (pending_.empty() && takeKey(0)) {
@@ -238,7 +240,7 @@ bool Console::keyWaiting() {
     return !pending_.empty();
 }
 
-void Console::discardWaitingKeys() {
+void FdConsole::discardWaitingKeys() {
     pending_.clear();
     pushedBack_ = -1;
     if (ended_) return;
@@ -261,7 +263,7 @@ void Console::discardWaitingKeys() {
     }
 }
 
-bool Console::takeKey(int timeoutMs) {
+bool FdConsole::takeKey(int timeoutMs) {
     int byte = nextByte(timeoutMs);
     if (byte == ENDED) {
         ended_ = true;
@@ -276,7 +278,7 @@ bool Console::takeKey(int timeoutMs) {
     return true;
 }
 
-int Console::nextByte(int timeoutMs) {
+int FdConsole::nextByte(int timeoutMs) {
     if (pushedBack_ >= 0) {
         int byte = pushedBack_;
         pushedBack_ = -1;
@@ -297,12 +299,12 @@ int Console::nextByte(int timeoutMs) {
     }
 }
 
-void Console::pushExtended(int scanCode) {
+void FdConsole::pushExtended(int scanCode) {
     pending_.push_back(0);
     pending_.push_back(scanCode);
 }
 
-void Console::decodeTerminalKey(int byte) {
+void FdConsole::decodeTerminalKey(int byte) {
     switch (byte) {
         case ESCAPE:
             decodeEscape();
@@ -326,7 +328,7 @@ void Console::decodeTerminalKey(int byte) {
     }
 }
 
-void Console::decodeEscape() {
+void FdConsole::decodeEscape() {
     int next = nextByte(SEQUENCE_WAIT_MS);
     if (next == '[' || next == 'O') {
         decodeSequence(next);
@@ -340,7 +342,7 @@ void Console::decodeEscape() {
     // ESC and one more byte is Alt with a key: dropped.
 }
 
-void Console::decodeSequence(int introducer) {
+void FdConsole::decodeSequence(int introducer) {
     std::string params;
     bool first = true;
     for (;;) {

@@ -7,14 +7,14 @@
 
 namespace host::posix {
 
-class Console {
+class FdConsole {
 public:
     // The system host uses standard input and output; tests give pipes or a
     // pseudo-terminal.
-    Console(int inFd, int outFd);
-    ~Console();
-    Console(const Console&) = delete;
-    Console& operator=(const Console&) = delete;
+    FdConsole(int inFd, int outFd);
+    ~FdConsole();
+    FdConsole(const FdConsole&) = delete;
+    FdConsole& operator=(const FdConsole&) = delete;
 
     void write(std::string_view text);
     int readKey();

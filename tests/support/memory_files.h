@@ -1,0 +1,64 @@
+// Files held in memory, for the in-process tests that do not test names or
+// drives: one flat directory whose names compare as DOS compares them (a to z
+// in either case, either separator), plus host paths for the program's own
+// directory. Nothing touches the disk, so such tests run anywhere and fast.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/host.h"
+
+namespace kt {
+
+class MemoryFiles : public host::Files, public host::Directories {
+public:
+    // A file under `name`, replacing any file that name reaches.
+    void put(const std::string& name, std::string bytes, bool readOnly = false);
+    // The bytes of the file the name reaches.
+    std::optional<std::string> bytes(std::string_view name) const;
+    // Every name, as created, in byte order.
+    std::vector<std::string> names() const;
+    // A file at a host path (the program's own directory).
+    void putHostPath(const std::string& path, std::string bytes);
+    // The next read of the file the name reaches fails (then reads go on).
+    void failNextReadOf(std::string_view name);
+
+    std::unique_ptr<host::File> openReadHostPath(std::string_view path) override;
+    bool hostPathExists(std::string_view path) override;
+    std::unique_ptr<host::File> openRead(std::string_view name) override;
+    std::unique_ptr<host::File> createReadWrite(std::string_view name) override;
+    std::optional<std::uint8_t> attributes(std::string_view name) override;
+    bool isWritableFile(std::string_view name) override;
+    bool rename(std::string_view from, std::string_view to) override;
+    bool remove(std::string_view name) override;
+    bool sameFile(std::string_view a, std::string_view b) override;
+    bool replaceFile(std::string_view target, std::string_view replacement) override;
+
+    std::vector<host::DirEntry> findFiles(std::string_view pattern, std::uint8_t attributeMask) override;
+    int currentDrive() override { return 2; }
+    void setCurrentDrive(int) override {}
+    std::string currentDirectory(int) override { return {}; }
+    bool changeDirectory(std::string_view) override { return false; }
+
+    struct Entry {
+        std::string name;  // as created
+        std::shared_ptr<std::string> bytes;
+        bool readOnly = false;
+        bool failNextRead = false;
+    };
+
+private:
+    // The key a name is filed under: upper case, backslashes, no "./".
+    static std::string keyOf(std::string_view name);
+    Entry* find(std::string_view name);
+    const Entry* find(std::string_view name) const;
+
+    std::map<std::string, Entry> entries_;
+    std::map<std::string, std::string> hostPaths_;
+};
+
+}  // namespace kt
