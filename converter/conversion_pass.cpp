@@ -1,6 +1,7 @@
 #include "converter/conversion_pass.h"
 
 #include <cstring>
+#include <span>
 #include <string>
 
 #include "converter/croscii_context.h"
@@ -96,6 +97,39 @@ LetterCode BlockConverter::classify(const BlockView& view, std::ptrdiff_t p, std
     return NOT_A_LETTER;
 }
 
+std::size_t BlockConverter::endOfPlainRun(const std::uint8_t* in, std::size_t n, std::size_t p,
+                                          MarkerState state) const {
+    // With conversion off only a '$' can change anything.
+    if (state == CONVERSION_OFF) {
+        const void* dollar = std::memchr(in + p, '$', n - p);
+        return dollar ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(dollar) - in) : n;
+    }
+    while (p < n && kind_[in[p]] == PLAIN && in[p] != '$') ++p;
+    return p;
+}
+
+std::size_t BlockConverter::takeMarker(const std::uint8_t* in, std::size_t n, std::size_t p, std::uint8_t* out,
+                                       std::size_t& o, MarkerState& state) const {
+    std::span<const std::uint8_t> marker;
+    if (state == CONVERSION_ON && markerAt(in, n, p, MARKER_OFF)) {
+        marker = MARKER_OFF;
+        state = CONVERSION_OFF;
+    } else if (state == CONVERSION_OFF && markerAt(in, n, p, MARKER_ON)) {
+        marker = MARKER_ON;
+        state = CONVERSION_ON;
+    } else {
+        return 0;
+    }
+    if (settings_.markerOutput == MarkerOutput::COPIED) {
+        std::memcpy(out + o, marker.data(), marker.size());
+        o += marker.size();
+    } else if (settings_.markerOutput == MarkerOutput::BLANKS) {
+        std::memset(out + o, ' ', marker.size());
+        o += marker.size();
+    }
+    return marker.size();
+}
+
 std::size_t BlockConverter::convert(const std::uint8_t* in, std::size_t n, std::uint8_t* out, MarkerState& markerState,
                                     std::uint32_t& changes) const {
     const BlockView view{in, static_cast<std::ptrdiff_t>(n)};
@@ -103,52 +137,20 @@ std::size_t BlockConverter::convert(const std::uint8_t* in, std::size_t n, std::
     std::size_t p = 0;
     MarkerState state = markerState;
     while (p < n) {
-        // Runs of bytes that can be neither a letter nor a marker are copied
-        // whole; with conversion off only a '$' can change anything.
-        const std::size_t runStart = p;
-        if (state == CONVERSION_OFF) {
-            const void* dollar = std::memchr(in + p, '$', n - p);
-            p = dollar ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(dollar) - in) : n;
-        } else {
-            while (p < n && kind_[in[p]] == PLAIN && in[p] != '$') ++p;
-        }
-        std::memcpy(out + o, in + runStart, p - runStart);
-        o += p - runStart;
+        const std::size_t runEnd = endOfPlainRun(in, n, p, state);
+        std::memcpy(out + o, in + p, runEnd - p);
+        o += runEnd - p;
+        p = runEnd;
         if (p >= n) break;
 
-        std::uint8_t byte = in[p];
-        if (byte == '$' && state != MARKERS_IGNORED) {
-            std::size_t length = 0;
-            const std::uint8_t* marker = nullptr;
-            if (state == CONVERSION_ON && markerAt(in, n, p, MARKER_OFF)) {
-                marker = MARKER_OFF;
-                length = sizeof MARKER_OFF;
-                state = CONVERSION_OFF;
-            } else if (state == CONVERSION_OFF && markerAt(in, n, p, MARKER_ON)) {
-                marker = MARKER_ON;
-                length = sizeof MARKER_ON;
-                state = CONVERSION_ON;
-            }
-            if (marker) {
-                if (settings_.markerOutput == MarkerOutput::COPIED) {
-                    std::memcpy(out + o, marker, length);
-                    o += length;
-                } else if (settings_.markerOutput == MarkerOutput::BLANKS) {
-                    std::memset(out + o, ' ', length);
-                    o += length;
-                }
-                p += length;
-                if (p >= n) break;
-                // The byte right after a marker is never a marker itself.
-                byte = in[p];
-            }
+        // The byte right after a marker is never a marker itself.
+        if (in[p] == '$' && state != MARKERS_IGNORED) {
+            p += takeMarker(in, n, p, out, o, state);
+            if (p >= n) break;
         }
-        if (state == CONVERSION_OFF) {
-            out[o++] = byte;
-            ++p;
-            continue;
-        }
-        const LetterCode code = classify(view, static_cast<std::ptrdiff_t>(p), byte);
+        const std::uint8_t byte = in[p];
+        const LetterCode code =
+            state == CONVERSION_OFF ? NOT_A_LETTER : classify(view, static_cast<std::ptrdiff_t>(p), byte);
         if (code == NOT_A_LETTER) {
             out[o++] = byte;
         } else {
@@ -165,19 +167,6 @@ std::size_t BlockConverter::convert(const std::uint8_t* in, std::size_t n, std::
 
 namespace {
 
-// Fills the block but at the end of the input: a short read from the host is
-// not the end of the file.
-long readBlock(host::File& input, std::uint8_t* block) {
-    std::size_t filled = 0;
-    while (filled < INPUT_BLOCK_SIZE) {
-        long got = input.read(block + filled, INPUT_BLOCK_SIZE - filled);
-        if (got < 0) return -1;
-        if (got == 0) break;
-        filled += static_cast<std::size_t>(got);
-    }
-    return static_cast<long>(filled);
-}
-
 std::string progressFigure(std::uint32_t bytesRead, std::uint32_t inputLength) {
     // An empty input has nothing to show a share of; it reads as complete.
     int percent = 100;
@@ -187,31 +176,22 @@ std::string progressFigure(std::uint32_t bytesRead, std::uint32_t inputLength) {
 
 }  // namespace
 
-void runConversionPass(host::Host& host, const PassFiles& files, const PassSettings& settings, bool escIgnored,
-                       MarkerState& markerState, std::uint32_t& bytesRead, std::uint32_t& changes) {
+void runConversionPass(host::Console& console, const PassFiles& files, const PassSettings& settings, bool escIgnored,
+                       MarkerState& markerState, PassCounters& counters, const PassBlocks& blocks) {
     const BlockConverter converter(settings);
     for (;;) {
-        const long n = readBlock(files.input, inputBlock);
-        host.write(progressFigure(bytesRead, files.inputLength));
-        if (n < 0) {
-            host.write(msg::asLine(msg::READ_ERROR));
-            throw RunExit{13};
-        }
-        bytesRead += static_cast<std::uint32_t>(n);
+        const long n = host::readUntilFull(files.input, blocks.input, INPUT_BLOCK_SIZE);
+        console.write(progressFigure(counters.bytesRead, files.inputLength));
+        if (n < 0) endRun(console, msg::READ_ERROR, ExitCode::READ_ERROR);
+        counters.bytesRead += static_cast<std::uint32_t>(n);
         if (n == 0) return;
-        if (host.keyWaiting()) {
-            const int key = host.readKey();
-            if (key == ESC_KEY && !escIgnored) {
-                host.write(msg::asLine(msg::INTERRUPTED));
-                throw RunExit{1};
-            }
-        }
+        // One key a block, and only ESC counts.
+        if (console.keyWaiting() && console.readKey() == ESC_KEY && !escIgnored)
+            endRun(console, msg::INTERRUPTED, ExitCode::STOPPED);
         const std::size_t length =
-            converter.convert(inputBlock, static_cast<std::size_t>(n), outputBlock, markerState, changes);
-        if (length > 0 && files.output.write(outputBlock, length) != static_cast<long>(length)) {
-            host.write(msg::asLine(msg::WRITE_ERROR));
-            throw RunExit{14};
-        }
+            converter.convert(blocks.input, static_cast<std::size_t>(n), blocks.output, markerState, counters.changes);
+        if (!host::writeAll(files.output, std::string_view(reinterpret_cast<const char*>(blocks.output), length)))
+            endRun(console, msg::WRITE_ERROR, ExitCode::WRITE_ERROR);
     }
 }
 

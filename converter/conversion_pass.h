@@ -14,7 +14,8 @@
 
 namespace kodaris {
 
-// The two block buffers, shared with source detection.
+// The two block buffers of a run, reused for every block and file; the input
+// block serves source detection too.
 extern std::uint8_t inputBlock[INPUT_BLOCK_SIZE];
 extern std::uint8_t outputBlock[OUTPUT_BLOCK_SIZE];
 
@@ -47,6 +48,12 @@ public:
 private:
     enum ByteKind : std::uint8_t { PLAIN, FIXED_LETTER, TABLE_LETTER, CROSCII_CANDIDATE };
 
+    // The end of the run of bytes from p that nothing can change.
+    std::size_t endOfPlainRun(const std::uint8_t* in, std::size_t n, std::size_t p, MarkerState state) const;
+    // A marker at p switches the state and puts its output at `out`; returns
+    // the bytes it took (0 when none is there).
+    std::size_t takeMarker(const std::uint8_t* in, std::size_t n, std::size_t p, std::uint8_t* out, std::size_t& o,
+                           MarkerState& state) const;
     LetterCode classify(const BlockView& view, std::ptrdiff_t p, std::uint8_t byte) const;
 
     PassSettings settings_;
@@ -60,13 +67,24 @@ private:
 struct PassFiles {
     host::File& input;
     host::File& output;
-    std::uint32_t inputLength;
+    std::uint32_t inputLength;  // when it was opened
+};
+
+// The buffers the pass reads into and converts into.
+struct PassBlocks {
+    std::uint8_t* input;   // INPUT_BLOCK_SIZE bytes
+    std::uint8_t* output;  // OUTPUT_BLOCK_SIZE bytes
+};
+
+struct PassCounters {
+    std::uint32_t bytesRead = 0;
+    std::uint32_t changes = 0;  // bytes that got a letter code
 };
 
 // Converts the whole input into the output. Ends the run (RunExit 1, 13 or 14,
 // after its message) on ESC, a read failure or a write failure; the caller's
 // guards close and delete the files on the way out.
-void runConversionPass(host::Host& host, const PassFiles& files, const PassSettings& settings, bool escIgnored,
-                       MarkerState& markerState, std::uint32_t& bytesRead, std::uint32_t& changes);
+void runConversionPass(host::Console& console, const PassFiles& files, const PassSettings& settings, bool escIgnored,
+                       MarkerState& markerState, PassCounters& counters, const PassBlocks& blocks);
 
 }  // namespace kodaris

@@ -6,6 +6,7 @@
 
 #include "converter/messages.h"
 #include "converter/run_exit.h"
+#include "platform/dos_names.h"
 
 namespace kodaris {
 
@@ -15,24 +16,14 @@ namespace {
 constexpr std::uint8_t FILE_ATTRIBUTES = host::ATTR_READ_ONLY | host::ATTR_HIDDEN | host::ATTR_SYSTEM;
 constexpr std::uint8_t ENTRY_ATTRIBUTES = FILE_ATTRIBUTES | host::ATTR_DIRECTORY;
 
-// A slash separates directories as a backslash does.
-constexpr std::string_view DIRECTORY_ENDS = "\\/:";
-
-[[noreturn]] void fail(host::Host& host, std::string_view message, int code) {
-    host.write(msg::asLine(message));
-    throw RunExit{code};
-}
-
 bool endsDirectory(std::string_view pattern) {
-    return !pattern.empty() && DIRECTORY_ENDS.find(pattern.back()) != std::string_view::npos;
+    return !pattern.empty() && host::dos::DIRECTORY_ENDS.find(pattern.back()) != std::string_view::npos;
 }
 
 // The pattern's directory, upper case (a to z), up to its last separator.
 std::string directoryPrefix(std::string_view pattern) {
-    const std::size_t cut = pattern.find_last_of(DIRECTORY_ENDS);
-    std::string prefix = cut == std::string_view::npos ? std::string() : std::string(pattern.substr(0, cut + 1));
-    for (char& c : prefix)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    std::string prefix(host::dos::directoryPart(pattern));
+    host::dos::upperAsciiInPlace(prefix);
     return prefix;
 }
 
@@ -72,7 +63,7 @@ std::optional<std::string> nextListEntry(host::Host& host, host::TextReader& lis
 
 std::size_t buildWildcardList(host::Host& host, std::string_view pattern) {
     std::unique_ptr<host::TextWriter> list = host.createText(TEMPORARY_LIST_NAME);
-    if (!list) fail(host, msg::TEMPORARY_LIST_NOT_CREATED, 12);
+    if (!list) endRun(host, msg::TEMPORARY_LIST_NOT_CREATED, ExitCode::TEMPORARY_LIST_NOT_CREATED);
 
     std::string search(pattern);
     if (endsDirectory(search)) {
@@ -81,7 +72,7 @@ std::size_t buildWildcardList(host::Host& host, std::string_view pattern) {
         const std::vector<host::DirEntry> first = host.findFiles(search, ENTRY_ATTRIBUTES);
         if (first.empty()) {
             list->close();
-            fail(host, msg::FILES_NOT_FOUND, 5);
+            endRun(host, msg::FILES_NOT_FOUND, ExitCode::NOTHING_MATCHED);
         }
         // A directory's name stands for every file in it; "." and ".." do not.
         if ((first.front().attributes & host::ATTR_DIRECTORY) && first.front().name[0] != '.') search += "\\*.*";
@@ -91,7 +82,7 @@ std::size_t buildWildcardList(host::Host& host, std::string_view pattern) {
     const std::vector<host::DirEntry> matches = host.findFiles(search, FILE_ATTRIBUTES);
     if (matches.empty()) {
         list->close();
-        fail(host, msg::FILES_NOT_FOUND, 5);
+        endRun(host, msg::FILES_NOT_FOUND, ExitCode::NOTHING_MATCHED);
     }
 
     std::size_t unlisted = 0;
@@ -105,32 +96,37 @@ std::size_t buildWildcardList(host::Host& host, std::string_view pattern) {
         written = list->write(listedName(host, prefix, entry.name) + "\n") && written;
     }
     // A list cut short by a full disk would leave files out unnoticed.
-    if (!list->close() || !written) fail(host, msg::TEMPORARY_LIST_NOT_CREATED, 12);
+    if (!list->close() || !written) endRun(host, msg::TEMPORARY_LIST_NOT_CREATED, ExitCode::TEMPORARY_LIST_NOT_CREATED);
     return unlisted;
 }
 
-void walkList(host::Host& host, std::string_view listName,
-              const std::function<FileOutcome(const std::string& inputName)>& convertEntry, std::size_t notConverted) {
+ListSummary walkList(host::Host& host, std::string_view listName,
+                     const std::function<FileOutcome(const std::string& inputName)>& convertEntry,
+                     std::size_t notConverted) {
     // Closed on every way out, also when an entry ends the run.
     std::unique_ptr<host::TextReader> list = host.openTextRead(listName);
-    if (!list) fail(host, msg::LIST_NOT_OPENED, 11);
+    if (!list) endRun(host, msg::LIST_NOT_OPENED, ExitCode::LIST_NOT_OPENED);
 
+    ListSummary summary{notConverted};
     while (const std::optional<std::string> entry = nextListEntry(host, *list)) {
-        if (convertEntry(*entry) == FileOutcome::NOT_CONVERTED) ++notConverted;
+        if (convertEntry(*entry) == FileOutcome::NOT_CONVERTED) ++summary.notConverted;
     }
     // A list that cannot be read to its end has not been walked.
-    if (list->failed()) fail(host, msg::READ_ERROR, 13);
+    if (list->failed()) endRun(host, msg::READ_ERROR, ExitCode::READ_ERROR);
     list->close();
     list.reset();
-
     if (listName == TEMPORARY_LIST_NAME) host.remove(TEMPORARY_LIST_NAME);
-    if (notConverted != 0) {
-        host.write(msg::asLine(msg::NOT_ALL_CONVERTED));
-        host.write(msg::fill(msg::NOT_CONVERTED_COUNT, std::to_string(notConverted)));
-        throw RunExit{2};
+    return summary;
+}
+
+ExitCode endOfList(host::Console& console, const ListSummary& summary) {
+    if (summary.notConverted != 0) {
+        console.write(msg::asLine(msg::NOT_ALL_CONVERTED));
+        console.write(msg::fill(msg::NOT_CONVERTED_COUNT, std::to_string(summary.notConverted)));
+        return ExitCode::NOT_ALL_CONVERTED;
     }
-    host.write(msg::asLine(msg::ALL_CONVERTED));
-    throw RunExit{0};
+    console.write(msg::asLine(msg::ALL_CONVERTED));
+    return ExitCode::CONVERTED;
 }
 
 }  // namespace kodaris

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "converter/per_file.h"
+#include "converter/run_exit.h"
 #include "platform/host.h"
 
 namespace kodaris {
@@ -20,12 +21,19 @@ inline constexpr std::string_view TEMPORARY_LIST_NAME = "KODARISL.$$$";
 // end or the end-of-text byte cannot stand as one line of a text file).
 std::size_t buildWildcardList(host::Host& host, std::string_view pattern);
 
+struct ListSummary {
+    std::size_t notConverted = 0;
+};
+
 // Walks the list file, hands each entry to `convertEntry`, then closes the
-// list, deletes it when it is the temporary list, writes the summary and ends
-// the run with RunExit 0 or 2. RunExit 11 when the list cannot be opened.
+// list and deletes it when it is the temporary list. Ends the run (RunExit
+// 11) when the list cannot be opened, 13 when it cannot be read to its end.
 // `notConverted` starts the count of files not converted.
-[[noreturn]] void walkList(host::Host& host, std::string_view listName,
-                           const std::function<FileOutcome(const std::string& inputName)>& convertEntry,
-                           std::size_t notConverted = 0);
+ListSummary walkList(host::Host& host, std::string_view listName,
+                     const std::function<FileOutcome(const std::string& inputName)>& convertEntry,
+                     std::size_t notConverted = 0);
+
+// Writes the summary of a walked list; the run's exit code.
+ExitCode endOfList(host::Console& console, const ListSummary& summary);
 
 }  // namespace kodaris

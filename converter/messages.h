@@ -62,6 +62,14 @@ inline constexpr std::string_view READ_ERROR = "\n*** Greska pri citanju datotek
 inline constexpr std::string_view WRITE_ERROR = "\n*** Greska pri zapisivanju datoteke! (disk pun?) ***\n";
 inline constexpr std::string_view INTERRUPTED = "\n*** Konverzija prekinuta. ***\n";
 
+// User-defined standards.
+inline constexpr std::string_view SOURCE_STANDARD_NOT_OPENED =
+    "\n*** Nije moguce otvoriti datoteku u kojoj se nalazi ulazni standard! ***\n";
+inline constexpr std::string_view DESTINATION_STANDARD_NOT_OPENED =
+    "\n*** Nije moguce otvoriti datoteku u kojoj se nalazi izlazni standard! ***\n";
+inline constexpr std::string_view USER_STANDARD_NOT_READ =
+    "*** Nije moguce ucitati korisnicki definirani standard! ***\n";
+
 // File sets and list files.
 inline constexpr std::string_view TEMPORARY_LIST_NOT_CREATED =
     "\n*** Ne mogu otvoriti privremenu datoteku KODARISL.$$$! ***\n";

@@ -1,46 +1,59 @@
 #include "converter/per_file.h"
 
 #include <memory>
+#include <optional>
+#include <utility>
 
 #include "converter/conversion_pass.h"
 #include "converter/messages.h"
 #include "converter/run_exit.h"
 #include "converter/source_detection.h"
 #include "converter/standards.h"
+#include "platform/dos_names.h"
 
 namespace kodaris {
 
 namespace {
 
-// Deletes a half-made output on every way out but success. Declared before
-// the output file, so the file is closed before it is deleted.
+// Deletes a half-made output on every way out but success.
 class OutputGuard {
 public:
-    OutputGuard(host::Host& host, std::string name) : host_(host), name_(std::move(name)) {}
+    OutputGuard(host::Files& files, std::string name) : files_(&files), name_(std::move(name)) {}
+    OutputGuard(OutputGuard&& other) noexcept : files_(std::exchange(other.files_, nullptr)), name_(other.name_) {}
+    OutputGuard& operator=(OutputGuard&&) = delete;
     ~OutputGuard() {
-        if (armed_) host_.remove(name_);
+        if (files_) files_->remove(name_);
     }
-    void disarm() { armed_ = false; }
+    void disarm() { files_ = nullptr; }
 
 private:
-    host::Host& host_;
+    host::Files* files_;
     std::string name_;
-    bool armed_ = true;
+};
+
+// The two files of one conversion, open. The guard is declared before the
+// output, so the output is closed before the guard deletes it.
+struct OpenFiles {
+    std::unique_ptr<host::File> input;
+    std::string outputName;
+    bool inPlace;
+    OutputGuard guard;
+    std::unique_ptr<host::File> output;
 };
 
 // A failure that belongs to this one file: the list goes on, a single run ends.
-FileOutcome entryFailed(RunMode mode, int code) {
+FileOutcome fileFailed(RunMode mode, ExitCode code) {
     if (mode == RunMode::LIST) return FileOutcome::NOT_CONVERTED;
     throw RunExit{code};
 }
 
 enum class Answer { YES, NO };
 
-Answer askOverwrite(host::Host& host, const std::string& name) {
-    host.write(msg::fill(msg::OVERWRITE_FILE, name));
-    host.write(msg::OVERWRITE_QUESTION);
+Answer askOverwrite(host::Console& console, const std::string& name) {
+    console.write(msg::fill(msg::OVERWRITE_FILE, name));
+    console.write(msg::OVERWRITE_QUESTION);
     for (;;) {
-        const int key = host.readKey();
+        const int key = console.readKey();
         // No key will ever come: nothing is overwritten unasked.
         if (key == host::NO_KEY) return Answer::NO;
         if (key == 'Y' || key == 'y' || key == 'D' || key == 'd') return Answer::YES;
@@ -48,51 +61,40 @@ Answer askOverwrite(host::Host& host, const std::string& name) {
     }
 }
 
-bool usesBuiltInTable(StandardId id) {
-    return id >= CROSCII && id <= ISO_8859_2;
-}
-
-}  // namespace
-
-std::string temporaryNameFor(std::string_view inputName) {
-    const std::size_t cut = inputName.find_last_of("\\/:");
-    std::string name = cut == std::string_view::npos ? std::string() : std::string(inputName.substr(0, cut + 1));
-    name += TEMPORARY_FILE_NAME;
-    return name;
-}
-
-FileOutcome convertFile(host::Host& host, const std::string& inputName, const std::string& twoNameOutput, RunMode mode,
-                        const RunOptions& options, RunState& state) {
+// Opens the input, asks before overwriting and creates the output; none when
+// the entry of a list is not converted.
+std::optional<OpenFiles> openAndAsk(host::Host& host, const FileJob& job, const RunOptions& options) {
     // Converting a file into itself would truncate it before it is read, so
     // such a pair goes through the temporary file like an in-place run.
-    const bool inPlace = mode != RunMode::TWO_NAMES || host.sameFile(inputName, twoNameOutput);
-    const std::string outputName = inPlace ? temporaryNameFor(inputName) : twoNameOutput;
+    const bool inPlace = job.mode != RunMode::TWO_NAMES || host.sameFile(job.inputName, job.outputName);
+    const std::string outputName = inPlace ? temporaryNameFor(job.inputName) : job.outputName;
 
-    std::unique_ptr<host::File> input = host.openRead(inputName);
+    std::unique_ptr<host::File> input = host.openRead(job.inputName);
     if (!input) {
-        host.write(msg::fill(msg::FILE_NOT_FOUND, inputName));
-        return entryFailed(mode, 15);
+        host.write(msg::fill(msg::FILE_NOT_FOUND, job.inputName));
+        fileFailed(job.mode, ExitCode::INPUT_NOT_FOUND);
+        return std::nullopt;
     }
 
     if (!options.overwriteWithoutAsking && (inPlace || host.exists(outputName))) {
-        if (askOverwrite(host, inPlace ? inputName : outputName) == Answer::NO) {
+        if (askOverwrite(host, inPlace ? job.inputName : outputName) == Answer::NO) {
             input.reset();
             host.write(msg::asLine(msg::ANSWER_NO));
-            if (mode == RunMode::LIST) {
+            if (job.mode == RunMode::LIST) {
                 host.write("\n");
-                return FileOutcome::NOT_CONVERTED;
+                return std::nullopt;
             }
-            host.write(msg::asLine(msg::PROGRAM_STOPPED));
-            throw RunExit{1};
+            endRun(host, msg::PROGRAM_STOPPED, ExitCode::STOPPED);
         }
         host.write(msg::asLine(msg::ANSWER_YES));
     }
 
     // In place, the input must be replaceable, and the temporary file must
     // not be the input itself; otherwise the work would be lost at the end.
-    if (inPlace && (!host.isWritableFile(inputName) || host.sameFile(inputName, outputName))) {
-        host.write(msg::fill(msg::CANNOT_OPEN_FILE, inputName));
-        return entryFailed(mode, 16);
+    if (inPlace && (!host.isWritableFile(job.inputName) || host.sameFile(job.inputName, outputName))) {
+        host.write(msg::fill(msg::CANNOT_OPEN_FILE, job.inputName));
+        fileFailed(job.mode, ExitCode::OUTPUT_NOT_OPENED);
+        return std::nullopt;
     }
 
     OutputGuard guard(host, outputName);
@@ -100,60 +102,80 @@ FileOutcome convertFile(host::Host& host, const std::string& inputName, const st
     if (!output) {
         guard.disarm();
         host.write(msg::fill(msg::CANNOT_OPEN_FILE, outputName));
-        return entryFailed(mode, 16);
+        fileFailed(job.mode, ExitCode::OUTPUT_NOT_OPENED);
+        return std::nullopt;
     }
+    return OpenFiles{std::move(input), outputName, inPlace, std::move(guard), std::move(output)};
+}
 
-    const long long length = input->length();
-    host.write(msg::fill(msg::CONVERTING_NAMES, inputName));
-    host.write(inPlace ? inputName + "\n" : outputName + "\n");
-
-    if (state.source == UNDETECTED) {
-        host.write(msg::asLine(msg::DETECTING));
-        const DetectionResult detected = scanForSourceStandard(*input, inputBlock);
-        if (detected.status == DetectionStatus::READ_FAILED) {
-            host.write(msg::asLine(msg::READ_ERROR));
-            throw RunExit{13};
-        }
-        if (detected.status == DetectionStatus::NOT_DETECTED) {
-            host.write(msg::asLine(msg::NOT_DETECTED));
-            host.write(msg::asLine(msg::SPECIFY_STANDARD));
-            output.reset();
-            return entryFailed(mode, 6);
-        }
-        state.source = detected.standard;
+// The file's own source: the run's, or the one detection finds. None when
+// the entry of a list is not converted.
+std::optional<StandardId> sourceOf(host::Console& console, OpenFiles& files, StandardId runSource, RunMode mode) {
+    if (runSource != UNDETECTED) return runSource;
+    console.write(msg::asLine(msg::DETECTING));
+    const DetectionResult detected = scanForSourceStandard(*files.input, inputBlock);
+    if (detected.status == DetectionStatus::READ_FAILED) endRun(console, msg::READ_ERROR, ExitCode::READ_ERROR);
+    if (detected.status == DetectionStatus::NOT_DETECTED) {
+        console.write(msg::asLine(msg::NOT_DETECTED));
+        console.write(msg::asLine(msg::SPECIFY_STANDARD));
+        files.output.reset();
+        fileFailed(mode, ExitCode::NOT_DETECTED);
+        return std::nullopt;
     }
+    return detected.standard;
+}
 
-    if (state.source == D_STANDARD || state.source == WIN_EE || state.source == ISO_8859_2)
-        state.sourceTable = builtInTable(state.source);
-    if (usesBuiltInTable(state.destination)) state.destinationTable = builtInTable(state.destination);
-
-    host.write(msg::fill(msg::CONVERSION_REPORT, sourceName(state.source, state.destination),
-                         destinationName(state.destination)));
-    if (state.source == state.destination && state.source != USER_DEFINED) host.write(msg::asLine(msg::SAME_STANDARD));
-
-    const PassSettings settings{state.source,           state.destination,    state.sourceTable,
-                                state.destinationTable, options.markerOutput, options.contextRulesOff};
-    std::uint32_t bytesRead = 0;
-    std::uint32_t changes = 0;
-    runConversionPass(host, PassFiles{*input, *output, static_cast<std::uint32_t>(length)}, settings,
-                      options.escIgnored, state.currentMarkerState, bytesRead, changes);
+// Runs the pass, closes both files and, in place, puts the converted file
+// where the input was.
+FileOutcome convertAndReplace(host::Host& host, OpenFiles& files, const FileJob& job, const PassSettings& pass,
+                              const RunOptions& options, MarkerState& markers, std::uint32_t inputLength) {
+    PassCounters counters;
+    runConversionPass(host, PassFiles{*files.input, *files.output, inputLength}, pass, options.escIgnored, markers,
+                      counters, PassBlocks{inputBlock, outputBlock});
 
     // A failure at close may be the first sign of a full disk.
-    const bool closed = output->close();
-    output.reset();
-    if (!closed) {
-        host.write(msg::asLine(msg::WRITE_ERROR));
-        throw RunExit{14};
-    }
-    input.reset();
+    const bool closed = files.output->close();
+    files.output.reset();
+    if (!closed) endRun(host, msg::WRITE_ERROR, ExitCode::WRITE_ERROR);
+    files.input.reset();
 
-    if (inPlace && !host.replaceFile(inputName, outputName)) {
-        host.write(msg::fill(msg::CANNOT_OPEN_FILE, inputName));
-        return entryFailed(mode, 16);
+    if (files.inPlace && !host.replaceFile(job.inputName, files.outputName)) {
+        host.write(msg::fill(msg::CANNOT_OPEN_FILE, job.inputName));
+        return fileFailed(job.mode, ExitCode::OUTPUT_NOT_OPENED);
     }
-    guard.disarm();
-    host.write(msg::fill(msg::CHANGE_COUNT, std::to_string(changes)));
+    files.guard.disarm();
+    host.write(msg::fill(msg::CHANGE_COUNT, std::to_string(counters.changes)));
     return FileOutcome::CONVERTED;
+}
+
+}  // namespace
+
+std::string temporaryNameFor(std::string_view inputName) {
+    return std::string(host::dos::directoryPart(inputName)) + std::string(TEMPORARY_FILE_NAME);
+}
+
+FileOutcome convertFile(host::Host& host, const FileJob& job, const RunSettings& settings, MarkerState& markers) {
+    std::optional<OpenFiles> files = openAndAsk(host, job, settings.options);
+    if (!files) return FileOutcome::NOT_CONVERTED;
+
+    const long long length = files->input->length();
+    host.write(msg::fill(msg::CONVERTING_NAMES, job.inputName));
+    host.write((files->inPlace ? job.inputName : files->outputName) + "\n");
+
+    const std::optional<StandardId> source = sourceOf(host, *files, settings.source, job.mode);
+    if (!source) return FileOutcome::NOT_CONVERTED;
+
+    host.write(msg::fill(msg::CONVERSION_REPORT, sourceName(*source, settings.destination),
+                         destinationName(settings.destination)));
+    if (*source == settings.destination && *source != USER_DEFINED) host.write(msg::asLine(msg::SAME_STANDARD));
+
+    const PassSettings pass{*source,
+                            settings.destination,
+                            sourceTableFor(*source, settings),
+                            settings.destinationTable,
+                            settings.options.markerOutput,
+                            settings.options.contextRulesOff};
+    return convertAndReplace(host, *files, job, pass, settings.options, markers, static_cast<std::uint32_t>(length));
 }
 
 }  // namespace kodaris

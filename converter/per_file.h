@@ -1,6 +1,6 @@
-// One file: names, the input opened, the overwrite question, the output or the
-// in-place temporary file created, the report lines, detection, the pass, and
-// the input replaced when converting in place.
+// One file: the input opened, the overwrite question, the output or the
+// in-place temporary file created, the report lines, detection, the pass,
+// and the input replaced when converting in place.
 #pragma once
 
 #include <string>
@@ -17,10 +17,15 @@ inline constexpr std::string_view TEMPORARY_FILE_NAME = "Kodaris.$$$";
 // "Kodaris.$$$" in the directory of `inputName`.
 std::string temporaryNameFor(std::string_view inputName);
 
-// Converts `inputName` in place (mode SINGLE_FILE or LIST) or into
-// `outputName` (TWO_NAMES). NOT_CONVERTED only in list mode; every other
-// failure ends the run with RunExit.
-FileOutcome convertFile(host::Host& host, const std::string& inputName, const std::string& outputName, RunMode mode,
-                        const RunOptions& options, RunState& state);
+struct FileJob {
+    std::string inputName;
+    std::string outputName;  // two-name mode only
+    RunMode mode;
+};
+
+// Converts the job's input in place (SINGLE_FILE, LIST) or into its output
+// (TWO_NAMES). NOT_CONVERTED only in list mode; every other failure ends the
+// run with RunExit. `markers` is the run's marker state, carried on.
+FileOutcome convertFile(host::Host& host, const FileJob& job, const RunSettings& settings, MarkerState& markers);
 
 }  // namespace kodaris

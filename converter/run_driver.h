@@ -1,17 +1,13 @@
-// The converter's main line: banner, help, matrix, options, mode, files.
+// The converter's main line: banner, help, matrix, options, mode, files, and
+// the key wait before every exit.
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "converter/run_options.h"
 #include "platform/host.h"
 
 namespace kodaris {
-
-// Reads every option of the arguments after the matrix; later ones win.
-// `source` is replaced by the mixed source when /BBS is named.
-RunOptions scanOptions(const std::vector<std::string>& arguments, StandardId& source, bool& listNamed);
 
 // The whole run, from the banner to the exit code; `arguments` are the words
 // after the program name.

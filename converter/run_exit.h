@@ -3,11 +3,43 @@
 // way, and the key wait runs once, at the top.
 #pragma once
 
+#include <string_view>
+
+#include "platform/host.h"
+
 namespace kodaris {
+
+// What a run's exit code tells its caller (a user, a batch file, a script).
+enum class ExitCode : int {
+    CONVERTED = 0,                        // the file, or every file of a list
+    STOPPED = 1,                          // overwrite refused, or ESC during the conversion
+    NOT_ALL_CONVERTED = 2,                // some entries of a list were not converted
+    PARAMETER_ERROR = 3,                  // a wrong command line, or the help shown
+    ASCII_SOURCE = 4,                     // ASCII named as the source
+    NOTHING_MATCHED = 5,                  // a wildcard matched no file
+    NOT_DETECTED = 6,                     // the source standard could not be detected
+    SOURCE_STANDARD_NOT_OPENED = 7,       // the source's ".std" file cannot be opened
+    SOURCE_STANDARD_NOT_READ = 8,         // ... cannot be read, or has too long a line
+    DESTINATION_STANDARD_NOT_OPENED = 9,  // the destination's ".std" file cannot be opened
+    DESTINATION_STANDARD_NOT_READ = 10,   // ... cannot be read, or has too long a line
+    LIST_NOT_OPENED = 11,                 // a "!" list file cannot be opened
+    TEMPORARY_LIST_NOT_CREATED = 12,      // the list of a wildcard set cannot be written
+    READ_ERROR = 13,                      // reading an input failed
+    WRITE_ERROR = 14,                     // writing an output failed (disk full?)
+    INPUT_NOT_FOUND = 15,                 // the input file cannot be opened
+    OUTPUT_NOT_OPENED = 16,               // the output cannot be opened or the input replaced
+};
 
 // Thrown after the exit's message has been written.
 struct RunExit {
-    int code;
+    ExitCode code;
 };
+
+// Writes the message as a line and ends the run with the code.
+[[noreturn]] inline void endRun(host::Console& console, std::string_view message, ExitCode code) {
+    console.write(message);
+    console.write('\n');
+    throw RunExit{code};
+}
 
 }  // namespace kodaris

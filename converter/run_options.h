@@ -1,7 +1,9 @@
-// What a run reads from its command line, and the rest of its state.
+// What a run reads from its command line: the options, the standards and
+// their tables. Settled once at start-up and read-only afterwards.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "converter/standards.h"
@@ -22,24 +24,33 @@ enum class MarkerOutput : std::uint8_t {
 
 struct RunOptions {
     bool contextRulesOff = false;             // /GLUP
-    MarkerState markerState = CONVERSION_ON;  // /PRICEK, /NEMOJ
+    MarkerState markerState = CONVERSION_ON;  // /PRICEK, /NEMOJ: the state the run starts in
     MarkerOutput markerOutput = MarkerOutput::REMOVED;
-    bool bbsSource = false;               // /BBS
-    bool overwriteWithoutAsking = false;  // /DA!
-    bool escIgnored = false;              // /ESC
-    std::string listFileName;             // !name; empty for none
+    bool bbsSource = false;                   // /BBS
+    bool overwriteWithoutAsking = false;      // /DA!
+    bool escIgnored = false;                  // /ESC
+    std::optional<std::string> listFileName;  // !name
 };
 
 enum class RunMode { SINGLE_FILE, TWO_NAMES, LIST };
 
-struct RunState {
+struct RunSettings {
+    RunOptions options;
+    // UNDETECTED: each file's source is detected on its own.
     StandardId source = UNDETECTED;
     StandardId destination = ASCII;
-    bool singleLetterMatrix = false;
-    LetterTable sourceTable{};
+    // The tables of user-defined standards, read from their files at start;
+    // the destination's also for a built-in destination.
+    LetterTable userSourceTable{};
     LetterTable destinationTable{};
-    // The marker state as the pass leaves it; carried from file to file.
-    MarkerState currentMarkerState = CONVERSION_ON;
 };
+
+// The table a file's source is recognised by: the user's, or the built-in
+// one of a table source; unused for CROSCII, Latin 2 and the mixed source.
+inline LetterTable sourceTableFor(StandardId source, const RunSettings& settings) {
+    if (source == USER_DEFINED) return settings.userSourceTable;
+    if (source == D_STANDARD || source == WIN_EE || source == ISO_8859_2) return builtInTable(source);
+    return {};
+}
 
 }  // namespace kodaris

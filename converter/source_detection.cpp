@@ -7,7 +7,7 @@
 namespace kodaris {
 namespace {
 
-// The signature and context sets, byte for byte as documented. The four 8-bit
+// The signature and context sets. The four 8-bit
 // signatures hold only letters whose byte is no Croatian letter in the other
 // three 8-bit standards, so a signature byte can be explained by one standard.
 constexpr std::uint8_t CROSCII_SIGNATURE[] = {0x7E, 0x7B, 0x7D, 0x7C, 0x5C};
@@ -80,20 +80,6 @@ StandardId candidateAt(const BlockView& block, std::ptrdiff_t p) {
     return candidate;
 }
 
-// Fills the block from the file: a regular file delivers a whole block on every
-// read but the last, so short reads are gathered until the block is full or the
-// file ends. Returns the bytes gathered, or -1 when a read failed.
-long readBlock(host::File& input, std::uint8_t* block) {
-    std::size_t filled = 0;
-    while (filled < INPUT_BLOCK_SIZE) {
-        const long got = input.read(block + filled, INPUT_BLOCK_SIZE - filled);
-        if (got < 0) return -1;
-        if (got == 0) break;
-        filled += static_cast<std::size_t>(got);
-    }
-    return static_cast<long>(filled);
-}
-
 }  // namespace
 
 StandardId detectInBlock(const BlockView& block) {
@@ -106,7 +92,7 @@ StandardId detectInBlock(const BlockView& block) {
 
 DetectionResult scanForSourceStandard(host::File& input, std::uint8_t* block) {
     for (;;) {
-        const long count = readBlock(input, block);
+        const long count = host::readUntilFull(input, block, INPUT_BLOCK_SIZE);
         if (count < 0) return {DetectionStatus::READ_FAILED};
         if (count == 0) return {DetectionStatus::NOT_DETECTED};
 

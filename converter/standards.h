@@ -41,6 +41,10 @@ StandardId standardForLetter(char letter);
 // For CROSCII to ISO_8859_2.
 const LetterTable& builtInTable(StandardId id);
 
+constexpr bool usesBuiltInTable(StandardId id) {
+    return id >= CROSCII && id <= ISO_8859_2;
+}
+
 std::string_view sourceName(StandardId source, StandardId destination);
 std::string_view destinationName(StandardId destination);
 

@@ -5,32 +5,17 @@
 #include <memory>
 #include <string>
 
+#include "converter/messages.h"
 #include "converter/run_exit.h"
+#include "platform/dos_names.h"
 
 namespace kodaris {
 
 namespace {
 
-constexpr std::string_view SOURCE_STANDARD_NOT_OPENED =
-    "\n*** Nije moguce otvoriti datoteku u kojoj se nalazi ulazni standard! ***\n";
-constexpr std::string_view DESTINATION_STANDARD_NOT_OPENED =
-    "\n*** Nije moguce otvoriti datoteku u kojoj se nalazi izlazni standard! ***\n";
-constexpr std::string_view USER_STANDARD_NOT_READ = "*** Nije moguce ucitati korisnicki definirani standard! ***\n";
-
-constexpr int SOURCE_OPEN_FAILED = 7;
-constexpr int SOURCE_READ_FAILED = 8;
-constexpr int DESTINATION_OPEN_FAILED = 9;
-constexpr int DESTINATION_READ_FAILED = 10;
-
 // The line buffer of a ".std" file: a line, its line feed included, must be
 // shorter than this.
 constexpr std::size_t LINE_CAPACITY = 500;
-
-[[noreturn]] void failWith(host::Host& host, std::string_view message, int code) {
-    host.write(message);
-    host.write('\n');
-    throw RunExit{code};
-}
 
 // A line that filled the whole buffer without its line feed is too long,
 // unless the text ends right there (a last line of 499 characters).
@@ -42,10 +27,9 @@ bool lineTooLong(host::TextReader& reader, const std::string& line) {
 }  // namespace
 
 std::string userStandardPath(std::string_view ownPath, char letter) {
-    // DOS keeps the directory up to the last backslash or the drive's colon;
-    // on POSIX a slash separates directories just as well.
-    std::size_t cut = ownPath.find_last_of("\\/:");
-    std::string path = cut == std::string_view::npos ? std::string() : std::string(ownPath.substr(0, cut + 1));
+    // The directory up to the last backslash or the drive's colon; a slash
+    // separates directories just as well.
+    std::string path(host::dos::directoryPart(ownPath));
     path += letter;
     path += ".std";
     return path;
@@ -55,14 +39,15 @@ LetterTable loadUserStandard(host::Host& host, char letter, std::string_view own
     const bool source = role == StandardRole::SOURCE;
     std::unique_ptr<host::TextReader> reader = host.openTextReadHostPath(userStandardPath(ownPath, letter));
     if (!reader) {
-        failWith(host, source ? SOURCE_STANDARD_NOT_OPENED : DESTINATION_STANDARD_NOT_OPENED,
-                 source ? SOURCE_OPEN_FAILED : DESTINATION_OPEN_FAILED);
+        endRun(host, source ? msg::SOURCE_STANDARD_NOT_OPENED : msg::DESTINATION_STANDARD_NOT_OPENED,
+               source ? ExitCode::SOURCE_STANDARD_NOT_OPENED : ExitCode::DESTINATION_STANDARD_NOT_OPENED);
     }
 
     std::string line;
     do {
         if (!reader->readLine(line, LINE_CAPACITY) || reader->failed() || line.empty() || lineTooLong(*reader, line)) {
-            failWith(host, USER_STANDARD_NOT_READ, source ? SOURCE_READ_FAILED : DESTINATION_READ_FAILED);
+            endRun(host, msg::USER_STANDARD_NOT_READ,
+                   source ? ExitCode::SOURCE_STANDARD_NOT_READ : ExitCode::DESTINATION_STANDARD_NOT_READ);
         }
     } while (line[0] == '#');
     reader->close();

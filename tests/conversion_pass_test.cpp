@@ -1,4 +1,6 @@
 // The byte steps of the conversion pass and the block loop around them.
+#include "converter/conversion_pass.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -6,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "converter/conversion_pass.h"
 #include "converter/run_exit.h"
 #include "tests/reference/conversion_reference.h"
 #include "tests/support/memory_file.h"
@@ -16,20 +17,18 @@ namespace {
 
 using namespace kodaris;
 
-PassSettings settingsFor(StandardId source, StandardId destination,
-                         MarkerOutput markers = MarkerOutput::REMOVED) {
+PassSettings settingsFor(StandardId source, StandardId destination, MarkerOutput markers = MarkerOutput::REMOVED) {
     PassSettings settings{source, destination, {}, {}, markers, false};
     if (source >= D_STANDARD && source <= ISO_8859_2) settings.sourceTable = builtInTable(source);
     if (destination >= CROSCII && destination <= ISO_8859_2) settings.destinationTable = builtInTable(destination);
     return settings;
 }
 
-std::string convert(const std::string& in, const PassSettings& settings, MarkerState& state,
-                    std::uint32_t& changes) {
+std::string convert(const std::string& in, const PassSettings& settings, MarkerState& state, std::uint32_t& changes) {
     std::vector<std::uint8_t> out(OUTPUT_BLOCK_SIZE);
     const BlockConverter converter(settings);
-    const std::size_t length = converter.convert(reinterpret_cast<const std::uint8_t*>(in.data()), in.size(),
-                                                 out.data(), state, changes);
+    const std::size_t length =
+        converter.convert(reinterpret_cast<const std::uint8_t*>(in.data()), in.size(), out.data(), state, changes);
     return std::string(reinterpret_cast<const char*>(out.data()), length);
 }
 
@@ -49,16 +48,20 @@ const std::string LATIN2_MARKED = "\x9F$off$\x9F$on$\x9F";
 
 const ByteCase BYTE_CASES[] = {
     // Markers, removed, copied, as blanks, not honoured, and with conversion off at the start.
-    {"markers_removed", LATIN2, ASCII, MarkerOutput::REMOVED, CONVERSION_ON, LATIN2_MARKED, "c\x9F" "c", 2,
-     CONVERSION_ON},
+    {"markers_removed", LATIN2, ASCII, MarkerOutput::REMOVED, CONVERSION_ON, LATIN2_MARKED,
+     "c\x9F"
+     "c",
+     2, CONVERSION_ON},
     {"markers_copied", LATIN2, ASCII, MarkerOutput::COPIED, CONVERSION_ON, LATIN2_MARKED, "c$off$\x9F$on$c", 2,
      CONVERSION_ON},
     {"markers_blanks", LATIN2, ASCII, MarkerOutput::BLANKS, CONVERSION_ON, LATIN2_MARKED, "c     \x9F    c", 2,
      CONVERSION_ON},
     {"markers_ignored", LATIN2, ASCII, MarkerOutput::REMOVED, MARKERS_IGNORED, LATIN2_MARKED, "c$off$c$on$c", 3,
      MARKERS_IGNORED},
-    {"starts_off", LATIN2, ASCII, MarkerOutput::REMOVED, CONVERSION_OFF, LATIN2_MARKED, "\x9F$off$\x9F" "c", 1,
-     CONVERSION_ON},
+    {"starts_off", LATIN2, ASCII, MarkerOutput::REMOVED, CONVERSION_OFF, LATIN2_MARKED,
+     "\x9F$off$\x9F"
+     "c",
+     1, CONVERSION_ON},
     {"marker_right_after_marker_is_text", LATIN2, ASCII, MarkerOutput::REMOVED, CONVERSION_ON, "$off$$on$\x9F",
      "$on$\x9F", 0, CONVERSION_OFF},
     {"upper_case_markers_are_text", LATIN2, ASCII, MarkerOutput::REMOVED, CONVERSION_ON, "$OFF$\x9F$On$", "$OFF$c$On$",
@@ -70,34 +73,53 @@ const ByteCase BYTE_CASES[] = {
     {"marker_cut_by_block_end", LATIN2, ASCII, MarkerOutput::REMOVED, CONVERSION_ON, "\x9F$of", "c$of", 1,
      CONVERSION_ON},
     // Capital Đ by its neighbours, and the guard against box drawing.
-    {"dj_before_lower", LATIN2, ASCII, MarkerOutput::REMOVED, CONVERSION_ON, "\xD1" "a", "Dja", 1, CONVERSION_ON},
-    {"dj_before_upper", LATIN2, ASCII, MarkerOutput::REMOVED, CONVERSION_ON, "\xD1" "A", "DJA", 1, CONVERSION_ON},
+    {"dj_before_lower", LATIN2, ASCII, MarkerOutput::REMOVED, CONVERSION_ON,
+     "\xD1"
+     "a",
+     "Dja", 1, CONVERSION_ON},
+    {"dj_before_upper", LATIN2, ASCII, MarkerOutput::REMOVED, CONVERSION_ON,
+     "\xD1"
+     "A",
+     "DJA", 1, CONVERSION_ON},
     {"dj_after_lower", LATIN2, ASCII, MarkerOutput::REMOVED, CONVERSION_ON, "a\xD1", "aDj", 1, CONVERSION_ON},
     {"dj_between_blanks", LATIN2, ASCII, MarkerOutput::REMOVED, CONVERSION_ON, " \xD1 ", " DJ ", 1, CONVERSION_ON},
     {"dj_before_latin2_s", LATIN2, ASCII, MarkerOutput::REMOVED, CONVERSION_ON, "\xD1\xE7", "DJs", 2, CONVERSION_ON},
-    {"dj_upper_into_win", LATIN2, WIN_EE, MarkerOutput::REMOVED, CONVERSION_ON, " \xD1 ", " \xD0 ", 1,
-     CONVERSION_ON},
+    {"dj_upper_into_win", LATIN2, WIN_EE, MarkerOutput::REMOVED, CONVERSION_ON, " \xD1 ", " \xD0 ", 1, CONVERSION_ON},
     {"box_frame_kept", LATIN2, ASCII, MarkerOutput::REMOVED, CONVERSION_ON, "\xC4\xD0\xC4", "\xC4\xD0\xC4", 0,
      CONVERSION_ON},
     {"two_dj_guard_each_other", LATIN2, ASCII, MarkerOutput::REMOVED, CONVERSION_ON, "\xD0\xD0", "\xD0\xD0", 0,
      CONVERSION_ON},
-    {"dj_small_into_win", LATIN2, WIN_EE, MarkerOutput::REMOVED, CONVERSION_ON, "\xD0" "a", "\xF0" "a", 1,
-     CONVERSION_ON},
+    {"dj_small_into_win", LATIN2, WIN_EE, MarkerOutput::REMOVED, CONVERSION_ON,
+     "\xD0"
+     "a",
+     "\xF0"
+     "a",
+     1, CONVERSION_ON},
     {"first_byte_box_after", LATIN2, ASCII, MarkerOutput::REMOVED, CONVERSION_ON, "\xD0\xC4", "\xD0\xC4", 0,
      CONVERSION_ON},
-    {"first_byte_letter_after", LATIN2, ASCII, MarkerOutput::REMOVED, CONVERSION_ON, "\xD0" "a", "dja", 1,
-     CONVERSION_ON},
+    {"first_byte_letter_after", LATIN2, ASCII, MarkerOutput::REMOVED, CONVERSION_ON,
+     "\xD0"
+     "a",
+     "dja", 1, CONVERSION_ON},
     {"iso_s_z_side_by_side", ISO_8859_2, ASCII, MarkerOutput::REMOVED, CONVERSION_ON, "\xB9\xBE", "\xB9\xBE", 0,
      CONVERSION_ON},
-    {"iso_s_before_letter", ISO_8859_2, ASCII, MarkerOutput::REMOVED, CONVERSION_ON, "\xB9" "a", "sa", 1,
-     CONVERSION_ON},
+    {"iso_s_before_letter", ISO_8859_2, ASCII, MarkerOutput::REMOVED, CONVERSION_ON,
+     "\xB9"
+     "a",
+     "sa", 1, CONVERSION_ON},
     {"d_standard_has_no_guard", D_STANDARD, ASCII, MarkerOutput::REMOVED, CONVERSION_ON, "\xC4\x94\xC4",
-     "\xC4" "dj\xC4", 1, CONVERSION_ON},
+     "\xC4"
+     "dj\xC4",
+     1, CONVERSION_ON},
     // Letters on shared bytes, and a standard into itself, count as changes.
     {"latin2_into_d_shares_c_acute", LATIN2, D_STANDARD, MarkerOutput::REMOVED, CONVERSION_ON, "\x86\x8F", "\x86\x8F",
      2, CONVERSION_ON},
-    {"same_standard_counts", WIN_EE, WIN_EE, MarkerOutput::REMOVED, CONVERSION_ON, "\x9A" "a", "\x9A" "a", 1,
-     CONVERSION_ON},
+    {"same_standard_counts", WIN_EE, WIN_EE, MarkerOutput::REMOVED, CONVERSION_ON,
+     "\x9A"
+     "a",
+     "\x9A"
+     "a",
+     1, CONVERSION_ON},
     // Every letter, small ones between small letters, into each destination.
     {"latin2_into_croscii", LATIN2, CROSCII, MarkerOutput::REMOVED, CONVERSION_ON,
      "\x9F\xE7\x86\xA7\xD0 \xAC\xE6\x8F\xA6\xD1.", "~{}`| ^[]@\\.", 10, CONVERSION_ON},
@@ -106,11 +128,17 @@ const ByteCase BYTE_CASES[] = {
     {"d_into_latin2", D_STANDARD, LATIN2, MarkerOutput::REMOVED, CONVERSION_ON,
      "\x81\x84\x86\x82\x94 \x9A\x8E\x8F\x90\x99", "\x9F\xE7\x86\xA7\xD0 \xAC\xE6\x8F\xA6\xD1", 10, CONVERSION_ON},
     {"win_into_iso", WIN_EE, ISO_8859_2, MarkerOutput::REMOVED, CONVERSION_ON,
-     "a\xE8\x9A\xE6\x9E\xF0\xC8\x8A\xC6\x8E\xD0" "a", "a\xE8\xB9\xE6\xBE\xF0\xC8\xA9\xC6\xAE\xD0" "a", 10,
-     CONVERSION_ON},
+     "a\xE8\x9A\xE6\x9E\xF0\xC8\x8A\xC6\x8E\xD0"
+     "a",
+     "a\xE8\xB9\xE6\xBE\xF0\xC8\xA9\xC6\xAE\xD0"
+     "a",
+     10, CONVERSION_ON},
     {"iso_into_d", ISO_8859_2, D_STANDARD, MarkerOutput::REMOVED, CONVERSION_ON,
-     "a\xE8\xB9\xE6\xBE\xF0\xC8\xA9\xC6\xAE\xD0" "a", "a\x81\x84\x86\x82\x94\x9A\x8E\x8F\x90\x99" "a", 10,
-     CONVERSION_ON},
+     "a\xE8\xB9\xE6\xBE\xF0\xC8\xA9\xC6\xAE\xD0"
+     "a",
+     "a\x81\x84\x86\x82\x94\x9A\x8E\x8F\x90\x99"
+     "a",
+     10, CONVERSION_ON},
 };
 
 TEST(ConversionBytes, FollowTheRulesOfEachStandard) {
@@ -147,9 +175,10 @@ TEST(ConversionBytes, FullBlockIntoAsciiDoublesInSize) {
 
 // Random blocks of the bytes that matter, compared with the plain reference.
 TEST(ConversionBytes, AgreeWithReferenceOnRandomBlocks) {
-    const std::string alphabet = std::string("$offn$ aAz\n\r\x9F\xE7\x86\xA7\xD0\xAC\xE6\x8F\xA6\xD1\xC4\xCD\xB0\xDF"
-                                             "\x81\x84\x82\x94\x9A\x8E\x90\x99\xE8\x9E\xF0\xC8\x8A\xC6\xB9\xBE\xA9\xAE"
-                                             "\x7E\x7B\x7D\x60\x7C\x5E\x5B\x5D\x40\x5C") +
+    const std::string alphabet = std::string(
+                                     "$offn$ aAz\n\r\x9F\xE7\x86\xA7\xD0\xAC\xE6\x8F\xA6\xD1\xC4\xCD\xB0\xDF"
+                                     "\x81\x84\x82\x94\x9A\x8E\x90\x99\xE8\x9E\xF0\xC8\x8A\xC6\xB9\xBE\xA9\xAE"
+                                     "\x7E\x7B\x7D\x60\x7C\x5E\x5B\x5D\x40\x5C") +
                                  std::string(1, '\0');
     const StandardId sources[] = {LATIN2, D_STANDARD, WIN_EE, ISO_8859_2, USER_DEFINED};
     const StandardId destinations[] = {ASCII, CROSCII, LATIN2, D_STANDARD, WIN_EE, ISO_8859_2};
@@ -191,13 +220,14 @@ PassRun runPass(MemoryFile& input, const std::string& keys = {}, bool escIgnored
     MemoryFile& out = output ? *output : sink;
     PassRun run;
     MarkerState state = CONVERSION_ON;
-    std::uint32_t bytesRead = 0;
+    PassCounters counters;
     try {
         runConversionPass(host, PassFiles{input, out, static_cast<std::uint32_t>(input.length())},
-                          settingsFor(LATIN2, ASCII), escIgnored, state, bytesRead, run.changes);
+                          settingsFor(LATIN2, ASCII), escIgnored, state, counters, PassBlocks{inputBlock, outputBlock});
     } catch (const RunExit& exit) {
-        run.exitCode = exit.code;
+        run.exitCode = static_cast<int>(exit.code);
     }
+    run.changes = counters.changes;
     run.output = host.output;
     run.written = out.written;
     return run;
@@ -234,7 +264,12 @@ TEST(ConversionLoop, BlocksStartAfresh) {
         // A marker cut by the boundary is text on both sides.
         {"cut_marker", head + "xx$of" + "f$\x9F", head + "xx$off$c"},
         // The byte before a block reads as a colon, whatever ended the last one.
-        {"box_byte_before_boundary", head + "xxxx\xC4" + "\xD0" "a", head + "xxxx\xC4" "dja"},
+        {"box_byte_before_boundary",
+         head + "xxxx\xC4" +
+             "\xD0"
+             "a",
+         head + "xxxx\xC4"
+                "dja"},
         // A marker ending one block leaves the first byte of the next one tested.
         {"marker_then_marker_across_boundary", head + "$off$" + "$on$\x9F", head + "c"},
     };

@@ -124,7 +124,7 @@ TEST_F(FileSets, EachPatternBuildsItsList) {
         try {
             unlisted = kodaris::buildWildcardList(h, c.pattern);
         } catch (const kodaris::RunExit& exit) {
-            code = exit.code;
+            code = static_cast<int>(exit.code);
         }
         EXPECT_EQ(code, c.code);
         EXPECT_EQ(list(), c.list);

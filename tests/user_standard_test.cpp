@@ -53,7 +53,7 @@ Outcome load(kt::ScriptedHost& host, char letter, StandardRole role) {
     try {
         outcome.table = kodaris::loadUserStandard(host, letter, host.programPath, role);
     } catch (const kodaris::RunExit& exit) {
-        outcome.code = exit.code;
+        outcome.code = static_cast<int>(exit.code);
     }
     outcome.output = host.output;
     return outcome;
