@@ -13,7 +13,7 @@ inline constexpr std::size_t OUTPUT_BLOCK_SIZE = 2 * INPUT_BLOCK_SIZE;
 
 struct BlockView {
     const std::uint8_t* bytes;
-    std::ptrdiff_t count;  // valid bytes, n
+    std::ptrdiff_t count;  // the valid bytes at the start of `bytes`
 
     std::uint8_t operator[](std::ptrdiff_t i) const {
         if (i >= 0 && i < count) return bytes[i];

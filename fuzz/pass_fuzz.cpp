@@ -43,8 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (length > 2 * n || changes > n) std::abort();
 
     MarkerState plain = start;
-    const kt::ReferenceBlock expected =
-        kt::referenceConvertBlock(std::string(in.begin(), in.end()), settings, plain);
+    const reference::ConvertedBlock expected =
+        reference::convertBlock(std::string(in.begin(), in.end()), settings, plain);
     if (expected.output != std::string(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(length)) ||
         expected.changes != changes || plain != fast)
         std::abort();

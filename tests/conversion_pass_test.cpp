@@ -195,7 +195,7 @@ TEST(ConversionBytes, AgreeWithReferenceOnRandomBlocks) {
         MarkerState fast = start, plain = start;
         std::uint32_t changes = 0;
         const std::string out = convert(block, settings, fast, changes);
-        const kt::ReferenceBlock expected = kt::referenceConvertBlock(block, settings, plain);
+        const reference::ConvertedBlock expected = reference::convertBlock(block, settings, plain);
         ASSERT_EQ(out, expected.output) << "round " << round;
         ASSERT_EQ(changes, expected.changes) << "round " << round;
         ASSERT_EQ(fast, plain) << "round " << round;

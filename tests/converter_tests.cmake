@@ -2,9 +2,10 @@
 kodaris_test(conversion_pass_test conversion_pass_test.cpp reference/conversion_reference.cpp LIBS kodaris_core kodaris_test_support)
 kodaris_test(kodaris_run_test kodaris_run_test.cpp LIBS kodaris_core kodaris_test_support)
 kodaris_test(kodaris_cli_test kodaris_cli_test.cpp LIBS kodaris_test_support)
+kodaris_test(kodaris_help_cli_test kodaris_help_cli_test.cpp LIBS kodaris_test_support LABELS slow)
 
 # Source detection
-kodaris_test(source_detection_test source_detection_test.cpp LIBS kodaris_core kodaris_test_support)
+kodaris_test(source_detection_test source_detection_test.cpp reference/detection_reference.cpp LIBS kodaris_core kodaris_test_support)
 
 # User-defined standards
 kodaris_test(user_standard_test user_standard_test.cpp LIBS kodaris_core kodaris_test_support)
@@ -13,8 +14,8 @@ kodaris_test(user_standard_test user_standard_test.cpp LIBS kodaris_core kodaris
 kodaris_test(croscii_context_test croscii_context_test.cpp reference/croscii_reference.cpp LIBS kodaris_core)
 kodaris_test(detection_run_test detection_run_test.cpp LIBS kodaris_core kodaris_test_support)
 kodaris_test(user_standard_cli_test user_standard_cli_test.cpp LIBS kodaris_test_support)
-kodaris_test(kodaris_terminal_test kodaris_terminal_test.cpp LIBS kodaris_test_support)
+kodaris_test(kodaris_pty_test kodaris_pty_test.cpp LIBS kodaris_test_support)
 
 # File sets
-kodaris_test(file_sets_test file_sets_test.cpp LIBS kodaris_core kodaris_test_support)
+kodaris_test(file_sets_run_test file_sets_run_test.cpp LIBS kodaris_core kodaris_test_support)
 kodaris_test(file_sets_cli_test file_sets_cli_test.cpp LIBS kodaris_test_support)

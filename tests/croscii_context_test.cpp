@@ -1,4 +1,4 @@
-// The CROSCII context rules: the documented cases as one table, then the
+// The CROSCII context rules: the known cases as one table, then the
 // product against a plain reference model, exhaustively over short texts of
 // tricky bytes and on random blocks.
 #include "converter/croscii_context.h"
@@ -26,8 +26,8 @@ struct Row {
     const char* what;
     std::string text;
     std::size_t at;  // index of the character within text
-    bool glup;       // contextRulesOff
-    LetterCode expected;
+    LetterCode rulesOn;
+    LetterCode glup;  // with the context rules off (/GLUP)
     Place place = Place::INSIDE;
 };
 
@@ -44,170 +44,95 @@ std::string hex(std::string_view bytes) {
 
 // clang-format off
 const Row ROWS[] = {
+    // what, text, the index of the character in it, its code with the rules on, with /GLUP
     // Letters and separators around '~'.
-    {"a~b",                      "a~b",          1, false, 1},
-    {"a~b /GLUP",                "a~b",          1, true,  1},
-    {"Ma~ka",                    "Ma~ka",        2, false, 1},
-    {"Ma~ka /GLUP",              "Ma~ka",        2, true,  1},
-    {"x ~ y",                    "x ~ y",        2, false, 0},
-    {"x ~ y /GLUP",              "x ~ y",        2, true,  1},
+    {"a~b",                       "a~b",           1,  1,   1},
+    {"Ma~ka",                     "Ma~ka",         2,  1,   1},
+    {"x ~ y",                     "x ~ y",         2,  0,   1},
     // Line ends and line starts.
-    {"abc~ CR LF",               "abc~\r\n",     3, false, 1},
-    {"abc~ CR LF /GLUP",         "abc~\r\n",     3, true,  1},
-    {"abc ~ CR LF",              "abc ~\r\n",    4, false, 0},
-    {"abc ~ CR LF /GLUP",        "abc ~\r\n",    4, true,  1},
-    {"abc ~ CR",                 "abc ~\rx",     4, false, 0},
-    {"abc ~ CR /GLUP",           "abc ~\rx",     4, true,  1},
-    {"abc ~ E3",                 "abc ~\xE3x",   4, false, 0},
-    {"abc ~ E3 /GLUP",           "abc ~\xE3x",   4, true,  1},
-    {"LF ~ blank",               "x\n~ ",        2, false, 0},
-    {"LF ~ blank /GLUP",         "x\n~ ",        2, true,  1},
-    {"E3 ~ blank",               "x\xE3~ ",      2, false, 0},
-    {"E3 ~ blank /GLUP",         "x\xE3~ ",      2, true,  1},
-    {"CR alone ~ blank",         "x\r~ ",        2, false, 1},
-    {"CR alone ~ blank /GLUP",   "x\r~ ",        2, true,  1},
+    {"abc~ CR LF",                "abc~\r\n",      3,  1,   1},
+    {"abc ~ CR LF",               "abc ~\r\n",     4,  0,   1},
+    {"abc ~ CR",                  "abc ~\rx",      4,  0,   1},
+    {"abc ~ E3",                  "abc ~\xE3x",    4,  0,   1},
+    {"LF ~ blank",                "x\n~ ",         2,  0,   1},
+    {"E3 ~ blank",                "x\xE3~ ",       2,  0,   1},
+    {"CR alone ~ blank",          "x\r~ ",         2,  1,   1},
     // Quotes.
-    {"'~'",                      "'~'",          1, false, 1},
-    {"'~' /GLUP",                "'~'",          1, true,  1},
-    {"\"~\"",                    "\"~\"",        1, false, 1},
-    {"\"~\" /GLUP",              "\"~\"",        1, true,  1},
-    {"'~\"",                     "'~\"",         1, false, 0},
-    {"'~\" /GLUP",               "'~\"",         1, true,  1},
+    {"'~'",                       "'~'",           1,  1,   1},
+    {"\"~\"",                     "\"~\"",         1,  1,   1},
+    {"'~\"",                      "'~\"",          1,  0,   1},
     // Paths and addresses.
-    {"a.b/~c",                   "a.b/~c",       4, false, 0},
-    {"a.b/~c /GLUP",             "a.b/~c",       4, true,  1},
-    {"a/~c",                     "a/~c",         2, false, 1},
-    {"a/~c /GLUP",               "a/~c",         2, true,  1},
-    {"e-mail address",           "ivo@fer.hr",   3, false, 0},
-    {"e-mail address /GLUP",     "ivo@fer.hr",   3, true,  9},
-    {"host with port",           "ivo@bbs:23",   3, false, 0},
-    {"host with port /GLUP",     "ivo@bbs:23",   3, true,  9},
-    {"time",                     "u @12:30",     2, false, 0},
-    {"time /GLUP",               "u @12:30",     2, true,  9},
-    {"dot last before blank",    "ru@ak. x",     2, false, 9},
-    {"dot last before blank /GLUP", "ru@ak. x",  2, true,  9},
-    {"dot beyond !",             "mu@ak!a.b",    2, false, 9},
-    {"dot beyond ! /GLUP",       "mu@ak!a.b",    2, true,  9},
-    {"dot before E3",            "mu@ak.\xE3",   2, false, 9},
-    {"dot before E3 /GLUP",      "mu@ak.\xE3",   2, true,  9},
-    {"C:\\DOS\\BIN first",       "C:\\DOS\\BIN", 2, false, 0},
-    {"C:\\DOS\\BIN first /GLUP", "C:\\DOS\\BIN", 2, true,  11},
-    {"C:\\DOS\\BIN second",      "C:\\DOS\\BIN", 6, false, 0},
-    {"C:\\DOS\\BIN second /GLUP", "C:\\DOS\\BIN", 6, true, 11},
-    {" c:\\dos",                 " c:\\dos",     3, false, 0},
-    {" c:\\dos /GLUP",           " c:\\dos",     3, true,  10},
-    {"1:\\a",                    "1:\\a",        2, false, 10},
-    {"1:\\a /GLUP",              "1:\\a",        2, true,  10},
+    {"a.b/~c",                    "a.b/~c",        4,  0,   1},
+    {"a/~c",                      "a/~c",          2,  1,   1},
+    {"e-mail address",            "ivo@fer.hr",    3,  0,   9},
+    {"host with port",            "ivo@bbs:23",    3,  0,   9},
+    {"time",                      "u @12:30",      2,  0,   9},
+    {"dot last before blank",     "ru@ak. x",      2,  9,   9},
+    {"dot beyond !",              "mu@ak!a.b",     2,  9,   9},
+    {"dot before E3",             "mu@ak.\xE3",    2,  9,   9},
+    {"C:\\DOS\\BIN first",        "C:\\DOS\\BIN",  2,  0,   11},
+    {"C:\\DOS\\BIN second",       "C:\\DOS\\BIN",  6,  0,   11},
+    {" c:\\dos",                  " c:\\dos",      3,  0,   10},
+    {"1:\\a",                     "1:\\a",         2,  10,  10},
     // ANSI escape sequence.
-    {"ESC [0m",                  "\x1B[0m",      1, false, 0},
-    {"ESC [0m /GLUP",            "\x1B[0m",      1, true,  0},
+    {"ESC [0m",                   "\x1B[0m",       1,  0,   0},
     // Exponents and control keys.
-    {"2^10",                     "2^10",         1, false, 0},
-    {"2^10 /GLUP",               "2^10",         1, true,  6},
-    {"x^n",                      "x^n",          1, false, 0},
-    {"x^n /GLUP",                "x^n",          1, true,  6},
-    {"e^(x)",                    "e^(x)",        1, false, 0},
-    {"e^(x) /GLUP",              "e^(x)",        1, true,  6},
-    {"^H",                       "^H",           0, false, 0},
-    {"^H /GLUP",                 "^H",           0, true,  6},
+    {"2^10",                      "2^10",          1,  0,   6},
+    {"x^n",                       "x^n",           1,  0,   6},
+    {"e^(x)",                     "e^(x)",         1,  0,   6},
+    {"^H",                        "^H",            0,  0,   6},
     // Partners.
-    {"x={} left",                "x={}",         2, false, 0},
-    {"x={} left /GLUP",          "x={}",         2, true,  2},
-    {"x={} right",               "x={}",         3, false, 0},
-    {"x={} right /GLUP",         "x={}",         3, true,  3},
-    {"x=[] left",                "x=[]",         2, false, 0},
-    {"x=[] left /GLUP",          "x=[]",         2, true,  7},
-    {"x=[] right",               "x=[]",         3, false, 0},
-    {"x=[] right /GLUP",         "x=[]",         3, true,  8},
-    {"a{}b left",                "a{}b",         1, false, 2},
-    {"a{}b left /GLUP",          "a{}b",         1, true,  2},
-    {"a{}b right",               "a{}b",         2, false, 3},
-    {"a{}b right /GLUP",         "a{}b",         2, true,  3},
-    {"a {} b left",              "a {} b",       2, false, 2},
-    {"a {} b left /GLUP",        "a {} b",       2, true,  2},
-    {"a {} b right",             "a {} b",       3, false, 0},
-    {"a {} b right /GLUP",       "a {} b",       3, true,  3},
-    {" [] left",                 " []",          1, false, 7},
-    {" [] left /GLUP",           " []",          1, true,  7},
-    {" [] right",                " []",          2, false, 0},
-    {" [] right /GLUP",          " []",          2, true,  8},
-    {"[1] left",                 "[1]",          0, false, 7},
-    {"[1] left /GLUP",           "[1]",          0, true,  7},
-    {"[1] right",                "[1]",          2, false, 8},
-    {"[1] right /GLUP",          "[1]",          2, true,  8},
-    {" \\o/",                    " \\o/",        1, false, 10},
-    {" \\o/ /GLUP",              " \\o/",        1, true,  10},
-    {"\\o/ at block start",      "\\o/",         0, false, 0,  Place::BLOCK_START},
-    {"\\o/ at block start /GLUP", "\\o/",        0, true,  10, Place::BLOCK_START},
+    {"x={} left",                 "x={}",          2,  0,   2},
+    {"x={} right",                "x={}",          3,  0,   3},
+    {"x=[] left",                 "x=[]",          2,  0,   7},
+    {"x=[] right",                "x=[]",          3,  0,   8},
+    {"a{}b left",                 "a{}b",          1,  2,   2},
+    {"a{}b right",                "a{}b",          2,  3,   3},
+    {"a {} b left",               "a {} b",        2,  2,   2},
+    {"a {} b right",              "a {} b",        3,  0,   3},
+    {" [] left",                  " []",           1,  7,   7},
+    {" [] right",                 " []",           2,  0,   8},
+    {"[1] left",                  "[1]",           0,  7,   7},
+    {"[1] right",                 "[1]",           2,  8,   8},
+    {" \\o/",                     " \\o/",         1,  10,  10},
+    {"\\o/ at block start",       "\\o/",          0,  0,   10, Place::BLOCK_START},
     // Smileys and runs.
-    {":-}",                      ":-}",          2, false, 0},
-    {":-} /GLUP",                ":-}",          2, true,  3},
-    {":-{",                      ":-{",          2, false, 0},
-    {":-{ /GLUP",                ":-{",          2, true,  2},
-    {"~~ alone first",           "~~",           0, false, 0},
-    {"~~ alone first /GLUP",     "~~",           0, true,  1},
-    {"~~ alone second",          "~~",           1, false, 0},
-    {"~~ alone second /GLUP",    "~~",           1, true,  1},
-    {"a~~b first",               "a~~b",         1, false, 1},
-    {"a~~b first /GLUP",         "a~~b",         1, true,  1},
-    {"a~~b second",              "a~~b",         2, false, 1},
-    {"a~~b second /GLUP",        "a~~b",         2, true,  1},
+    {":-}",                       ":-}",           2,  0,   3},
+    {":-{",                       ":-{",           2,  0,   2},
+    {"~~ alone first",            "~~",            0,  0,   1},
+    {"~~ alone second",           "~~",            1,  0,   1},
+    {"a~~b first",                "a~~b",          1,  1,   1},
+    {"a~~b second",               "a~~b",          2,  1,   1},
     // Case of the capital Dj.
-    {"\\URO",                    "\\URO",        0, false, 11},
-    {"\\URO /GLUP",              "\\URO",        0, true,  11},
-    {"\\uro",                    "\\uro",        0, false, 10},
-    {"\\uro /GLUP",              "\\uro",        0, true,  10},
-    {"D\\A",                     "D\\A",         1, false, 11},
-    {"D\\A /GLUP",               "D\\A",         1, true,  11},
-    {"d\\a",                     "d\\a",         1, false, 10},
-    {"d\\a /GLUP",               "d\\a",         1, true,  10},
-    {"C8 \\ A",                  "\xC8\\A",      1, false, 10},
-    {"C8 \\ A /GLUP",            "\xC8\\A",      1, true,  10},
-    {"_\\_ stays upper",         "_\\_",         1, false, 0},
-    {"_\\_ stays upper /GLUP",   "_\\_",         1, true,  11},
+    {"\\URO",                     "\\URO",         0,  11,  11},
+    {"\\uro",                     "\\uro",         0,  10,  10},
+    {"D\\A",                      "D\\A",          1,  11,  11},
+    {"d\\a",                      "d\\a",          1,  10,  10},
+    {"C8 \\ A",                   "\xC8\\A",       1,  10,  10},
+    {"_\\_ stays upper",          "_\\_",          1,  0,   11},
     // Block edges.
-    {"~ at block start",         "~ ",           0, false, 0,  Place::BLOCK_START},
-    {"~ at block start /GLUP",   "~ ",           0, true,  1,  Place::BLOCK_START},
-    {"blank ~ at block end",     " ~",           1, false, 0,  Place::BLOCK_END},
-    {"blank ~ at block end /GLUP", " ~",         1, true,  1,  Place::BLOCK_END},
-    {"a~ at block end",          "a~",           1, false, 1,  Place::BLOCK_END},
-    {"a~ at block end /GLUP",    "a~",           1, true,  1,  Place::BLOCK_END},
-    {"C:\\a at block start",     "C:\\a",        2, false, 0,  Place::BLOCK_START},
-    {"C:\\a at block start /GLUP", "C:\\a",      2, true,  10, Place::BLOCK_START},
-    {"aC:\\a at block start",    "aC:\\a",       3, false, 10, Place::BLOCK_START},
-    {"aC:\\a at block start /GLUP", "aC:\\a",    3, true,  10, Place::BLOCK_START},
-    {"aC:\\a inside",            "aC:\\a",       3, false, 10},
-    {"aC:\\a inside /GLUP",      "aC:\\a",       3, true,  10},
-    {"aC:\\a at block end",      "aC:\\a",       3, false, 10, Place::BLOCK_END},
-    {"aC:\\a at block end /GLUP", "aC:\\a",      3, true,  10, Place::BLOCK_END},
-    {"a^ at block end",          "a^",           1, false, 0,  Place::BLOCK_END},
-    {"a^ at block end /GLUP",    "a^",           1, true,  6,  Place::BLOCK_END},
-    {"ivo@fer. at block end",    "ivo@fer.",     3, false, 9,  Place::BLOCK_END},
-    {"ivo@fer. at block end /GLUP", "ivo@fer.",  3, true,  9,  Place::BLOCK_END},
-    {"x.y/~ at block start",     "x.y/~",        4, false, 0,  Place::BLOCK_START},
-    {"x.y/~ at block start /GLUP", "x.y/~",      4, true,  1,  Place::BLOCK_START},
+    {"~ at block start",          "~ ",            0,  0,   1,  Place::BLOCK_START},
+    {"blank ~ at block end",      " ~",            1,  0,   1,  Place::BLOCK_END},
+    {"a~ at block end",           "a~",            1,  1,   1,  Place::BLOCK_END},
+    {"C:\\a at block start",      "C:\\a",         2,  0,   10, Place::BLOCK_START},
+    {"aC:\\a at block start",     "aC:\\a",        3,  10,  10, Place::BLOCK_START},
+    {"aC:\\a inside",             "aC:\\a",        3,  10,  10},
+    {"aC:\\a at block end",       "aC:\\a",        3,  10,  10, Place::BLOCK_END},
+    {"a^ at block end",           "a^",            1,  0,   6,  Place::BLOCK_END},
+    {"ivo@fer. at block end",     "ivo@fer.",      3,  9,   9,  Place::BLOCK_END},
+    {"x.y/~ at block start",      "x.y/~",         4,  0,   1,  Place::BLOCK_START},
     // NUL neighbours act as separators.
-    {"NUL ~ NUL",                "x\0~\0y"s,     2, false, 0},
-    {"NUL ~ NUL /GLUP",          "x\0~\0y"s,     2, true,  1},
-    {"a ~ NUL",                  "a~\0"s,        1, false, 1},
-    {"a ~ NUL /GLUP",            "a~\0"s,        1, true,  1},
-    {"NUL @ NUL",                "\0@\0"s,       1, false, 0},
-    {"NUL @ NUL /GLUP",          "\0@\0"s,       1, true,  9},
-    {"NUL \\ NUL",               "\0\\\0"s,      1, false, 0},
-    {"NUL \\ NUL /GLUP",         "\0\\\0"s,      1, true,  11},
-    {"NUL []",                   "\0[]"s,        1, false, 0},
-    {"NUL [] /GLUP",             "\0[]"s,        1, true,  7},
-    {"NUL \\o",                  "\0\\o"s,       1, false, 0},
-    {"NUL \\o /GLUP",            "\0\\o"s,       1, true,  10},
-    {"^ NUL",                    "a^\0b"s,       1, false, 0},
-    {"^ NUL /GLUP",              "a^\0b"s,       1, true,  6},
-    {"' ~ NUL is no quote pair", "'~\0"s,        1, false, 0},
-    {"' ~ NUL /GLUP",            "'~\0"s,        1, true,  1},
+    {"NUL ~ NUL",                 "x\0~\0y"s,      2,  0,   1},
+    {"a ~ NUL",                   "a~\0"s,         1,  1,   1},
+    {"NUL @ NUL",                 "\0@\0"s,        1,  0,   9},
+    {"NUL \\ NUL",                "\0\\\0"s,       1,  0,   11},
+    {"NUL []",                    "\0[]"s,         1,  0,   7},
+    {"NUL \\o",                   "\0\\o"s,        1,  0,   10},
+    {"^ NUL",                     "a^\0b"s,        1,  0,   6},
+    {"' ~ NUL is no quote pair",  "'~\0"s,         1,  0,   1},
     // Bytes that are never letters.
-    {"letter a",                 "a",            0, false, 0},
-    {"letter a /GLUP",           "a",            0, true,  0},
-    {"0xE3",                     "\xE3",         0, false, 0},
-    {"0xE3 /GLUP",               "\xE3",         0, true,  0},
+    {"letter a",                  "a",             0,  0,   0},
+    {"0xE3",                      "\xE3",          0,  0,   0},
 };
 // clang-format on
 
@@ -228,16 +153,20 @@ std::vector<std::uint8_t> placeInBlock(const Row& row, std::size_t& offset) {
     return block;
 }
 
-TEST(CrosciiContext, DocumentedCases) {
+TEST(CrosciiContext, KnownCases) {
     for (const Row& row : ROWS) {
         std::size_t offset = 0;
         std::vector<std::uint8_t> block = placeInBlock(row, offset);
         const BlockView view{block.data(), static_cast<std::ptrdiff_t>(block.size())};
         const auto p = static_cast<std::ptrdiff_t>(offset + row.at);
-        EXPECT_EQ(classifyCroscii(view, p, row.glup), row.expected) << row.what << "  [" << hex(row.text) << "]";
         const std::string asText(block.begin(), block.end());
-        EXPECT_EQ(reference::classifyCroscii(asText, static_cast<long>(p), row.glup), row.expected)
-            << "reference: " << row.what;
+        for (const bool glup : {false, true}) {
+            const LetterCode expected = glup ? row.glup : row.rulesOn;
+            EXPECT_EQ(classifyCroscii(view, p, glup), expected)
+                << row.what << (glup ? " /GLUP" : "") << "  [" << hex(row.text) << "]";
+            EXPECT_EQ(reference::classifyCroscii(asText, static_cast<long>(p), glup), expected)
+                << "reference: " << row.what << (glup ? " /GLUP" : "");
+        }
     }
 }
 

@@ -7,13 +7,12 @@
 
 #include "converter/block_view.h"
 #include "converter/run_driver.h"
+#include "tests/support/expected_texts.h"
 #include "tests/support/failing_read_host.h"
 
 namespace {
 
 using kodaris::INPUT_BLOCK_SIZE;
-
-const std::string PROMPT = "Bilo koja tipka za nastavak:";
 
 class DetectionRun : public ::testing::Test {
 protected:
@@ -41,8 +40,10 @@ TEST_F(DetectionRun, ReportsTheDetectedStandard) {
         {"l", "x\x9Ey", "Konverzija iz Win 3.1 EE standarda u Latin 2\n", "x\xA7y"},
         {"c", "x\xA9y", "Konverzija iz ISO 8859-2 standarda u CROSCII\n", "x[y"},
         {"a", "Ma~ka", "Konverzija iz CROSCII standarda u ASCII\n", "Macka"},
-        {"l", "\x9F", "Konverzija iz Latin 2 standarda u Latin 2\n"
-                      "* Koji je smisao konverzije iz i u isti standard? *\n", "\x9F"},
+        {"l", "\x9F",
+         "Konverzija iz Latin 2 standarda u Latin 2\n"
+         "* Koji je smisao konverzije iz i u isti standard? *\n",
+         "\x9F"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.matrix + " " + c.text);
@@ -57,7 +58,8 @@ TEST_F(DetectionRun, UndetectedFileIsLeftAlone) {
     const std::string failure =
         "Autodetekcija standarda...\n"
         "*** Nemoguce detektirati standard u kojem je datoteka napisana! ***\n"
-        "*** Specificirajte tocan standard! ***\n\n" + PROMPT;
+        "*** Specificirajte tocan standard! ***\n\n" +
+        kt::KEY_PROMPT;
     dir.write("plain.txt", "nothing Croatian here {} @ []\r\n");
     EXPECT_EQ(run({"a", "/DA!", "plain.txt"}), 6);
     EXPECT_TRUE(said("plain.txt => plain.txt\n" + failure)) << host.output;
@@ -86,19 +88,22 @@ TEST_F(DetectionRun, ReadErrorsEndTheRunAndLeaveTheInput) {
     dir.write("bad.txt", text);
     host.failingName = "bad.txt";
     EXPECT_EQ(run({"a", "/DA!", "bad.txt"}), 13);
-    EXPECT_TRUE(said("Autodetekcija standarda...\n\n*** Greska pri citanju datoteke!!! ***\n\n" + PROMPT));
+    EXPECT_TRUE(said("Autodetekcija standarda...\n\n*** Greska pri citanju datoteke!!! ***\n\n" + kt::KEY_PROMPT));
     EXPECT_EQ(dir.read("bad.txt"), text);
     EXPECT_EQ(dir.list(), std::vector<std::string>{"bad.txt"});
 
     // The same during the conversion itself, after the first block was written.
     EXPECT_EQ(run({"la", "/DA!", "bad.txt"}), 13);
-    EXPECT_TRUE(said("\b\b\b\b0%\b\b\b\b33%\n*** Greska pri citanju datoteke!!! ***\n\n" + PROMPT)) << host.output;
+    EXPECT_TRUE(said("\b\b\b\b0%\b\b\b\b33%\n*** Greska pri citanju datoteke!!! ***\n\n" + kt::KEY_PROMPT))
+        << host.output;
     EXPECT_EQ(dir.read("bad.txt"), text);
     EXPECT_EQ(dir.list(), std::vector<std::string>{"bad.txt"});
 }
 
 TEST_F(DetectionRun, MixedSourceIsNeverDetected) {
-    dir.write("m.txt", "{uma \xE7" "ume");
+    dir.write("m.txt",
+              "{uma \xE7"
+              "ume");
     EXPECT_EQ(run({"c", "/BBS", "/DA!", "m.txt"}), 0);
     EXPECT_FALSE(said("Autodetekcija"));
     EXPECT_TRUE(said("Konverzija iz Latin 2 u CROSCII\n"));

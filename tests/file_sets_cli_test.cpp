@@ -8,18 +8,18 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/expected_texts.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const std::string PROMPT = "Bilo koja tipka za nastavak:";
 const std::string LATIN2 =
     "\x9F"
     "a\r\n";  // "ča" in Latin 2
 const std::string ASCII = "ca\r\n";
-const std::string ALL_CONVERTED = "Sve specificirane datoteke uspjesno konvertirane.\n\n" + PROMPT;
+const std::string ALL_CONVERTED = "Sve specificirane datoteke uspjesno konvertirane.\n\n" + kt::KEY_PROMPT;
 
 std::size_t occurrences(const std::string& text, const std::string& part) {
     std::size_t count = 0;
@@ -69,7 +69,7 @@ TEST_F(FileSetsCli, MissingEntryIsCountedAndTheOthersConverted) {
     EXPECT_TRUE(contains(run.output, "*** Datoteka missing.txt nije nadjena! ***\n\n"));
     EXPECT_TRUE(run.output.ends_with(
         "*** Sve specificirane datoteke NISU uspjesno konvertirane! ***\nBroj nekonvertiranih datoteka: 1\n\n" +
-        PROMPT));
+        kt::KEY_PROMPT));
     EXPECT_EQ(read("a.txt"), ASCII);
     EXPECT_EQ(read("b.txt"), ASCII);
     EXPECT_TRUE(exists("names.lst"));
@@ -93,7 +93,7 @@ TEST_F(FileSetsCli, NoMatchEndsWithCodeFiveAndLeavesTheEmptyList) {
     write("a.txt", LATIN2);
     const kt::RunResult run = kodaris({"la", "/DA!", "*.xyz"});
     EXPECT_EQ(run.exitCode, 5);
-    EXPECT_TRUE(run.output.ends_with("*** Specificirane datoteke nisu nadjene! ***\n\n" + PROMPT));
+    EXPECT_TRUE(run.output.ends_with("*** Specificirane datoteke nisu nadjene! ***\n\n" + kt::KEY_PROMPT));
     EXPECT_EQ(read("KODARISL.$$$"), "");
     EXPECT_EQ(read("a.txt"), LATIN2);
 }
@@ -172,7 +172,7 @@ TEST_F(FileSetsCli, LongListsAreWalkedWholeEveryEntryOnce) {
     write("gone.lst", names);
     const kt::RunResult gone = kodaris({"la", "/DA!", "!gone.lst"});
     EXPECT_EQ(gone.exitCode, 2);
-    EXPECT_TRUE(gone.output.ends_with("Broj nekonvertiranih datoteka: 300\n\n" + PROMPT));
+    EXPECT_TRUE(gone.output.ends_with("Broj nekonvertiranih datoteka: 300\n\n" + kt::KEY_PROMPT));
 }
 
 }  // namespace

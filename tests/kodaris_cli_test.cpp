@@ -4,11 +4,10 @@
 
 #include <string>
 
+#include "tests/support/expected_texts.h"
 #include "tests/support/test_support.h"
 
 namespace {
-
-const std::string PROMPT = "Bilo koja tipka za nastavak:";
 
 kt::RunResult kodaris(const std::vector<std::string>& arguments, const kt::TempDir& dir, const std::string& keys = {},
                       std::vector<std::pair<std::string, std::string>> env = {}) {
@@ -19,7 +18,9 @@ kt::RunResult kodaris(const std::vector<std::string>& arguments, const kt::TempD
     return kt::runProgram(kt::programPath("kodaris"), arguments, options);
 }
 
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
 
 TEST(KodarisCli, ConvertsTheSampleIntoANewFile) {
     kt::TempDir dir;
@@ -27,21 +28,14 @@ TEST(KodarisCli, ConvertsTheSampleIntoANewFile) {
     const std::string before = kt::readFile(sample);
     const kt::RunResult run = kodaris({"la", sample, "pismo-ascii.txt"}, dir);
     EXPECT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_TRUE(contains(run.output, "Konverzija iz Latin 2 standarda u ASCII\n\b\b\b\b0%\b\b\b\b100%\n"
-                                     "Broj promjena: 23\n\n" +
-                                         PROMPT));
+    EXPECT_TRUE(contains(run.output,
+                         "Konverzija iz Latin 2 standarda u ASCII\n\b\b\b\b0%\b\b\b\b100%\n"
+                         "Broj promjena: 23\n\n" +
+                             kt::KEY_PROMPT));
     const std::string converted = dir.read("pismo-ascii.txt");
     EXPECT_TRUE(contains(converted, "Dragi Djuro,\r\n"));
     EXPECT_TRUE(contains(converted, "PS: CSCZDJ csczdj - sva slova"));
     EXPECT_EQ(kt::readFile(sample), before);
-}
-
-TEST(KodarisCli, HelpEndsWithCodeThree) {
-    kt::TempDir dir;
-    const kt::RunResult run = kodaris({"/?"}, dir, "x");
-    EXPECT_EQ(run.exitCode, 3);
-    EXPECT_TRUE(contains(run.output, " /ESC       onemogucuje prekid konverzije pritiskom na tipku ESC\n"));
-    EXPECT_EQ(run.output.substr(run.output.size() - PROMPT.size()), PROMPT);
 }
 
 TEST(KodarisCli, InPlaceAnswersComeFromStandardInput) {
@@ -52,9 +46,9 @@ TEST(KodarisCli, InPlaceAnswersComeFromStandardInput) {
     };
     const Case cases[] = {
         {"y", 0, "Mac\r\n"},
-        {"yabc", 0, "Mac\r\n"},          // keys typed ahead are swallowed, the run still ends
+        {"yabc", 0, "Mac\r\n"},  // keys typed ahead are swallowed, the run still ends
         {"n", 1, "Ma\x9F\r\n"},
-        {"", 1, "Ma\x9F\r\n"},           // end of input: answered "Ne"
+        {"", 1, "Ma\x9F\r\n"},  // end of input: answered "Ne"
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys);
@@ -74,7 +68,7 @@ TEST(KodarisCli, EscapeInterruptsAndLeavesTheInput) {
     dir.write("big.txt", text);
     const kt::RunResult run = kodaris({"la", "big.txt"}, dir, "y\x1B");
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_TRUE(contains(run.output, "\n*** Konverzija prekinuta. ***\n\n" + PROMPT));
+    EXPECT_TRUE(contains(run.output, "\n*** Konverzija prekinuta. ***\n\n" + kt::KEY_PROMPT));
     EXPECT_EQ(dir.read("big.txt"), text);
     EXPECT_EQ(dir.list(), std::vector<std::string>{"big.txt"});
 

@@ -8,13 +8,16 @@
 
 #include "converter/per_file.h"
 #include "converter/run_driver.h"
+#include "tests/support/expected_texts.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
-const std::string BANNER = "\nKodaris 2.5 - konverzija HR znakova u tekstu\nAutor: razvojni tim Kodaris\n\n";
-const std::string PROMPT = "Bilo koja tipka za nastavak:";
-const std::string LATIN2_TEXT = "Ma\x9F" "ka i \xE7" "ume, \xD1" "uro.\r\n";  // Mačka i šume, Đuro.
+const std::string LATIN2_TEXT =
+    "Ma\x9F"
+    "ka i \xE7"
+    "ume, \xD1"
+    "uro.\r\n";  // Mačka i šume, Đuro.
 
 class KodarisRun : public ::testing::Test {
 protected:
@@ -37,9 +40,10 @@ TEST_F(KodarisRun, HelpIsShownForEveryTriggerWithTenSecondsOfPause) {
     const std::vector<std::vector<std::string>> triggers = {{}, {"/?"}, {"-h"}, {"/HELP"}, {"?"}, {"ch", "x.txt"}};
     for (const auto& arguments : triggers) {
         EXPECT_EQ(run(arguments, "k"), 3);
-        EXPECT_EQ(output().substr(0, BANNER.size()), BANNER);
+        EXPECT_EQ(output().substr(0, kt::BANNER.size()), kt::BANNER);
         EXPECT_TRUE(said("Primjer sintakse: Kodaris ca /GLUP /NEMOJ ulaz.txt izlaz.txt\n"));
-        EXPECT_TRUE(said(" !LISTA.LST odredjuje datoteku u kojoj se nalazi spisak datoteka za konverziju\n" + PROMPT));
+        EXPECT_TRUE(
+            said(" !LISTA.LST odredjuje datoteku u kojoj se nalazi spisak datoteka za konverziju\n" + kt::KEY_PROMPT));
         EXPECT_EQ(host->pauses, (std::vector<unsigned>{4, 6}));
     }
 }
@@ -65,7 +69,7 @@ TEST_F(KodarisRun, RefusesBadCommandLines) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments[0] + " " + (c.arguments.size() > 1 ? c.arguments[1] : ""));
         EXPECT_EQ(run(c.arguments, "k"), c.code);
-        EXPECT_EQ(output(), BANNER + c.message + PROMPT);
+        EXPECT_EQ(output(), kt::BANNER + c.message + kt::KEY_PROMPT);
         EXPECT_EQ(dir.read("x.txt"), LATIN2_TEXT);
         EXPECT_EQ(dir.list(), std::vector<std::string>{"x.txt"});
     }
@@ -74,13 +78,17 @@ TEST_F(KodarisRun, RefusesBadCommandLines) {
 TEST_F(KodarisRun, TwoNameConversionReportsEveryStep) {
     dir.write("in.txt", LATIN2_TEXT);
     EXPECT_EQ(run({"lw", "in.txt", "out.txt"}), 0);
-    EXPECT_EQ(output(), BANNER +
+    EXPECT_EQ(output(), kt::BANNER +
                             "in.txt => out.txt\n"
                             "Konverzija iz Latin 2 standarda u Win 3.1 EE standard\n"
                             "\b\b\b\b0%\b\b\b\b100%"
                             "\nBroj promjena: 3\n\n" +
-                            PROMPT);
-    EXPECT_EQ(dir.read("out.txt"), "Ma\xE8" "ka i \x9A" "ume, \xD0" "uro.\r\n");
+                            kt::KEY_PROMPT);
+    EXPECT_EQ(dir.read("out.txt"),
+              "Ma\xE8"
+              "ka i \x9A"
+              "ume, \xD0"
+              "uro.\r\n");
     EXPECT_EQ(dir.read("in.txt"), LATIN2_TEXT);
 }
 
@@ -129,7 +137,9 @@ TEST_F(KodarisRun, LaterOptionsWin) {
     const Case cases[] = {
         {{"/OSTAVI", "/RAZMAK"}, "c     \x9F    c"},
         {{"/RAZMAK", "/OSTAVI"}, "c$off$\x9F$on$c"},
-        {{"/NEMOJ", "/PRICEK"}, "\x9F$off$\x9F" "c"},
+        {{"/NEMOJ", "/PRICEK"},
+         "\x9F$off$\x9F"
+         "c"},
         {{"/PRICEK", "-n"}, "c$off$c$on$c"},
     };
     for (const Case& c : cases) {
@@ -149,7 +159,9 @@ TEST_F(KodarisRun, OverwriteQuestionReadsOnlyItsKeys) {
         std::string answer;
     };
     const Case cases[] = {
-        {"xq\ry", 0, "Da\n"}, {"D", 0, "Da\n"}, {"zn", 1, "Ne\n*** Program prekinut. ***\n\n"},
+        {"xq\ry", 0, "Da\n"},
+        {"D", 0, "Da\n"},
+        {"zn", 1, "Ne\n*** Program prekinut. ***\n\n"},
         {"", 1, "Ne\n*** Program prekinut. ***\n\n"},  // end of input: nothing is overwritten unasked
     };
     for (const Case& c : cases) {
@@ -158,7 +170,7 @@ TEST_F(KodarisRun, OverwriteQuestionReadsOnlyItsKeys) {
         dir.write("out.txt", "old content that is longer than the new one\n");
         EXPECT_EQ(run({"la", "in.txt", "out.txt"}, c.keys), c.code);
         const std::string question = "Datoteka out.txt vec postoji. Zelite li ju prepisati? ";
-        EXPECT_EQ(output().substr(BANNER.size(), question.size() + c.answer.size()), question + c.answer);
+        EXPECT_EQ(output().substr(kt::BANNER.size(), question.size() + c.answer.size()), question + c.answer);
         EXPECT_EQ(dir.read("out.txt"),
                   c.code == 0 ? "Macka i sume, Djuro.\r\n" : "old content that is longer than the new one\n");
     }
@@ -182,8 +194,9 @@ TEST_F(KodarisRun, InPlaceAsksAndReplacesOnlyWhenDone) {
 
     // /DA! asks nothing; the same standard on both sides is converted with a warning.
     EXPECT_EQ(run({"ll", "/da!", "A.TXT"}), 0);
-    EXPECT_TRUE(said("A.TXT => A.TXT\nKonverzija iz Latin 2 standarda u Latin 2\n"
-                     "* Koji je smisao konverzije iz i u isti standard? *\n"));
+    EXPECT_TRUE(
+        said("A.TXT => A.TXT\nKonverzija iz Latin 2 standarda u Latin 2\n"
+             "* Koji je smisao konverzije iz i u isti standard? *\n"));
     EXPECT_TRUE(said("Broj promjena: 0\n"));
 }
 
@@ -191,14 +204,14 @@ TEST_F(KodarisRun, InPlaceFailuresLeaveTheInputAsItWas) {
     dir.write("ro.txt", LATIN2_TEXT);
     chmod(dir.file("ro.txt").c_str(), 0444);
     EXPECT_EQ(run({"la", "/DA!", "ro.txt"}), 16);
-    EXPECT_TRUE(said("*** Nije moguce otvoriti datoteku ro.txt! ***\n" + PROMPT));
+    EXPECT_TRUE(said("*** Nije moguce otvoriti datoteku ro.txt! ***\n" + kt::KEY_PROMPT));
     EXPECT_EQ(dir.read("ro.txt"), LATIN2_TEXT);
     EXPECT_EQ(dir.list(), std::vector<std::string>{"ro.txt"});
 
     // ESC after the question: the temporary file goes, the input stays.
     dir.write("big.txt", std::string(100000, '\x9F'));
     EXPECT_EQ(run({"la", "big.txt"}, "y\x1B"), 1);
-    EXPECT_TRUE(said("\n*** Konverzija prekinuta. ***\n\n" + PROMPT));
+    EXPECT_TRUE(said("\n*** Konverzija prekinuta. ***\n\n" + kt::KEY_PROMPT));
     EXPECT_EQ(dir.read("big.txt"), std::string(100000, '\x9F'));
     EXPECT_FALSE(dir.exists("Kodaris.$$$"));
 }
@@ -213,7 +226,7 @@ TEST_F(KodarisRun, ConvertingAFileIntoItselfLosesNothing) {
 TEST_F(KodarisRun, WriteFailureIsReported) {
     dir.write("in.txt", LATIN2_TEXT);
     EXPECT_EQ(run({"la", "in.txt", "/DA!", "/dev/full"}), 14);
-    EXPECT_TRUE(said("\n*** Greska pri zapisivanju datoteke! (disk pun?) ***\n\n" + PROMPT));
+    EXPECT_TRUE(said("\n*** Greska pri zapisivanju datoteke! (disk pun?) ***\n\n" + kt::KEY_PROMPT));
     EXPECT_EQ(dir.read("in.txt"), LATIN2_TEXT);
 }
 
@@ -227,14 +240,14 @@ TEST_F(KodarisRun, TemporaryFileGoesBesideTheInput) {
 TEST_F(KodarisRun, LargeChangeCountsAreWrittenWhole) {
     dir.write("in.txt", std::string(70000, '\x9F'));
     EXPECT_EQ(run({"la", "in.txt", "out.txt"}), 0);
-    EXPECT_TRUE(said("\nBroj promjena: 70000\n\n" + PROMPT));
+    EXPECT_TRUE(said("\nBroj promjena: 70000\n\n" + kt::KEY_PROMPT));
 }
 
 TEST_F(KodarisRun, KeysTypedAheadDoNotAnswerTheFinalWait) {
     dir.write("in.txt", LATIN2_TEXT);
     EXPECT_EQ(run({"la", "in.txt", "out.txt"}, "abc"), 0);
     EXPECT_TRUE(host->keys.empty());
-    EXPECT_EQ(output().substr(output().size() - PROMPT.size()), PROMPT);
+    EXPECT_EQ(output().substr(output().size() - kt::KEY_PROMPT.size()), kt::KEY_PROMPT);
 }
 
 }  // namespace

@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/memory_file.h"
-
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -15,6 +13,8 @@
 #include <vector>
 
 #include "converter/block_view.h"
+#include "tests/reference/detection_reference.h"
+#include "tests/support/memory_file.h"
 
 namespace {
 
@@ -39,74 +39,6 @@ std::string hexOf(const Bytes& bytes) {
     for (std::uint8_t b : bytes) out << std::hex << std::uppercase << (b < 16 ? "0" : "") << int(b) << ' ';
     return out.str();
 }
-
-// ---------------------------------------------------------------------------
-// A deliberately plain second reading of the detection rules: the sets as the
-// hex strings of the documentation, the block view and membership spelled
-// out, one loop over the positions.
-namespace reference {
-
-Bytes parseHex(const char* text) {
-    Bytes bytes;
-    std::istringstream in(text);
-    unsigned value;
-    while (in >> std::hex >> value) bytes.push_back(static_cast<std::uint8_t>(value));
-    return bytes;
-}
-
-const Bytes CROSCII_SIGNATURE = parseHex("7E 7B 7D 7C 5C");
-const Bytes CROSCII_NEIGHBOURS = parseHex(
-    "21 22 23 25 27 28 29 2A 2B 2C 2D 2E 2F 3A 3B 3C 3D 3E 5F 09 20 40 5C 60 7C 7E 5B 5D 7B 7D 5E 60 59 54 58 49 4C "
-    "4F 56 4D 53 43 57 37 38 6C 6A 78 63 76");
-const Bytes LATIN2_SIGNATURE = parseHex("9F E7 A7 AC A6 D1");
-const Bytes BOX_BEFORE = parseHex("C6 C8 C9 CA CB CC CD CE CF D1 D8");
-const Bytes BOX_AFTER = parseHex("B5 B8 B9 BB BC BE CA CB CD CE CF D1 D8");
-const Bytes D_STANDARD_SIGNATURE = parseHex("81 84 82 94 90 99");
-const Bytes WIN_EE_SIGNATURE = parseHex("9E 8A");
-const Bytes ISO_SIGNATURE = parseHex("B9 BE A9 AE");
-const Bytes ISO_BOX_CHECK = parseHex("B9 BE");
-
-bool member(const Bytes& set, std::uint8_t byte) {
-    if (byte == 0x00) return true;
-    for (std::uint8_t b : set)
-        if (b == byte) return true;
-    return false;
-}
-
-std::uint8_t at(const Bytes& block, long i) {
-    if (i >= 0 && i < static_cast<long>(block.size())) return block[i];
-    if (i == -1) return 0x3A;
-    if (i <= -2) return 0x20;
-    return 0x00;
-}
-
-int detect(const Bytes& block) {
-    for (long p = 0; p < static_cast<long>(block.size()); ++p) {
-        int candidate = 255;
-        if (member(CROSCII_SIGNATURE, at(block, p))) {
-            candidate = 2;
-            if (member(CROSCII_NEIGHBOURS, at(block, p - 1))) candidate = 255;
-            if (member(CROSCII_NEIGHBOURS, at(block, p + 1))) candidate = 255;
-        }
-        if (member(LATIN2_SIGNATURE, at(block, p))) {
-            candidate = 3;
-            if (at(block, p) == 0xD1) {
-                if (member(BOX_BEFORE, at(block, p - 1))) candidate = 255;
-                if (member(BOX_AFTER, at(block, p + 1))) candidate = 255;
-            }
-        }
-        if (member(D_STANDARD_SIGNATURE, at(block, p))) candidate = 4;
-        if (member(WIN_EE_SIGNATURE, at(block, p))) candidate = 5;
-        if (member(ISO_SIGNATURE, at(block, p))) {
-            candidate = 6;
-            if (member(ISO_BOX_CHECK, at(block, p)) && member(BOX_BEFORE, at(block, p - 1))) candidate = 255;
-        }
-        if (candidate != 255) return candidate;
-    }
-    return 255;
-}
-
-}  // namespace reference
 
 // ---------------------------------------------------------------------------
 // detectInBlock on small texts.
@@ -211,7 +143,7 @@ TEST(DetectInBlock, SmallTexts) {
     for (const BlockCase& c : BLOCK_CASES) {
         const Bytes bytes = toBytes(c.bytes);
         EXPECT_EQ(int(detect(bytes)), int(c.expected)) << c.name << ": " << hexOf(bytes);
-        EXPECT_EQ(reference::detect(bytes), int(c.expected)) << "reference, " << c.name;
+        EXPECT_EQ(reference::detectInBlock(bytes), int(c.expected)) << "reference, " << c.name;
     }
 }
 
@@ -273,7 +205,7 @@ TEST(DetectInBlock, MatchesReferenceOnEveryShortText) {
         for (std::size_t index = 0; index < total; ++index) {
             std::size_t rest = index;
             for (std::size_t i = 0; i < length; ++i, rest /= k) text[i] = alphabet[rest % k];
-            ASSERT_EQ(int(detect(text)), reference::detect(text)) << hexOf(text);
+            ASSERT_EQ(int(detect(text)), reference::detectInBlock(text)) << hexOf(text);
         }
     }
 }
@@ -284,7 +216,7 @@ TEST(DetectInBlock, MatchesReferenceBesideEverySignatureByte) {
     for (int a = 0; a < 256; ++a) {
         for (int b = 0; b < 256; ++b) {
             const Bytes pair = {std::uint8_t(a), std::uint8_t(b)};
-            ASSERT_EQ(int(detect(pair)), reference::detect(pair)) << hexOf(pair);
+            ASSERT_EQ(int(detect(pair)), reference::detectInBlock(pair)) << hexOf(pair);
         }
     }
     const Bytes middles =
@@ -293,7 +225,7 @@ TEST(DetectInBlock, MatchesReferenceBesideEverySignatureByte) {
         for (int before = 0; before < 256; ++before) {
             for (int after = 0; after < 256; ++after) {
                 const Bytes text = {std::uint8_t(before), middle, std::uint8_t(after)};
-                ASSERT_EQ(int(detect(text)), reference::detect(text)) << hexOf(text);
+                ASSERT_EQ(int(detect(text)), reference::detectInBlock(text)) << hexOf(text);
             }
         }
     }
@@ -321,7 +253,7 @@ TEST(DetectInBlock, MatchesReferenceOnRandomBlocks) {
             else
                 b = rng() % 2 ? std::uint8_t(anyByte(rng)) : signatures[pickSignature(rng)];
         }
-        const int expected = reference::detect(block);
+        const int expected = reference::detectInBlock(block);
         ASSERT_EQ(int(detect(block)), expected) << "round " << round;
         decided += expected != 255;
     }

@@ -52,11 +52,14 @@ TEST_F(UserStandardCli, ConvertsIntoAndOutOfTheTable) {
 }
 
 TEST_F(UserStandardCli, OneLetterDetectsTheSourceAndWritesTheTable) {
-    work.write("w.txt", "\x9E" "a");
+    work.write("w.txt",
+               "\x9E"
+               "a");
     kt::RunResult run1 = run({"x", "/DA!", "w.txt"});
     EXPECT_EQ(run1.exitCode, 0) << run1.output;
-    EXPECT_TRUE(contains(run1.output, "Autodetekcija standarda...\n"
-                                      "Konverzija iz Win 3.1 EE standarda u korisnicki definiran standard\n"));
+    EXPECT_TRUE(contains(run1.output,
+                         "Autodetekcija standarda...\n"
+                         "Konverzija iz Win 3.1 EE standarda u korisnicki definiran standard\n"));
     EXPECT_EQ(work.read("w.txt"), "3a");
 }
 
@@ -71,7 +74,7 @@ TEST_F(UserStandardCli, MissingOrBrokenFilesEndTheRunByRole) {
     const Case cases[] = {
         {"yc", 7, "\n*** Nije moguce otvoriti datoteku u kojoj se nalazi ulazni standard! ***\n\n"},
         {"cy", 9, "\n*** Nije moguce otvoriti datoteku u kojoj se nalazi izlazni standard! ***\n\n"},
-        {"yz", 7, "ulazni standard"},  // only the source is reported
+        {"yz", 7, "ulazni standard"},   // only the source is reported
         {"ay", 9, "izlazni standard"},  // before the refusal of an ASCII source
         {"y", 7, "ulazni standard"},    // one letter is read as the source
         {"bc", 8, "*** Nije moguce ucitati korisnicki definirani standard! ***\n\n"},

@@ -2,7 +2,7 @@
 
 #include "converter/croscii_context.h"
 
-namespace kt {
+namespace reference {
 
 namespace {
 
@@ -18,8 +18,12 @@ struct View {
     }
 };
 
-bool boxDrawing(int b) { return b >= 0xB0 && b <= 0xDF; }
-bool lowerCase(int b) { return b >= 0x60 && b <= 0x7E; }
+bool boxDrawing(int b) {
+    return b >= 0xB0 && b <= 0xDF;
+}
+bool lowerCase(int b) {
+    return b >= 0x60 && b <= 0x7E;
+}
 
 int byTable(const LetterTable& table, const View& v, long p) {
     for (int k = 0; k < 10; ++k) {
@@ -39,17 +43,19 @@ bool textAt(const View& v, long p, const std::string& marker) {
 
 }  // namespace
 
-ReferenceBlock referenceConvertBlock(const std::string& block, const PassSettings& settings, MarkerState& state) {
+ConvertedBlock convertBlock(const std::string& block, const PassSettings& settings, MarkerState& state) {
     const View v{block};
     const BlockView blockView{reinterpret_cast<const std::uint8_t*>(block.data()),
                               static_cast<std::ptrdiff_t>(block.size())};
-    ReferenceBlock result;
+    ConvertedBlock result;
     const long n = static_cast<long>(block.size());
     for (long p = 0; p < n; ++p) {
         // Step 1: at most one marker, and the byte after it is not tested.
         std::string marker;
-        if (state == CONVERSION_ON && textAt(v, p, "$off$")) marker = "$off$";
-        else if (state == CONVERSION_OFF && textAt(v, p, "$on$")) marker = "$on$";
+        if (state == CONVERSION_ON && textAt(v, p, "$off$"))
+            marker = "$off$";
+        else if (state == CONVERSION_OFF && textAt(v, p, "$on$"))
+            marker = "$on$";
         if (!marker.empty()) {
             if (settings.markerOutput == MarkerOutput::COPIED) result.output += marker;
             if (settings.markerOutput == MarkerOutput::BLANKS) result.output += std::string(marker.size(), ' ');
@@ -64,15 +70,21 @@ ReferenceBlock referenceConvertBlock(const std::string& block, const PassSetting
         }
         int code = 0;
         switch (settings.source) {
-            case CROSCII: code = classifyCroscii(blockView, p, settings.contextRulesOff); break;
-            case LATIN2: code = byTable(LATIN2_TABLE, v, p); break;
+            case CROSCII:
+                code = classifyCroscii(blockView, p, settings.contextRulesOff);
+                break;
+            case LATIN2:
+                code = byTable(LATIN2_TABLE, v, p);
+                break;
             case CROSCII_AND_LATIN2: {
                 code = classifyCroscii(blockView, p, settings.contextRulesOff);
                 for (std::uint8_t letter : LATIN2_TABLE)
                     if (letter == v.at(p)) code = byTable(LATIN2_TABLE, v, p);
                 break;
             }
-            default: code = byTable(settings.sourceTable, v, p); break;
+            default:
+                code = byTable(settings.sourceTable, v, p);
+                break;
         }
         if (code == 0) {
             result.output += byte;
@@ -89,4 +101,4 @@ ReferenceBlock referenceConvertBlock(const std::string& block, const PassSetting
     return result;
 }
 
-}  // namespace kt
+}  // namespace reference

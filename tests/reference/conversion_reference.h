@@ -7,14 +7,14 @@
 
 #include "converter/conversion_pass.h"
 
-namespace kt {
+namespace reference {
 
-struct ReferenceBlock {
+struct ConvertedBlock {
     std::string output;
     std::uint32_t changes = 0;
 };
 
-ReferenceBlock referenceConvertBlock(const std::string& block, const kodaris::PassSettings& settings,
-                                     kodaris::MarkerState& state);
+ConvertedBlock convertBlock(const std::string& block, const kodaris::PassSettings& settings,
+                            kodaris::MarkerState& state);
 
-}  // namespace kt
+}  // namespace reference

@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-namespace kodaris::reference {
+namespace reference {
 namespace {
 
 // The sets as documented, one string of hex bytes each.
@@ -175,4 +175,4 @@ std::uint8_t classifyCroscii(const std::string& block, long p, bool contextRules
     return Model{block, p, contextRulesOff}.classify();
 }
 
-}  // namespace kodaris::reference
+}  // namespace reference

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string>
 
-namespace kodaris::reference {
+namespace reference {
 
 // The letter code (0 to 11) of block[p], the block being all of `block`.
 std::uint8_t classifyCroscii(const std::string& block, long p, bool contextRulesOff);
 
-}  // namespace kodaris::reference
+}  // namespace reference

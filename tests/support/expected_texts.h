@@ -9,7 +9,8 @@
 
 namespace kt {
 
-// kodaris: the key wait that ends every run.
+// kodaris: the banner that starts every run and the key wait that ends it.
+inline const std::string BANNER = "\nKodaris 2.5 - konverzija HR znakova u tekstu\nAutor: razvojni tim Kodaris\n\n";
 inline const std::string KEY_PROMPT = "Bilo koja tipka za nastavak:";
 // ugradik: the pause after a flow.
 inline const std::string INSTALLER_PAUSE = "\nPritisnite bilo koju tipku za nastavak:";
@@ -33,7 +34,9 @@ inline const std::string CTRL_END = extended(117), CTRL_HOME = extended(119);
 // messages. A test file takes it with `using kt::PrintTo;` in the namespace
 // of its rows, where the test framework's lookup finds it.
 template <typename Row>
-    requires requires(const Row& row) { std::string_view(row.name); }
+requires requires(const Row& row) {
+    std::string_view(row.name);
+}
 void PrintTo(const Row& row, std::ostream* out) {
     *out << row.name;
 }

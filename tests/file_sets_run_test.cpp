@@ -1,8 +1,6 @@
 // Wildcard sets and list files in process: the temporary list each pattern
 // builds over a small fixture, and whole list runs over real files with a
 // scripted console.
-#include "converter/file_sets.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -11,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "converter/file_sets.h"
 #include "converter/run_driver.h"
 #include "converter/run_exit.h"
+#include "tests/support/expected_texts.h"
 #include "tests/support/failing_read_host.h"
 #include "tests/support/test_support.h"
 
@@ -20,8 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string BANNER = "\nKodaris 2.5 - konverzija HR znakova u tekstu\nAutor: razvojni tim Kodaris\n\n";
-const std::string PROMPT = "Bilo koja tipka za nastavak:";
 const std::string LATIN2 =
     "\x9F"
     "a\r\n";  // "ča" in Latin 2
@@ -139,16 +137,17 @@ TEST_F(FileSets, TemporaryListThatCannotBeCreatedEndsTheRun) {
     root.write("c/cur/KODARISL.$$$", "old\r\n");
     chmod(root.file("c/cur/KODARISL.$$$").c_str(), 0444);
     EXPECT_EQ(run({"la", "/DA!", "*.txt"}), 12);
-    EXPECT_EQ(output(), BANNER + "\n*** Ne mogu otvoriti privremenu datoteku KODARISL.$$$! ***\n\n" + PROMPT);
+    EXPECT_EQ(output(),
+              kt::BANNER + "\n*** Ne mogu otvoriti privremenu datoteku KODARISL.$$$! ***\n\n" + kt::KEY_PROMPT);
     EXPECT_EQ(list(), "old\r\n");
     EXPECT_EQ(root.read("c/cur/here.txt"), LATIN2);
 }
 
 TEST_F(FileSets, WildcardRunConvertsEveryMatchInPlace) {
     EXPECT_EQ(run({"la", "/DA!", "c:\\txt\\*.txt"}), 2);  // ro.txt cannot be replaced
-    EXPECT_EQ(output(), BANNER + converted("C:\\TXT\\A.TXT") + converted("C:\\TXT\\Mixed.Txt") +
+    EXPECT_EQ(output(), kt::BANNER + converted("C:\\TXT\\A.TXT") + converted("C:\\TXT\\Mixed.Txt") +
                             converted("C:\\TXT\\b.txt") + "*** Nije moguce otvoriti datoteku C:\\TXT\\ro.txt! ***\n" +
-                            converted("C:\\TXT\\two.dots.txt") + notAllConverted(1) + PROMPT);
+                            converted("C:\\TXT\\two.dots.txt") + notAllConverted(1) + kt::KEY_PROMPT);
     for (const char* name : {"A.TXT", "Mixed.Txt", "b.txt", "two.dots.txt"})
         EXPECT_EQ(root.read(std::string("c/txt/") + name), ASCII) << name;
     for (const char* name : {"ro.txt", "README", "notes.doc", "sub/inner.txt"})
@@ -159,7 +158,7 @@ TEST_F(FileSets, WildcardRunConvertsEveryMatchInPlace) {
 
 TEST_F(FileSets, NamesWithoutExtensionAreConvertedUnderTheirOwnName) {
     EXPECT_EQ(run({"la", "/DA!", "c:\\txt\\RE*"}), 0);
-    EXPECT_EQ(output(), BANNER + converted("C:\\TXT\\README.") + ALL_CONVERTED + PROMPT);
+    EXPECT_EQ(output(), kt::BANNER + converted("C:\\TXT\\README.") + ALL_CONVERTED + kt::KEY_PROMPT);
     EXPECT_EQ(root.read("c/txt/README"), ASCII);
     EXPECT_FALSE(root.exists("c/txt/README."));
 
@@ -177,7 +176,7 @@ TEST_F(FileSets, TemporaryListIsNeverConvertedUnderAnyOfItsNames) {
         EXPECT_EQ(run({"la", "/DA!", pattern}), 0);
         EXPECT_EQ(occurrences(output(), "KODARISL.$$$ =>"), 0u);
         EXPECT_EQ(occurrences(output(), " => "), pattern.find("KODARISL") == std::string::npos ? 1u : 0u);
-        EXPECT_TRUE(output().ends_with(ALL_CONVERTED + PROMPT));
+        EXPECT_TRUE(output().ends_with(ALL_CONVERTED + kt::KEY_PROMPT));
         EXPECT_FALSE(listLeft());
         EXPECT_EQ(root.read("c/cur/here.txt"), pattern.find("KODARISL") == std::string::npos ? ASCII : LATIN2);
     }
@@ -221,7 +220,8 @@ TEST_F(FileSets, ListFileLinesAreTakenAsTheyStand) {
         root.write("c/cur/names.lst", c.list);
         const int code = run({"la", "/DA!", "!names.lst"});
         EXPECT_EQ(code, c.notConverted ? 2 : 0);
-        EXPECT_TRUE(output().ends_with((c.notConverted ? notAllConverted(c.notConverted) : ALL_CONVERTED) + PROMPT))
+        EXPECT_TRUE(
+            output().ends_with((c.notConverted ? notAllConverted(c.notConverted) : ALL_CONVERTED) + kt::KEY_PROMPT))
             << output();
         for (const std::string& name : std::vector<std::string>{"a.txt", "b.txt", longName}) {
             const bool listed = std::find(c.converted.begin(), c.converted.end(), name) != c.converted.end();
@@ -237,8 +237,8 @@ TEST_F(FileSets, ListWithAMissingEntryReportsEveryStep) {
     root.write("c/cur/b.txt", LATIN2);
     root.write("c/cur/names.lst", "a.txt\r\nmissing.txt\r\nb.txt\r\n");
     EXPECT_EQ(run({"la", "/DA!", "!names.lst"}), 2);
-    EXPECT_EQ(output(), BANNER + converted("a.txt") + "*** Datoteka missing.txt nije nadjena! ***\n\n" +
-                            converted("b.txt") + notAllConverted(1) + PROMPT);
+    EXPECT_EQ(output(), kt::BANNER + converted("a.txt") + "*** Datoteka missing.txt nije nadjena! ***\n\n" +
+                            converted("b.txt") + notAllConverted(1) + kt::KEY_PROMPT);
 }
 
 TEST_F(FileSets, RefusedEntryIsCountedAndTheListGoesOn) {
@@ -246,9 +246,9 @@ TEST_F(FileSets, RefusedEntryIsCountedAndTheListGoesOn) {
     root.write("c/cur/b.txt", LATIN2);
     root.write("c/cur/names.lst", "a.txt\r\nb.txt\r\n");
     EXPECT_EQ(run({"la", "!names.lst"}, "nd"), 2);
-    EXPECT_EQ(output(), BANNER + "Datoteka a.txt vec postoji. Zelite li ju prepisati? Ne\n\n" +
+    EXPECT_EQ(output(), kt::BANNER + "Datoteka a.txt vec postoji. Zelite li ju prepisati? Ne\n\n" +
                             "Datoteka b.txt vec postoji. Zelite li ju prepisati? Da\n" + converted("b.txt") +
-                            notAllConverted(1) + PROMPT);
+                            notAllConverted(1) + kt::KEY_PROMPT);
     EXPECT_EQ(root.read("c/cur/a.txt"), LATIN2);
     EXPECT_EQ(root.read("c/cur/b.txt"), ASCII);
 }
@@ -258,7 +258,8 @@ TEST_F(FileSets, ListFileThatCannotBeOpenedEndsTheRun) {
     for (const std::string list : {"!nosuch.lst", "!dir", "!", "!e:\\names.lst"}) {
         SCOPED_TRACE(list);
         EXPECT_EQ(run({"la", "/DA!", list, "here.txt"}), 11);
-        EXPECT_EQ(output(), BANNER + "*** Nije moguce otvoriti datoteku u kojoj se nalazi lista! ***\n\n" + PROMPT);
+        EXPECT_EQ(output(),
+                  kt::BANNER + "*** Nije moguce otvoriti datoteku u kojoj se nalazi lista! ***\n\n" + kt::KEY_PROMPT);
         EXPECT_EQ(root.read("c/cur/here.txt"), LATIN2);
     }
 }
@@ -277,10 +278,10 @@ TEST_F(FileSets, OnlyTheTemporaryListIsDeletedAtTheEnd) {
 TEST_F(FileSets, InterruptedListLeavesTheListAndNoSummary) {
     root.write("c/cur/a.txt", LATIN2);
     EXPECT_EQ(run({"la", "/DA!", "*.txt"}, "\x1B"), 1);
-    EXPECT_EQ(output(), BANNER +
+    EXPECT_EQ(output(), kt::BANNER +
                             "a.txt => a.txt\nKonverzija iz Latin 2 standarda u ASCII\n\b\b\b\b0%"
                             "\n*** Konverzija prekinuta. ***\n\n" +
-                            PROMPT);
+                            kt::KEY_PROMPT);
     EXPECT_EQ(list(), "a.txt\r\nhere.txt\r\n");
     EXPECT_EQ(root.read("c/cur/a.txt"), LATIN2);
     EXPECT_FALSE(root.exists("c/cur/Kodaris.$$$"));
@@ -295,7 +296,8 @@ TEST_F(FileSets, ListThatCannotBeReadToItsEndIsNotReportedAsDone) {
     failing.failingName = "names.lst";
     failing.firstReadLimit = 8;
     EXPECT_EQ(kodaris::runKodaris(failing, {"la", "/DA!", "!names.lst"}), 13);
-    EXPECT_EQ(failing.output, BANNER + converted("a.txt") + "\n*** Greska pri citanju datoteke!!! ***\n\n" + PROMPT);
+    EXPECT_EQ(failing.output,
+              kt::BANNER + converted("a.txt") + "\n*** Greska pri citanju datoteke!!! ***\n\n" + kt::KEY_PROMPT);
     EXPECT_EQ(root.read("c/cur/b.txt"), LATIN2);
 }
 

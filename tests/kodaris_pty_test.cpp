@@ -13,7 +13,9 @@ namespace {
 
 TEST(KodarisTerminal, KeysAreReadOneByOneWithoutEcho) {
     kt::TempDir dir;
-    dir.write("a.txt", "Ma\x9F" "ka\r\n");
+    dir.write("a.txt",
+              "Ma\x9F"
+              "ka\r\n");
     kt::PtySession session(kt::programPath("kodaris"), {"la", "a.txt"}, {dir.path(), {}});
 
     ASSERT_TRUE(session.waitFor("Zelite li ju prepisati? ")) << session.output();
