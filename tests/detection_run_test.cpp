@@ -8,23 +8,25 @@
 #include "converter/block_view.h"
 #include "converter/run_driver.h"
 #include "tests/support/expected_texts.h"
-#include "tests/support/failing_read_host.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
 using kodaris::INPUT_BLOCK_SIZE;
 
+// Names and drives play no part here, so the files are held in memory.
 class DetectionRun : public ::testing::Test {
 protected:
-    kt::TempDir dir;
-    kt::ScopedWorkingDirectory cwd{dir.path()};
-    kt::FailingReadHost host{"", std::string("C=/")};
+    std::unique_ptr<kt::ScriptedHost> scripted = kt::ScriptedHost::inMemory();
+    kt::ScriptedHost& host = *scripted;
+    kt::MemoryFiles& files = host.memory();
 
     int run(const std::vector<std::string>& arguments) {
         host.output.clear();
         return kodaris::runKodaris(host, arguments);
     }
     bool said(const std::string& text) const { return host.output.find(text) != std::string::npos; }
+    std::string read(const std::string& name) const { return files.bytes(name).value_or("<none>"); }
 };
 
 TEST_F(DetectionRun, ReportsTheDetectedStandard) {
@@ -47,10 +49,10 @@ TEST_F(DetectionRun, ReportsTheDetectedStandard) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.matrix + " " + c.text);
-        dir.write("x.txt", c.text);
+        files.put("x.txt", c.text);
         EXPECT_EQ(run({c.matrix, "/DA!", "x.txt"}), 0) << host.output;
         EXPECT_TRUE(said("x.txt => x.txt\nAutodetekcija standarda...\n" + c.report + "\b\b\b\b0%")) << host.output;
-        EXPECT_EQ(dir.read("x.txt"), c.converted);
+        EXPECT_EQ(read("x.txt"), c.converted);
     }
 }
 
@@ -60,54 +62,54 @@ TEST_F(DetectionRun, UndetectedFileIsLeftAlone) {
         "*** Nemoguce detektirati standard u kojem je datoteka napisana! ***\n"
         "*** Specificirajte tocan standard! ***\n\n" +
         kt::KEY_PROMPT;
-    dir.write("plain.txt", "nothing Croatian here {} @ []\r\n");
+    files.put("plain.txt", "nothing Croatian here {} @ []\r\n");
     EXPECT_EQ(run({"a", "/DA!", "plain.txt"}), 6);
     EXPECT_TRUE(said("plain.txt => plain.txt\n" + failure)) << host.output;
-    EXPECT_EQ(dir.read("plain.txt"), "nothing Croatian here {} @ []\r\n");
-    EXPECT_EQ(dir.list(), std::vector<std::string>{"plain.txt"});
+    EXPECT_EQ(read("plain.txt"), "nothing Croatian here {} @ []\r\n");
+    EXPECT_EQ(files.names(), std::vector<std::string>{"plain.txt"});
 
     // In two-name mode the output, already created, goes again.
-    dir.write("empty.txt", "");
+    files.put("empty.txt", "");
     EXPECT_EQ(run({"a", "/DA!", "empty.txt", "out.txt"}), 6);
     EXPECT_TRUE(said("empty.txt => out.txt\n" + failure));
-    EXPECT_FALSE(dir.exists("out.txt"));
+    EXPECT_FALSE(files.bytes("out.txt"));
 }
 
 TEST_F(DetectionRun, LateDecisionConvertsTheWholeFileFromItsStart) {
     // 0x86 is ć in Latin 2 and in the D-standard, so it decides nothing.
     std::string text = "\x86" + std::string(2 * INPUT_BLOCK_SIZE, 'x') + "\x9F";
-    dir.write("late.txt", text);
+    files.put("late.txt", text);
     EXPECT_EQ(run({"a", "/DA!", "late.txt", "out.txt"}), 0);
     EXPECT_TRUE(said("Konverzija iz Latin 2 standarda u ASCII\n\b\b\b\b0%\b\b\b\b49%\b\b\b\b99%\b\b\b\b100%"))
         << host.output;
-    EXPECT_EQ(dir.read("out.txt"), "c" + std::string(2 * INPUT_BLOCK_SIZE, 'x') + "c");
+    EXPECT_EQ(read("out.txt"), "c" + std::string(2 * INPUT_BLOCK_SIZE, 'x') + "c");
 }
 
 TEST_F(DetectionRun, ReadErrorsEndTheRunAndLeaveTheInput) {
     const std::string text(3 * INPUT_BLOCK_SIZE, 'x');
-    dir.write("bad.txt", text);
-    host.failingName = "bad.txt";
+    files.put("bad.txt", text);
+    files.failReadsAfter("bad.txt", INPUT_BLOCK_SIZE);
     EXPECT_EQ(run({"a", "/DA!", "bad.txt"}), 13);
     EXPECT_TRUE(said("Autodetekcija standarda...\n\n*** Greska pri citanju datoteke!!! ***\n\n" + kt::KEY_PROMPT));
-    EXPECT_EQ(dir.read("bad.txt"), text);
-    EXPECT_EQ(dir.list(), std::vector<std::string>{"bad.txt"});
+    EXPECT_EQ(read("bad.txt"), text);
+    EXPECT_EQ(files.names(), std::vector<std::string>{"bad.txt"});
 
     // The same during the conversion itself, after the first block was written.
     EXPECT_EQ(run({"la", "/DA!", "bad.txt"}), 13);
     EXPECT_TRUE(said("\b\b\b\b0%\b\b\b\b33%\n*** Greska pri citanju datoteke!!! ***\n\n" + kt::KEY_PROMPT))
         << host.output;
-    EXPECT_EQ(dir.read("bad.txt"), text);
-    EXPECT_EQ(dir.list(), std::vector<std::string>{"bad.txt"});
+    EXPECT_EQ(read("bad.txt"), text);
+    EXPECT_EQ(files.names(), std::vector<std::string>{"bad.txt"});
 }
 
 TEST_F(DetectionRun, MixedSourceIsNeverDetected) {
-    dir.write("m.txt",
+    files.put("m.txt",
               "{uma \xE7"
               "ume");
     EXPECT_EQ(run({"c", "/BBS", "/DA!", "m.txt"}), 0);
     EXPECT_FALSE(said("Autodetekcija"));
     EXPECT_TRUE(said("Konverzija iz Latin 2 u CROSCII\n"));
-    EXPECT_EQ(dir.read("m.txt"), "{uma {ume");
+    EXPECT_EQ(read("m.txt"), "{uma {ume");
 }
 
 }  // namespace

@@ -13,21 +13,19 @@ namespace {
 // the host's files do.
 class MemoryFile final : public host::File {
 public:
-    MemoryFile(std::shared_ptr<std::string> bytes, bool* failNextRead)
-        : bytes_(std::move(bytes)), failNextRead_(failNextRead) {}
+    explicit MemoryFile(std::shared_ptr<MemoryFiles::Content> content) : content_(std::move(content)) {}
 
     long read(void* buffer, std::size_t size) override {
-        if (failNextRead_ && *failNextRead_) {
-            *failNextRead_ = false;
-            return -1;
-        }
-        const std::size_t give = std::min(size, bytes_->size() - std::min(position_, bytes_->size()));
-        std::memcpy(buffer, bytes_->data() + position_, give);
+        if (position_ >= content_->readLimit) return -1;
+        const std::string& bytes = content_->bytes;
+        const std::size_t end = std::min({bytes.size(), content_->readLimit, position_ + size});
+        const std::size_t give = end > position_ ? end - position_ : 0;
+        std::memcpy(buffer, bytes.data() + position_, give);
         position_ += give;
         return static_cast<long>(give);
     }
     long write(const void* buffer, std::size_t size) override {
-        bytes_->replace(position_, size, static_cast<const char*>(buffer), size);
+        content_->bytes.replace(position_, size, static_cast<const char*>(buffer), size);
         position_ += size;
         return static_cast<long>(size);
     }
@@ -35,12 +33,11 @@ public:
         position_ = 0;
         return true;
     }
-    long long length() override { return static_cast<long long>(bytes_->size()); }
+    long long length() override { return static_cast<long long>(content_->bytes.size()); }
     bool close() override { return true; }
 
 private:
-    std::shared_ptr<std::string> bytes_;
-    bool* failNextRead_;
+    std::shared_ptr<MemoryFiles::Content> content_;
     std::size_t position_ = 0;
 };
 
@@ -65,13 +62,13 @@ const MemoryFiles::Entry* MemoryFiles::find(std::string_view name) const {
 }
 
 void MemoryFiles::put(const std::string& name, std::string bytes, bool readOnly) {
-    entries_[keyOf(name)] = Entry{name, std::make_shared<std::string>(std::move(bytes)), readOnly};
+    entries_[keyOf(name)] = Entry{name, std::make_shared<Content>(Content{std::move(bytes)}), readOnly};
 }
 
 std::optional<std::string> MemoryFiles::bytes(std::string_view name) const {
     const Entry* entry = find(name);
     if (!entry) return std::nullopt;
-    return *entry->bytes;
+    return entry->content->bytes;
 }
 
 std::vector<std::string> MemoryFiles::names() const {
@@ -85,14 +82,14 @@ void MemoryFiles::putHostPath(const std::string& path, std::string bytes) {
     hostPaths_[path] = std::move(bytes);
 }
 
-void MemoryFiles::failNextReadOf(std::string_view name) {
-    if (Entry* entry = find(name)) entry->failNextRead = true;
+void MemoryFiles::failReadsAfter(std::string_view name, std::size_t bytes) {
+    if (Entry* entry = find(name)) entry->content->readLimit = bytes;
 }
 
 std::unique_ptr<host::File> MemoryFiles::openReadHostPath(std::string_view path) {
     const auto it = hostPaths_.find(std::string(path));
     if (it == hostPaths_.end()) return nullptr;
-    return std::make_unique<MemoryFile>(std::make_shared<std::string>(it->second), nullptr);
+    return std::make_unique<MemoryFile>(std::make_shared<Content>(Content{it->second}));
 }
 
 bool MemoryFiles::hostPathExists(std::string_view path) {
@@ -102,7 +99,7 @@ bool MemoryFiles::hostPathExists(std::string_view path) {
 std::unique_ptr<host::File> MemoryFiles::openRead(std::string_view name) {
     Entry* entry = find(name);
     if (!entry) return nullptr;
-    return std::make_unique<MemoryFile>(entry->bytes, &entry->failNextRead);
+    return std::make_unique<MemoryFile>(entry->content);
 }
 
 std::unique_ptr<host::File> MemoryFiles::createReadWrite(std::string_view name) {
@@ -113,8 +110,8 @@ std::unique_ptr<host::File> MemoryFiles::createReadWrite(std::string_view name) 
         put(std::string(name), {});
         entry = find(name);
     }
-    entry->bytes->clear();
-    return std::make_unique<MemoryFile>(entry->bytes, &entry->failNextRead);
+    entry->content->bytes.clear();
+    return std::make_unique<MemoryFile>(entry->content);
 }
 
 std::optional<std::uint8_t> MemoryFiles::attributes(std::string_view name) {
@@ -150,7 +147,7 @@ bool MemoryFiles::replaceFile(std::string_view target, std::string_view replacem
     Entry* into = find(target);
     const Entry* from = find(replacement);
     if (!into || !from || into == from || into->readOnly) return false;
-    into->bytes = std::make_shared<std::string>(*from->bytes);
+    into->content = std::make_shared<Content>(Content{from->content->bytes});
     entries_.erase(keyOf(replacement));
     return true;
 }

@@ -4,6 +4,7 @@
 // directory. Nothing touches the disk, so such tests run anywhere and fast.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -24,8 +25,9 @@ public:
     std::vector<std::string> names() const;
     // A file at a host path (the program's own directory).
     void putHostPath(const std::string& path, std::string bytes);
-    // The next read of the file the name reaches fails (then reads go on).
-    void failNextReadOf(std::string_view name);
+    // Reads of the file the name reaches fail once they get to `bytes`, as
+    // on a disk that goes bad there.
+    void failReadsAfter(std::string_view name, std::size_t bytes);
 
     std::unique_ptr<host::File> openReadHostPath(std::string_view path) override;
     bool hostPathExists(std::string_view path) override;
@@ -44,11 +46,15 @@ public:
     std::string currentDirectory(int) override { return {}; }
     bool changeDirectory(std::string_view) override { return false; }
 
+    // What the open files of an entry share.
+    struct Content {
+        std::string bytes;
+        std::size_t readLimit = SIZE_MAX;
+    };
     struct Entry {
         std::string name;  // as created
-        std::shared_ptr<std::string> bytes;
+        std::shared_ptr<Content> content;
         bool readOnly = false;
-        bool failNextRead = false;
     };
 
 private:
