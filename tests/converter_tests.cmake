@@ -18,3 +18,6 @@ kodaris_test(kodaris_terminal_test kodaris_terminal_test.cpp LIBS kodaris_test_s
 # File sets
 kodaris_test(file_sets_test file_sets_test.cpp LIBS kodaris_core kodaris_test_support)
 kodaris_test(file_sets_cli_test file_sets_cli_test.cpp LIBS kodaris_test_support)
+
+# UTF-8
+kodaris_test(utf8_test utf8_test.cpp LIBS kodaris_core)
