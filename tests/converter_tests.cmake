@@ -19,5 +19,6 @@ kodaris_test(kodaris_terminal_test kodaris_terminal_test.cpp LIBS kodaris_test_s
 kodaris_test(file_sets_test file_sets_test.cpp LIBS kodaris_core kodaris_test_support)
 kodaris_test(file_sets_cli_test file_sets_cli_test.cpp LIBS kodaris_test_support)
 
-# UTF-8
+# Code pages and UTF-8
+kodaris_test(code_pages_test code_pages_test.cpp LIBS kodaris_core kodaris_test_support)
 kodaris_test(utf8_test utf8_test.cpp LIBS kodaris_core)
