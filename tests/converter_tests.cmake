@@ -19,3 +19,7 @@ kodaris_test(kodaris_pty_test kodaris_pty_test.cpp LIBS kodaris_test_support)
 # File sets
 kodaris_test(file_sets_run_test file_sets_run_test.cpp LIBS kodaris_core kodaris_test_support)
 kodaris_test(file_sets_cli_test file_sets_cli_test.cpp LIBS kodaris_test_support)
+
+# Code pages and UTF-8
+kodaris_test(code_pages_test code_pages_test.cpp LIBS kodaris_core kodaris_test_support)
+kodaris_test(utf8_test utf8_test.cpp LIBS kodaris_core)
