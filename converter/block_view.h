@@ -17,8 +17,8 @@ struct BlockView {
 
     std::uint8_t operator[](std::ptrdiff_t i) const {
         if (i >= 0 && i < count) return bytes[i];
-        if (i == -1) return 0x3A;
-        if (i < -1) return 0x20;
+        if (i == -1) return ':';
+        if (i < -1) return ' ';
         return 0x00;
     }
 };

@@ -84,6 +84,15 @@ constexpr std::uint8_t LF = 0x0A;
 constexpr std::uint8_t CR = 0x0D;
 constexpr std::uint8_t ESC = 0x1B;
 constexpr std::uint8_t QWK_LINE_END = 0xE3;  // ends the lines of QWK message text
+constexpr std::uint8_t BLANK = ' ';
+constexpr std::uint8_t EXCLAMATION = '!';
+constexpr std::uint8_t DOUBLE_QUOTE = '"';
+constexpr std::uint8_t APOSTROPHE = '\'';
+constexpr std::uint8_t DOT = '.';
+constexpr std::uint8_t SLASH = '/';
+constexpr std::uint8_t COLON = ':';
+// A capital and its small letter lie this far apart in ASCII.
+constexpr std::uint8_t CASE_DISTANCE = 0x20;
 
 // The byte at p with its two neighbours, read once; the predicates below
 // answer about it.
@@ -106,15 +115,15 @@ bool nextInSet(const Site& s, const ContextSet& set) {
     if (s.rulesOff) return false;
     if (s.after == CR || s.after == LF || s.after == QWK_LINE_END) return prevInSet(s, LINE_END_SET);
     // Between two like quotes the character counts as not followed by a separator.
-    if (s.before == s.after && (s.after == 0x22 || s.after == 0x27)) return false;
+    if (s.before == s.after && (s.after == DOUBLE_QUOTE || s.after == APOSTROPHE)) return false;
     return set[s.after];
 }
 
-// Pairs such as {} [] and \o, where the partner's capital (partner - 0x20)
-// counts as the partner too.
+// Pairs such as {} [] and \o, where the partner's capital counts as the
+// partner too ('[' is the capital of '{' and 'O' of 'o').
 bool besidePartner(const Site& s, std::uint8_t partner) {
     if (s.rulesOff) return false;
-    const std::uint8_t capital = partner - 0x20;
+    const std::uint8_t capital = partner - CASE_DISTANCE;
     if ((s.before == partner || s.before == capital) && nextInSet(s, PARTNER_AFTER_SET)) return true;
     // Plain membership here: a line start does not count, nor a blank, which the set lacks.
     return (s.after == partner || s.after == capital) && PARTNER_BEFORE_SET[s.before];
@@ -126,10 +135,10 @@ bool besidePartner(const Site& s, std::uint8_t partner) {
 // block view reads after the valid bytes.
 bool dottedWordAfter(const Site& s) {
     if (s.rulesOff) return false;
-    for (std::ptrdiff_t i = s.p + 1; s.block[i] > 0x21; ++i) {
-        if (s.block[i] != 0x2E && s.block[i] != 0x3A) continue;
+    for (std::ptrdiff_t i = s.p + 1; s.block[i] > EXCLAMATION; ++i) {
+        if (s.block[i] != DOT && s.block[i] != COLON) continue;
         const std::uint8_t next = s.block[i + 1];
-        if (next > 0x2F && next != QWK_LINE_END) return true;
+        if (next > SLASH && next != QWK_LINE_END) return true;
     }
     return false;
 }
@@ -137,9 +146,9 @@ bool dottedWordAfter(const Site& s) {
 // A '~' right after a '/' of a path or URL with a dot before it in the same
 // non-blank run. The scan ends at the latest at the blank two before the block.
 bool slashPathBefore(const Site& s) {
-    if (s.rulesOff || s.before != 0x2F) return false;
-    for (std::ptrdiff_t i = s.p - 1; s.block[i] > 0x20; --i)
-        if (s.block[i] == 0x2E) return true;
+    if (s.rulesOff || s.before != SLASH) return false;
+    for (std::ptrdiff_t i = s.p - 1; s.block[i] > BLANK; --i)
+        if (s.block[i] == DOT) return true;
     return false;
 }
 
@@ -147,10 +156,11 @@ bool slashPathBefore(const Site& s) {
 // C:\DOS\BIN. The colon read before the block lets a drive at its start count.
 bool drivePathBefore(const Site& s) {
     if (s.rulesOff) return false;
-    for (std::ptrdiff_t i = s.p - 1; s.block[i] > 0x20; --i) {
-        if (s.block[i] != 0x3A) continue;
+    for (std::ptrdiff_t i = s.p - 1; s.block[i] > BLANK; --i) {
+        if (s.block[i] != COLON) continue;
+        // A drive letter: anything from 'A' to 'z', after a byte up to '@'.
         const std::uint8_t drive = s.block[i - 1];
-        if (drive >= 0x41 && drive <= 0x7A && s.block[i - 2] <= 0x40) return true;
+        if (drive >= 'A' && drive <= 'z' && s.block[i - 2] <= '@') return true;
     }
     return false;
 }
@@ -197,7 +207,7 @@ LetterCode classifyCroscii(const BlockView& block, std::ptrdiff_t p, bool contex
                 drivePathBefore(s))
                 return NOT_A_LETTER;
             // Dj beside lower case (or any byte above 0x5F), DJ inside upper-case text.
-            return (s.before > 0x5F || s.after > 0x5F) ? 10 : CAPITAL_DJ_UPPER;
+            return (s.before > '_' || s.after > '_') ? 10 : CAPITAL_DJ_UPPER;
         default:
             return NOT_A_LETTER;
     }
