@@ -19,7 +19,8 @@ namespace {
 class OutputGuard {
 public:
     OutputGuard(host::Files& files, std::string name) : files_(&files), name_(std::move(name)) {}
-    OutputGuard(OutputGuard&& other) noexcept : files_(std::exchange(other.files_, nullptr)), name_(other.name_) {}
+    OutputGuard(OutputGuard&& other) noexcept
+        : files_(std::exchange(other.files_, nullptr)), name_(std::move(other.name_)) {}
     OutputGuard& operator=(OutputGuard&&) = delete;
     ~OutputGuard() {
         if (files_) files_->remove(name_);

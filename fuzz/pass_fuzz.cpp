@@ -15,8 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace kodaris;
     constexpr std::size_t HEADER = 3 + 10;
     if (size <= HEADER) return 0;
-    constexpr StandardId SOURCES[] = {CROSCII_AND_LATIN2, CROSCII, LATIN2, D_STANDARD, WIN_EE, ISO_8859_2,
-                                      USER_DEFINED};
+    constexpr StandardId SOURCES[] = {CROSCII_AND_LATIN2, CROSCII,     LATIN2, D_STANDARD, WIN_EE,
+                                      ISO_8859_2,         USER_DEFINED};
     constexpr StandardId DESTINATIONS[] = {ASCII, CROSCII, LATIN2, D_STANDARD, WIN_EE, ISO_8859_2, USER_DEFINED};
     constexpr MarkerOutput OUTPUTS[] = {MarkerOutput::REMOVED, MarkerOutput::COPIED, MarkerOutput::BLANKS};
 
@@ -29,10 +29,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     LetterTable user{};
     std::copy(data + 3, data + HEADER, user.begin());
     settings.sourceTable = settings.source == USER_DEFINED ? user : builtInTable(settings.source);
-    settings.destinationTable =
-        settings.destination == USER_DEFINED ? user
-        : settings.destination == ASCII      ? LetterTable{}
-                                             : builtInTable(settings.destination);
+    settings.destinationTable = settings.destination == USER_DEFINED ? user
+                                : settings.destination == ASCII      ? LetterTable{}
+                                                                     : builtInTable(settings.destination);
 
     const std::size_t n = std::min(size - HEADER, INPUT_BLOCK_SIZE);
     const std::vector<std::uint8_t> in(data + HEADER, data + HEADER + n);
