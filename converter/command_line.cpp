@@ -53,6 +53,15 @@ RunOptions scanOptions(const std::vector<std::string>& arguments) {
     return options;
 }
 
+std::size_t countFileNames(const std::vector<std::string>& arguments) {
+    std::size_t names = 0;
+    for (std::size_t i = 1; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (!host::isOptionArgument(argument) && !(!argument.empty() && argument[0] == '!')) ++names;
+    }
+    return names;
+}
+
 std::optional<FileArguments> chooseFiles(const std::vector<std::string>& arguments) {
     std::size_t end = arguments.size();
     while (end > 1 && host::isOptionArgument(arguments[end - 1])) --end;

@@ -24,6 +24,10 @@ struct FileArguments {
     std::string outputName;  // the one file, the output, or the wildcard pattern
 };
 
+// The file names among the arguments after the matrix: neither options nor
+// list files.
+std::size_t countFileNames(const std::vector<std::string>& arguments);
+
 // Options are set aside from the end; the last name left is the output and
 // the nearest name before it the input. A wildcard in either makes a set of
 // the last name alone. None when no name is left after the matrix.

@@ -1,5 +1,6 @@
 #include "converter/conversion_pass.h"
 
+#include <algorithm>
 #include <cstring>
 #include <span>
 #include <string>
@@ -131,7 +132,7 @@ std::size_t BlockConverter::takeMarker(const std::uint8_t* in, std::size_t n, st
 }
 
 std::size_t BlockConverter::convert(const std::uint8_t* in, std::size_t n, std::uint8_t* out, MarkerState& markerState,
-                                    std::uint32_t& changes) const {
+                                    std::uint64_t& changes) const {
     const BlockView view{in, static_cast<std::ptrdiff_t>(n)};
     std::size_t o = 0;
     std::size_t p = 0;
@@ -167,10 +168,11 @@ std::size_t BlockConverter::convert(const std::uint8_t* in, std::size_t n, std::
 
 namespace {
 
-std::string progressFigure(std::uint32_t bytesRead, std::uint32_t inputLength) {
+std::string progressFigure(std::uint64_t bytesRead, std::uint64_t inputLength) {
     // An empty input has nothing to show a share of; it reads as complete.
     int percent = 100;
-    if (inputLength != 0) percent = static_cast<int>(static_cast<double>(bytesRead) / inputLength * 100);
+    if (inputLength != 0 && bytesRead < inputLength)
+        percent = static_cast<int>(static_cast<double>(bytesRead) / static_cast<double>(inputLength) * 100);
     return msg::fill(msg::PROGRESS, std::to_string(percent));
 }
 
@@ -180,10 +182,13 @@ void runConversionPass(host::Console& console, const PassFiles& files, const Pas
                        MarkerState& markerState, PassCounters& counters, const PassBlocks& blocks) {
     const BlockConverter converter(settings);
     for (;;) {
-        const long n = host::readUntilFull(files.input, blocks.input, INPUT_BLOCK_SIZE);
+        const std::uint64_t left = files.inputLength - std::min(counters.bytesRead, files.inputLength);
+        const long n =
+            left == 0 ? 0
+                      : host::readUntilFull(files.input, blocks.input, std::min<std::uint64_t>(left, INPUT_BLOCK_SIZE));
         console.write(progressFigure(counters.bytesRead, files.inputLength));
         if (n < 0) endRun(console, msg::READ_ERROR, ExitCode::READ_ERROR);
-        counters.bytesRead += static_cast<std::uint32_t>(n);
+        counters.bytesRead += static_cast<std::uint64_t>(n);
         if (n == 0) return;
         // One key a block, and only ESC counts.
         if (console.keyWaiting() && console.readKey() == ESC_KEY && !escIgnored)

@@ -43,7 +43,7 @@ public:
     // has room for OUTPUT_BLOCK_SIZE bytes. Returns the bytes put there;
     // updates the marker state and adds the letters found to `changes`.
     std::size_t convert(const std::uint8_t* in, std::size_t n, std::uint8_t* out, MarkerState& markerState,
-                        std::uint32_t& changes) const;
+                        std::uint64_t& changes) const;
 
 private:
     enum ByteKind : std::uint8_t { PLAIN, FIXED_LETTER, TABLE_LETTER, CROSCII_CANDIDATE };
@@ -67,7 +67,9 @@ private:
 struct PassFiles {
     host::File& input;
     host::File& output;
-    std::uint32_t inputLength;  // when it was opened
+    // The input's length when it was opened: no more is read, so an input
+    // that grows meanwhile (the run's own screen text going into it) ends.
+    std::uint64_t inputLength;
 };
 
 // The buffers the pass reads into and converts into.
@@ -77,8 +79,8 @@ struct PassBlocks {
 };
 
 struct PassCounters {
-    std::uint32_t bytesRead = 0;
-    std::uint32_t changes = 0;  // bytes that got a letter code
+    std::uint64_t bytesRead = 0;
+    std::uint64_t changes = 0;  // bytes that got a letter code
 };
 
 // Converts the whole input into the output. Ends the run (RunExit 1, 13 or 14,

@@ -3,10 +3,11 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 
 #include "converter/messages.h"
-#include "converter/run_exit.h"
 #include "platform/dos_names.h"
+#include "platform/program_files.h"
 
 namespace kodaris {
 
@@ -16,100 +17,107 @@ namespace {
 constexpr std::uint8_t FILE_ATTRIBUTES = host::ATTR_READ_ONLY | host::ATTR_HIDDEN | host::ATTR_SYSTEM;
 constexpr std::uint8_t ENTRY_ATTRIBUTES = FILE_ATTRIBUTES | host::ATTR_DIRECTORY;
 
+constexpr std::size_t SHOWN_OF_A_LONG_NAME = 40;
+
 bool endsDirectory(std::string_view pattern) {
     return !pattern.empty() && host::dos::DIRECTORY_ENDS.find(pattern.back()) != std::string_view::npos;
 }
 
-// The pattern's directory, upper case (a to z), up to its last separator.
-std::string directoryPrefix(std::string_view pattern) {
-    std::string prefix(host::dos::directoryPart(pattern));
-    host::dos::upperAsciiInPlace(prefix);
-    return prefix;
+// A name that holds a separator, a drive colon or what cannot stand on one
+// line of a list would reach another file, or none, by DOS's rules.
+bool dosCanName(std::string_view name) {
+    return name.find_first_of("\\:\r\n\x1A") == std::string_view::npos;
 }
 
-// A text file drops CRs, ends at 1A and breaks lines at LF.
-bool fitsOnOneLine(std::string_view name) {
-    return name.find_first_of("\r\n\x1A") == std::string_view::npos;
-}
-
-// DOS writes base "." extension, so a name without an extension gets a
-// trailing dot, which names the same file. A POSIX directory may also hold
-// "NAME." as a file of its own; then the name is listed as it stands.
-std::string listedName(host::Host& host, const std::string& prefix, const std::string& name) {
+// DOS shows base "." extension, so a name without an extension gets a
+// trailing dot, which names the same file; a host that holds "NAME." as a
+// file of its own beside "NAME" shows that one so.
+std::string shownName(const std::string& name, const std::set<std::string>& names) {
     const std::size_t dot = name.find('.');
-    std::string line = prefix + name;
-    if (dot != std::string::npos && dot != 0) return line;
-    std::string dotted = line + ".";
-    if (host.exists(line) && !host.sameFile(dotted, line)) return line;
-    return dotted;
+    if (dot != std::string::npos && dot != 0) return name;
+    if (names.contains(name + ".")) return name;
+    return name + ".";
 }
 
-// The next name of the list, or nothing at its end. The temporary list
-// itself is never an entry, under whatever name the list reaches it.
-std::optional<std::string> nextListEntry(host::Host& host, host::TextReader& list) {
+// The pattern, made to stand for every file of a directory it names.
+std::optional<std::string> searchPattern(host::Host& host, std::string_view pattern) {
+    std::string search(pattern);
+    if (endsDirectory(search)) return search + "*.*";
+    const std::vector<host::DirEntry> first = host.findFiles(search, ENTRY_ATTRIBUTES);
+    if (first.empty()) return std::nullopt;
+    // A directory's name stands for every file in it; "." and ".." do not.
+    if ((first.front().attributes & host::ATTR_DIRECTORY) && first.front().name[0] != '.') search += "\\*.*";
+    return search;
+}
+
+// Reads a line of the list no longer than a name can be; a longer one is
+// read to its end in bounded memory, reported and counted. None at the end.
+std::optional<std::string> nextLine(host::Console& console, host::TextReader& list, std::size_t& tooLong) {
+    // Room for the longest name, its line feed, and one byte more.
+    const std::size_t capacity = host::longestNameLength() + 2;
     std::string line;
-    while (list.readLine(line, std::string::npos)) {
+    while (list.readLine(line, capacity)) {
         // A line cut off by a failed read is no name.
-        if (list.failed()) break;
-        if (line.back() == '\n') line.pop_back();
-        if (line.empty() || line == TEMPORARY_LIST_NAME) continue;
-        if (host.sameFile(line, TEMPORARY_LIST_NAME)) continue;
-        return line;
+        if (list.failed()) return std::nullopt;
+        if (line.back() == '\n') {
+            line.pop_back();
+            return line;
+        }
+        if (line.size() < capacity - 1) return line;  // the last line, without its line feed
+        for (int byte = list.nextByte(); byte >= 0 && byte != '\n';) byte = list.nextByte();
+        if (list.failed()) return std::nullopt;
+        console.write(msg::fill(msg::NAME_TOO_LONG, line.substr(0, SHOWN_OF_A_LONG_NAME)));
+        ++tooLong;
     }
     return std::nullopt;
 }
 
 }  // namespace
 
-std::size_t buildWildcardList(host::Host& host, std::string_view pattern) {
-    std::unique_ptr<host::TextWriter> list = host.createText(TEMPORARY_LIST_NAME);
-    if (!list) endRun(host, msg::TEMPORARY_LIST_NOT_CREATED, ExitCode::TEMPORARY_LIST_NOT_CREATED);
+WildcardSet buildWildcardSet(host::Host& host, std::string_view pattern) {
+    const std::optional<std::string> search = searchPattern(host, pattern);
+    const std::vector<host::DirEntry> matches = search ? host.findFiles(*search, FILE_ATTRIBUTES) : std::vector<host::DirEntry>{};
+    if (matches.empty()) endRun(host, msg::FILES_NOT_FOUND, ExitCode::NOTHING_MATCHED);
 
-    std::string search(pattern);
-    if (endsDirectory(search)) {
-        search += "*.*";
-    } else {
-        const std::vector<host::DirEntry> first = host.findFiles(search, ENTRY_ATTRIBUTES);
-        if (first.empty()) {
-            list->close();
-            endRun(host, msg::FILES_NOT_FOUND, ExitCode::NOTHING_MATCHED);
-        }
-        // A directory's name stands for every file in it; "." and ".." do not.
-        if ((first.front().attributes & host::ATTR_DIRECTORY) && first.front().name[0] != '.') search += "\\*.*";
-    }
+    // Shown with the directory in capitals, as DOS lists it; opened through
+    // the directory the user's own spelling names, which wins where a host
+    // holds two that differ only in case.
+    const std::string spelled(host::dos::directoryPart(*search));
+    std::string capitals = spelled;
+    host::dos::upperAsciiInPlace(capitals);
+    std::set<std::string> names;
+    for (const host::DirEntry& entry : matches) names.insert(entry.name);
 
-    const std::string prefix = directoryPrefix(search);
-    const std::vector<host::DirEntry> matches = host.findFiles(search, FILE_ATTRIBUTES);
-    if (matches.empty()) {
-        list->close();
-        endRun(host, msg::FILES_NOT_FOUND, ExitCode::NOTHING_MATCHED);
-    }
-
-    std::size_t unlisted = 0;
-    bool written = true;
+    WildcardSet set;
     for (const host::DirEntry& entry : matches) {
-        if (!fitsOnOneLine(entry.name)) {
-            host.write(msg::fill(msg::CANNOT_OPEN_FILE, prefix + entry.name));
-            ++unlisted;
+        const SetEntry listed{spelled + entry.name, capitals + shownName(entry.name, names)};
+        if (!dosCanName(entry.name)) {
+            host.write(msg::fill(msg::CANNOT_OPEN_FILE, capitals + entry.name));
+            ++set.leftOut;
             continue;
         }
-        written = list->write(listedName(host, prefix, entry.name) + "\n") && written;
+        set.entries.push_back(listed);
     }
-    // A list cut short by a full disk would leave files out unnoticed.
-    if (!list->close() || !written) endRun(host, msg::TEMPORARY_LIST_NOT_CREATED, ExitCode::TEMPORARY_LIST_NOT_CREATED);
-    return unlisted;
+    return set;
 }
 
-ListSummary walkList(host::Host& host, std::string_view listName,
-                     const std::function<FileOutcome(const std::string& inputName)>& convertEntry,
-                     std::size_t notConverted) {
+ListSummary convertSet(const WildcardSet& set, const ConvertEntry& convertEntry) {
+    ListSummary summary{set.leftOut};
+    for (const SetEntry& entry : set.entries) {
+        if (convertEntry(entry) == FileOutcome::NOT_CONVERTED) ++summary.notConverted;
+    }
+    return summary;
+}
+
+ListSummary walkList(host::Host& host, std::string_view listName, const ConvertEntry& convertEntry) {
     // Closed on every way out, also when an entry ends the run.
     std::unique_ptr<host::TextReader> list = host.openTextRead(listName);
     if (!list) endRun(host, msg::LIST_NOT_OPENED, ExitCode::LIST_NOT_OPENED);
 
-    ListSummary summary{notConverted};
-    while (const std::optional<std::string> entry = nextListEntry(host, *list)) {
-        if (convertEntry(*entry) == FileOutcome::NOT_CONVERTED) ++summary.notConverted;
+    ListSummary summary;
+    while (const std::optional<std::string> line = nextLine(host, *list, summary.notConverted)) {
+        if (line->empty() || *line == TEMPORARY_LIST_NAME) continue;
+        if (convertEntry(SetEntry{*line, *line}) == FileOutcome::NOT_CONVERTED) ++summary.notConverted;
     }
     // A list that cannot be read to its end has not been walked.
     if (list->failed()) endRun(host, msg::READ_ERROR, ExitCode::READ_ERROR);

@@ -1,11 +1,12 @@
-// Many files in one run: a wildcard set written into the temporary list
-// "KODARISL.$$$", or a list file named with "!", each entry converted in place.
+// Many files in one run: the files of a wildcard set, or the files named in
+// a list file given with "!", each converted in place.
 #pragma once
 
 #include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "converter/per_file.h"
 #include "converter/run_exit.h"
@@ -13,27 +14,40 @@
 
 namespace kodaris {
 
+// A list file by this name is never an entry of itself, and is deleted when
+// its list is done.
 inline constexpr std::string_view TEMPORARY_LIST_NAME = "KODARISL.$$$";
 
-// Writes the files matching `pattern` into the temporary list. Ends the run
-// (RunExit 12 or 5) when the list cannot be created or nothing matches.
-// Returns how many matching names could not be listed (a name holding a line
-// end or the end-of-text byte cannot stand as one line of a text file).
-std::size_t buildWildcardList(host::Host& host, std::string_view pattern);
+struct SetEntry {
+    std::string name;   // opened by: the directory as the user spelled it
+    std::string shown;  // shown as: the directory in capitals, DOS's base.extension
+};
+
+struct WildcardSet {
+    std::vector<SetEntry> entries;
+    std::size_t leftOut = 0;  // matches that no DOS name can reach
+};
+
+// The files matching `pattern`, in the order the directory search gives them.
+// Ends the run (RunExit 5) when nothing matches.
+WildcardSet buildWildcardSet(host::Host& host, std::string_view pattern);
 
 struct ListSummary {
     std::size_t notConverted = 0;
 };
 
-// Walks the list file, hands each entry to `convertEntry`, then closes the
-// list and deletes it when it is the temporary list. Ends the run (RunExit
-// 11) when the list cannot be opened, 13 when it cannot be read to its end.
-// `notConverted` starts the count of files not converted.
-ListSummary walkList(host::Host& host, std::string_view listName,
-                     const std::function<FileOutcome(const std::string& inputName)>& convertEntry,
-                     std::size_t notConverted = 0);
+using ConvertEntry = std::function<FileOutcome(const SetEntry& entry)>;
 
-// Writes the summary of a walked list; the run's exit code.
+// Hands every entry of the set to `convertEntry`.
+ListSummary convertSet(const WildcardSet& set, const ConvertEntry& convertEntry);
+
+// Walks the list file, hands each entry to `convertEntry`, then closes the
+// list and deletes it when it is named as the temporary list. Ends the run
+// (RunExit 11) when the list cannot be opened, 13 when it cannot be read to
+// its end.
+ListSummary walkList(host::Host& host, std::string_view listName, const ConvertEntry& convertEntry);
+
+// Writes the summary of a list; the run's exit code.
 ExitCode endOfList(host::Console& console, const ListSummary& summary);
 
 }  // namespace kodaris

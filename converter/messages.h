@@ -15,6 +15,11 @@ inline constexpr std::string_view PRESS_ANY_KEY = "Bilo koja tipka za nastavak:"
 
 inline constexpr std::string_view PARAMETER_ERROR = "*** Greska u parametrima. Kodaris /? za spisak opcija. ***\n";
 inline constexpr std::string_view NO_FILE_NAME_ERROR = "*** Greska u parametrima! Kodaris /? za spisak opcija. ***\n";
+// A shell that expands wildcards itself would turn `kodaris l *.txt` into a
+// conversion of the next-to-last file over the last one.
+inline constexpr std::string_view TOO_MANY_NAMES =
+    "*** Greska u parametrima: navedite jednu ili dvije datoteke; zamjenske znakove * i ? stavite u navodnike. "
+    "***\n";
 inline constexpr std::string_view ASCII_SOURCE_REFUSED = "*** Konverzija iz ASCII standarda nije moguca! ***\n";
 
 inline constexpr std::string_view HELP_LINES[] = {
@@ -48,6 +53,7 @@ inline constexpr std::string_view ANSWER_YES = "Da";
 inline constexpr std::string_view ANSWER_NO = "Ne";
 inline constexpr std::string_view PROGRAM_STOPPED = "*** Program prekinut. ***\n";
 inline constexpr std::string_view CANNOT_OPEN_FILE = "*** Nije moguce otvoriti datoteku %s! ***\n";
+inline constexpr std::string_view ALREADY_CONVERTED = "*** Datoteka %s je u ovom pokretanju vec konvertirana! ***\n";
 inline constexpr std::string_view CONVERTING_NAMES = "%s => ";
 inline constexpr std::string_view CONVERSION_REPORT = "Konverzija iz %s u %s\n";
 inline constexpr std::string_view SAME_STANDARD = "* Koji je smisao konverzije iz i u isti standard? *";
@@ -71,8 +77,7 @@ inline constexpr std::string_view USER_STANDARD_NOT_READ =
     "*** Nije moguce ucitati korisnicki definirani standard! ***\n";
 
 // File sets and list files.
-inline constexpr std::string_view TEMPORARY_LIST_NOT_CREATED =
-    "\n*** Ne mogu otvoriti privremenu datoteku KODARISL.$$$! ***\n";
+inline constexpr std::string_view NAME_TOO_LONG = "*** Predugo ime datoteke u listi: %s... ***\n";
 inline constexpr std::string_view FILES_NOT_FOUND = "*** Specificirane datoteke nisu nadjene! ***\n";
 inline constexpr std::string_view LIST_NOT_OPENED = "*** Nije moguce otvoriti datoteku u kojoj se nalazi lista! ***\n";
 inline constexpr std::string_view ALL_CONVERTED = "Sve specificirane datoteke uspjesno konvertirane.\n";

@@ -9,37 +9,20 @@
 #include "converter/run_exit.h"
 #include "converter/source_detection.h"
 #include "converter/standards.h"
-#include "platform/dos_names.h"
 
 namespace kodaris {
 
 namespace {
 
-// Deletes a half-made output on every way out but success.
-class OutputGuard {
-public:
-    OutputGuard(host::Files& files, std::string name) : files_(&files), name_(std::move(name)) {}
-    OutputGuard(OutputGuard&& other) noexcept
-        : files_(std::exchange(other.files_, nullptr)), name_(std::move(other.name_)) {}
-    OutputGuard& operator=(OutputGuard&&) = delete;
-    ~OutputGuard() {
-        if (files_) files_->remove(name_);
-    }
-    void disarm() { files_ = nullptr; }
-
-private:
-    host::Files* files_;
-    std::string name_;
-};
-
-// The two files of one conversion, open. The guard is declared before the
-// output, so the output is closed before the guard deletes it.
+// The two files of one conversion, open. The output is a replacement: of the
+// two-name output, or of the input itself when converting in place; dropped
+// unfinished, it leaves the file it was to replace as it was.
 struct OpenFiles {
     std::unique_ptr<host::File> input;
-    std::string outputName;
+    std::uint64_t inputLength;
+    std::optional<host::FileId> inputId;
     bool inPlace;
-    OutputGuard guard;
-    std::unique_ptr<host::File> output;
+    std::unique_ptr<host::Replacement> output;
 };
 
 // A failure that belongs to this one file: the list goes on, a single run ends.
@@ -62,23 +45,32 @@ Answer askOverwrite(host::Console& console, const std::string& name) {
     }
 }
 
-// Opens the input, asks before overwriting and creates the output; none when
-// the entry of a list is not converted.
-std::optional<OpenFiles> openAndAsk(host::Host& host, const FileJob& job, const RunOptions& options) {
-    // Converting a file into itself would truncate it before it is read, so
-    // such a pair goes through the temporary file like an in-place run.
-    const bool inPlace = job.mode != RunMode::TWO_NAMES || host.sameFile(job.inputName, job.outputName);
-    const std::string outputName = inPlace ? temporaryNameFor(job.inputName) : job.outputName;
-
+// Opens the input, asks before overwriting and makes the replacement; none
+// when the entry of a list is not converted.
+std::optional<OpenFiles> openAndAsk(host::Host& host, const FileJob& job, const RunOptions& options,
+                                    const RunState& state) {
     std::unique_ptr<host::File> input = host.openRead(job.inputName);
     if (!input) {
-        host.write(msg::fill(msg::FILE_NOT_FOUND, job.inputName));
+        host.write(msg::fill(msg::FILE_NOT_FOUND, job.inputShown));
         fileFailed(job.mode, ExitCode::INPUT_NOT_FOUND);
         return std::nullopt;
     }
+    const std::optional<host::FileId> inputId = host.fileId(job.inputName);
+    if (inputId && state.converted.contains(*inputId)) {
+        host.write(msg::fill(msg::ALREADY_CONVERTED, job.inputShown));
+        fileFailed(job.mode, ExitCode::OUTPUT_NOT_OPENED);
+        return std::nullopt;
+    }
+    const long long length = input->length();
+    if (length < 0) endRun(host, msg::READ_ERROR, ExitCode::READ_ERROR);
 
-    if (!options.overwriteWithoutAsking && (inPlace || host.exists(outputName))) {
-        if (askOverwrite(host, inPlace ? job.inputName : outputName) == Answer::NO) {
+    // A file converted into itself, under any name or link, is converted in
+    // place: writing the output would destroy the input before it is read.
+    const bool twoNames = job.mode == RunMode::TWO_NAMES;
+    const bool inPlace = !twoNames || host.sameFile(job.inputName, job.outputName);
+    const std::string& target = inPlace ? job.inputName : job.outputName;
+    if (!options.overwriteWithoutAsking && (!twoNames || host.exists(job.outputName))) {
+        if (askOverwrite(host, twoNames ? job.outputName : job.inputShown) == Answer::NO) {
             input.reset();
             host.write(msg::asLine(msg::ANSWER_NO));
             if (job.mode == RunMode::LIST) {
@@ -90,23 +82,13 @@ std::optional<OpenFiles> openAndAsk(host::Host& host, const FileJob& job, const 
         host.write(msg::asLine(msg::ANSWER_YES));
     }
 
-    // In place, the input must be replaceable, and the temporary file must
-    // not be the input itself; otherwise the work would be lost at the end.
-    if (inPlace && (!host.isWritableFile(job.inputName) || host.sameFile(job.inputName, outputName))) {
-        host.write(msg::fill(msg::CANNOT_OPEN_FILE, job.inputName));
-        fileFailed(job.mode, ExitCode::OUTPUT_NOT_OPENED);
-        return std::nullopt;
-    }
-
-    OutputGuard guard(host, outputName);
-    std::unique_ptr<host::File> output = host.createReadWrite(outputName);
+    std::unique_ptr<host::Replacement> output = host.createReplacement(target);
     if (!output) {
-        guard.disarm();
-        host.write(msg::fill(msg::CANNOT_OPEN_FILE, outputName));
+        host.write(msg::fill(msg::CANNOT_OPEN_FILE, inPlace ? job.inputShown : job.outputName));
         fileFailed(job.mode, ExitCode::OUTPUT_NOT_OPENED);
         return std::nullopt;
     }
-    return OpenFiles{std::move(input), outputName, inPlace, std::move(guard), std::move(output)};
+    return OpenFiles{std::move(input), static_cast<std::uint64_t>(length), inputId, inPlace, std::move(output)};
 }
 
 // The file's own source: the run's, or the one detection finds. None when
@@ -114,7 +96,7 @@ std::optional<OpenFiles> openAndAsk(host::Host& host, const FileJob& job, const 
 std::optional<StandardId> sourceOf(host::Console& console, OpenFiles& files, StandardId runSource, RunMode mode) {
     if (runSource != UNDETECTED) return runSource;
     console.write(msg::asLine(msg::DETECTING));
-    const DetectionResult detected = scanForSourceStandard(*files.input, inputBlock);
+    const DetectionResult detected = scanForSourceStandard(*files.input, files.inputLength, inputBlock);
     if (detected.status == DetectionStatus::READ_FAILED) endRun(console, msg::READ_ERROR, ExitCode::READ_ERROR);
     if (detected.status == DetectionStatus::NOT_DETECTED) {
         console.write(msg::asLine(msg::NOT_DETECTED));
@@ -126,42 +108,36 @@ std::optional<StandardId> sourceOf(host::Console& console, OpenFiles& files, Sta
     return detected.standard;
 }
 
-// Runs the pass, closes both files and, in place, puts the converted file
-// where the input was.
+// Runs the pass, closes both files and puts the output in place.
 FileOutcome convertAndReplace(host::Host& host, OpenFiles& files, const FileJob& job, const PassSettings& pass,
-                              const RunOptions& options, MarkerState& markers, std::uint32_t inputLength) {
+                              const RunOptions& options, RunState& state) {
     PassCounters counters;
-    runConversionPass(host, PassFiles{*files.input, *files.output, inputLength}, pass, options.escIgnored, markers,
-                      counters, PassBlocks{inputBlock, outputBlock});
+    runConversionPass(host, PassFiles{*files.input, files.output->file(), files.inputLength}, pass,
+                      options.escIgnored, state.markers, counters, PassBlocks{inputBlock, outputBlock});
 
     // A failure at close may be the first sign of a full disk.
-    const bool closed = files.output->close();
-    files.output.reset();
-    if (!closed) endRun(host, msg::WRITE_ERROR, ExitCode::WRITE_ERROR);
+    if (!files.output->file().close()) endRun(host, msg::WRITE_ERROR, ExitCode::WRITE_ERROR);
     files.input.reset();
-
-    if (files.inPlace && !host.replaceFile(job.inputName, files.outputName)) {
-        host.write(msg::fill(msg::CANNOT_OPEN_FILE, job.inputName));
+    if (!files.output->commit()) {
+        host.write(msg::fill(msg::CANNOT_OPEN_FILE, files.inPlace ? job.inputShown : job.outputName));
         return fileFailed(job.mode, ExitCode::OUTPUT_NOT_OPENED);
     }
-    files.guard.disarm();
+    if (files.inputId) state.converted.insert(*files.inputId);
+    if (const std::optional<host::FileId> result = host.fileId(files.inPlace ? job.inputName : job.outputName))
+        state.converted.insert(*result);
     host.write(msg::fill(msg::CHANGE_COUNT, std::to_string(counters.changes)));
     return FileOutcome::CONVERTED;
 }
 
 }  // namespace
 
-std::string temporaryNameFor(std::string_view inputName) {
-    return std::string(host::dos::directoryPart(inputName)) + std::string(TEMPORARY_FILE_NAME);
-}
-
-FileOutcome convertFile(host::Host& host, const FileJob& job, const RunSettings& settings, MarkerState& markers) {
-    std::optional<OpenFiles> files = openAndAsk(host, job, settings.options);
+FileOutcome convertFile(host::Host& host, const FileJob& job, const RunSettings& settings, RunState& state) {
+    std::optional<OpenFiles> files = openAndAsk(host, job, settings.options, state);
     if (!files) return FileOutcome::NOT_CONVERTED;
 
-    const long long length = files->input->length();
-    host.write(msg::fill(msg::CONVERTING_NAMES, job.inputName));
-    host.write((files->inPlace ? job.inputName : files->outputName) + "\n");
+    const bool twoNames = job.mode == RunMode::TWO_NAMES;
+    host.write(msg::fill(msg::CONVERTING_NAMES, job.inputShown));
+    host.write((twoNames ? job.outputName : job.inputShown) + "\n");
 
     const std::optional<StandardId> source = sourceOf(host, *files, settings.source, job.mode);
     if (!source) return FileOutcome::NOT_CONVERTED;
@@ -176,7 +152,7 @@ FileOutcome convertFile(host::Host& host, const FileJob& job, const RunSettings&
                             settings.destinationTable,
                             settings.options.markerOutput,
                             settings.options.contextRulesOff};
-    return convertAndReplace(host, *files, job, pass, settings.options, markers, static_cast<std::uint32_t>(length));
+    return convertAndReplace(host, *files, job, pass, settings.options, state);
 }
 
 }  // namespace kodaris

@@ -1,6 +1,6 @@
-// One file: the input opened, the overwrite question, the output or the
-// in-place temporary file created, the report lines, detection, the pass,
-// and the input replaced when converting in place.
+// One file: the input opened, the overwrite question, the replacement of the
+// output (or of the input itself, in place) made, the report lines,
+// detection, the pass, and the replacement put in place when complete.
 #pragma once
 
 #include <string>
@@ -12,20 +12,16 @@ namespace kodaris {
 
 enum class FileOutcome { CONVERTED, NOT_CONVERTED };
 
-inline constexpr std::string_view TEMPORARY_FILE_NAME = "Kodaris.$$$";
-
-// "Kodaris.$$$" in the directory of `inputName`.
-std::string temporaryNameFor(std::string_view inputName);
-
 struct FileJob {
-    std::string inputName;
+    std::string inputName;   // the name the input is opened by
+    std::string inputShown;  // the name messages show it by
     std::string outputName;  // two-name mode only
     RunMode mode;
 };
 
 // Converts the job's input in place (SINGLE_FILE, LIST) or into its output
 // (TWO_NAMES). NOT_CONVERTED only in list mode; every other failure ends the
-// run with RunExit. `markers` is the run's marker state, carried on.
-FileOutcome convertFile(host::Host& host, const FileJob& job, const RunSettings& settings, MarkerState& markers);
+// run with RunExit.
+FileOutcome convertFile(host::Host& host, const FileJob& job, const RunSettings& settings, RunState& state);
 
 }  // namespace kodaris

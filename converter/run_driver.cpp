@@ -10,6 +10,7 @@
 #include "converter/run_exit.h"
 #include "converter/user_standard.h"
 #include "platform/dos_names.h"
+#include "platform/program_files.h"
 
 namespace kodaris {
 
@@ -102,25 +103,31 @@ ExitCode run(host::Host& host, const std::vector<std::string>& arguments) {
         return ExitCode::PARAMETER_ERROR;
     }
     const RunSettings settings = readSettings(host, arguments);
-    // The marker state carries over from one file of a list to the next.
-    MarkerState markers = settings.options.markerState;
-    const auto convertEntry = [&](const std::string& name) {
-        return convertFile(host, FileJob{name, {}, RunMode::LIST}, settings, markers);
+    RunState state;
+    state.markers = settings.options.markerState;
+    const ConvertEntry convertEntry = [&](const SetEntry& entry) {
+        return convertFile(host, FileJob{entry.name, entry.shown, {}, RunMode::LIST}, settings, state);
     };
 
-    if (settings.options.listFileName)
-        return endOfList(host, walkList(host, *settings.options.listFileName, convertEntry));
+    if (settings.options.listFileName) return endOfList(host, walkList(host, *settings.options.listFileName, convertEntry));
 
+    // Where the shell has put the matching names in place of a wildcard, the
+    // last of them would be overwritten by the one before it.
+    if (host::shellExpandsWildcards() && countFileNames(arguments) > 2)
+        endRun(host, msg::TOO_MANY_NAMES, ExitCode::PARAMETER_ERROR);
     const std::optional<FileArguments> files = chooseFiles(arguments);
     if (!files) endRun(host, msg::NO_FILE_NAME_ERROR, ExitCode::PARAMETER_ERROR);
-    if (files->mode == RunMode::LIST) {
-        const std::size_t unlisted = buildWildcardList(host, files->outputName);
-        return endOfList(host, walkList(host, TEMPORARY_LIST_NAME, convertEntry, unlisted));
+    switch (files->mode) {
+        case RunMode::LIST:
+            return endOfList(host, convertSet(buildWildcardSet(host, files->outputName), convertEntry));
+        case RunMode::TWO_NAMES:
+            convertFile(host, FileJob{files->inputName, files->inputName, files->outputName, files->mode}, settings,
+                        state);
+            break;
+        case RunMode::SINGLE_FILE:
+            convertFile(host, FileJob{files->outputName, files->outputName, {}, files->mode}, settings, state);
+            break;
     }
-    if (files->mode == RunMode::TWO_NAMES)
-        convertFile(host, FileJob{files->inputName, files->outputName, files->mode}, settings, markers);
-    else
-        convertFile(host, FileJob{files->outputName, {}, files->mode}, settings, markers);
     return ExitCode::CONVERTED;
 }
 

@@ -23,7 +23,7 @@ enum class ExitCode : int {
     DESTINATION_STANDARD_NOT_OPENED = 9,  // the destination's ".std" file cannot be opened
     DESTINATION_STANDARD_NOT_READ = 10,   // ... cannot be read, or has too long a line
     LIST_NOT_OPENED = 11,                 // a "!" list file cannot be opened
-    TEMPORARY_LIST_NOT_CREATED = 12,      // the list of a wildcard set cannot be written
+    // 12 was a temporary list that could not be written; sets are held in memory now.
     READ_ERROR = 13,                      // reading an input failed
     WRITE_ERROR = 14,                     // writing an output failed (disk full?)
     INPUT_NOT_FOUND = 15,                 // the input file cannot be opened

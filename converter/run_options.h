@@ -4,9 +4,11 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "converter/standards.h"
+#include "platform/host.h"
 
 namespace kodaris {
 
@@ -43,6 +45,16 @@ struct RunSettings {
     // the destination's also for a built-in destination.
     LetterTable userSourceTable{};
     LetterTable destinationTable{};
+};
+
+// What a run changes as it goes from file to file.
+struct RunState {
+    // A file of a list that ends between "$off$" and "$on$" leaves the next
+    // one starting with conversion off.
+    MarkerState markers = CONVERSION_ON;
+    // Every file converted so far, before and after: one file reached by two
+    // names of a list is converted once.
+    std::set<host::FileId> converted;
 };
 
 // The table a file's source is recognised by: the user's, or the built-in

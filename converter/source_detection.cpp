@@ -1,5 +1,6 @@
 #include "converter/source_detection.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -90,9 +91,11 @@ StandardId detectInBlock(const BlockView& block) {
     return UNDETECTED;
 }
 
-DetectionResult scanForSourceStandard(host::File& input, std::uint8_t* block) {
-    for (;;) {
-        const long count = host::readUntilFull(input, block, INPUT_BLOCK_SIZE);
+DetectionResult scanForSourceStandard(host::File& input, std::uint64_t length, std::uint8_t* block) {
+    for (std::uint64_t scanned = 0;;) {
+        const std::uint64_t left = length - std::min(scanned, length);
+        if (left == 0) return {DetectionStatus::NOT_DETECTED};
+        const long count = host::readUntilFull(input, block, std::min<std::uint64_t>(left, INPUT_BLOCK_SIZE));
         if (count < 0) return {DetectionStatus::READ_FAILED};
         if (count == 0) return {DetectionStatus::NOT_DETECTED};
 
@@ -105,6 +108,7 @@ DetectionResult scanForSourceStandard(host::File& input, std::uint8_t* block) {
         }
         // A short block is the file's last.
         if (count < static_cast<long>(INPUT_BLOCK_SIZE)) return {DetectionStatus::NOT_DETECTED};
+        scanned += static_cast<std::uint64_t>(count);
     }
 }
 

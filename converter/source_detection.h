@@ -22,8 +22,9 @@ struct DetectionResult {
 };
 
 // Reads the input block by block into `block` (INPUT_BLOCK_SIZE bytes) until a
-// byte decides; on a decision the input is positioned at its start again.
-// Writes nothing and reports nothing: the caller owns messages and files.
-DetectionResult scanForSourceStandard(host::File& input, std::uint8_t* block);
+// byte decides, no further than `length` bytes; on a decision the input is
+// positioned at its start again. Writes nothing and reports nothing: the
+// caller owns messages and files.
+DetectionResult scanForSourceStandard(host::File& input, std::uint64_t length, std::uint8_t* block);
 
 }  // namespace kodaris

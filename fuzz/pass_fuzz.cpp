@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<std::uint8_t> in(data + HEADER, data + HEADER + n);
     std::vector<std::uint8_t> out(OUTPUT_BLOCK_SIZE);
     MarkerState fast = start;
-    std::uint32_t changes = 0;
+    std::uint64_t changes = 0;
     const std::size_t length = BlockConverter(settings).convert(in.data(), n, out.data(), fast, changes);
     if (length > 2 * n || changes > n) std::abort();
 

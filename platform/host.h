@@ -31,6 +31,31 @@ struct DirEntry {
     std::uint8_t attributes = 0;
 };
 
+// Which file a name reaches, whatever name reached it (a hard link, another
+// spelling, another path).
+struct FileId {
+    std::uint64_t device = 0;
+    std::uint64_t number = 0;
+    friend bool operator==(const FileId&, const FileId&) = default;
+    friend auto operator<=>(const FileId&, const FileId&) = default;
+};
+
+// A new file written to take the place of another one, the target, only when
+// it is complete. It is created beside the target (beside the file a link
+// leads to), under a name of its own that no other run shares, never opening
+// anything that stands there already. Until committed, dropping it removes it,
+// and so does a signal that ends the program; the target stays as it was.
+class Replacement {
+public:
+    virtual ~Replacement() = default;
+    virtual File& file() = 0;
+    // Closes the file and puts it in the target's place in one step, with the
+    // target's permissions (and owner and group, where the host lets it).
+    // False when that fails or the close reports a failure: the target is as
+    // it was and the new file is gone.
+    virtual bool commit() = 0;
+};
+
 // Standard output and the keyboard.
 class Console {
 public:
@@ -80,10 +105,13 @@ public:
     virtual bool remove(std::string_view name) = 0;
     // Both names reach one and the same existing file.
     virtual bool sameFile(std::string_view a, std::string_view b) = 0;
-    // Puts `replacement` in the place of the existing file `target` in one
-    // step, keeping the target's permission bits. The target is never lost:
-    // on a failure both files stay as they were. Fails on a read-only target.
-    virtual bool replaceFile(std::string_view target, std::string_view replacement) = 0;
+    // The file an existing name reaches.
+    virtual std::optional<FileId> fileId(std::string_view name) = 0;
+    // A replacement for the file the name reaches, or for a file of that name
+    // to be made. None when the target cannot be replaced: it is read-only or
+    // not writable by this user, or no new file can be made beside it. A
+    // target that is a device or a pipe is written directly.
+    virtual std::unique_ptr<Replacement> createReplacement(std::string_view target) = 0;
 
     // Text files on top of the raw services.
     std::unique_ptr<TextReader> openTextRead(std::string_view name);

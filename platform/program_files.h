@@ -1,7 +1,9 @@
-// What a host calls the two programs, and how its command line tells an
-// option from a file name. Each host back-end has its own answers.
+// What a host calls the two programs, how its command line tells an option
+// from a file name, and the limits of its names. Each host back-end has its
+// own answers.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -21,5 +23,12 @@ std::string programBeside(std::string_view path, Program program);
 
 // An argument that is an option. DOS options start with '/' or '-'.
 bool isOptionArgument(std::string_view argument);
+
+// Does this host's shell put the matching names in place of a wildcard
+// before a program sees it?
+bool shellExpandsWildcards();
+
+// The longest name a file can be reached by on this host.
+std::size_t longestNameLength();
 
 }  // namespace host

@@ -24,7 +24,7 @@ PassSettings settingsFor(StandardId source, StandardId destination, MarkerOutput
     return settings;
 }
 
-std::string convert(const std::string& in, const PassSettings& settings, MarkerState& state, std::uint32_t& changes) {
+std::string convert(const std::string& in, const PassSettings& settings, MarkerState& state, std::uint64_t& changes) {
     std::vector<std::uint8_t> out(OUTPUT_BLOCK_SIZE);
     const BlockConverter converter(settings);
     const std::size_t length =
@@ -40,7 +40,7 @@ struct ByteCase {
     MarkerState startState;
     std::string input;
     std::string expected;
-    std::uint32_t changes;
+    std::uint64_t changes;
     MarkerState endState;
 };
 
@@ -145,7 +145,7 @@ TEST(ConversionBytes, FollowTheRulesOfEachStandard) {
     for (const ByteCase& c : BYTE_CASES) {
         SCOPED_TRACE(c.name);
         MarkerState state = c.startState;
-        std::uint32_t changes = 0;
+        std::uint64_t changes = 0;
         EXPECT_EQ(convert(c.input, settingsFor(c.source, c.destination, c.markers), state, changes), c.expected);
         EXPECT_EQ(changes, c.changes);
         EXPECT_EQ(state, c.endState);
@@ -156,7 +156,7 @@ TEST(ConversionBytes, ShortUserTableMakesLineFeedsAndNulsLetters) {
     PassSettings settings = settingsFor(USER_DEFINED, ASCII);
     settings.sourceTable = {0x0A, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     MarkerState state = CONVERSION_ON;
-    std::uint32_t changes = 0;
+    std::uint64_t changes = 0;
     // The first entry of a repeated byte wins: NUL is š, not any later letter.
     EXPECT_EQ(convert(std::string("a\nb\0c", 5), settings, state, changes), "acbsc");
     EXPECT_EQ(changes, 2u);
@@ -164,7 +164,7 @@ TEST(ConversionBytes, ShortUserTableMakesLineFeedsAndNulsLetters) {
 
 TEST(ConversionBytes, FullBlockIntoAsciiDoublesInSize) {
     MarkerState state = CONVERSION_ON;
-    std::uint32_t changes = 0;
+    std::uint64_t changes = 0;
     const std::string out =
         convert(std::string(INPUT_BLOCK_SIZE, '\x94'), settingsFor(D_STANDARD, ASCII), state, changes);
     ASSERT_EQ(out.size(), OUTPUT_BLOCK_SIZE);
@@ -193,7 +193,7 @@ TEST(ConversionBytes, AgreeWithReferenceOnRandomBlocks) {
         for (char& c : block) c = alphabet[random() % alphabet.size()];
         const MarkerState start = static_cast<MarkerState>(random() % 3);
         MarkerState fast = start, plain = start;
-        std::uint32_t changes = 0;
+        std::uint64_t changes = 0;
         const std::string out = convert(block, settings, fast, changes);
         const reference::ConvertedBlock expected = reference::convertBlock(block, settings, plain);
         ASSERT_EQ(out, expected.output) << "round " << round;
@@ -210,7 +210,7 @@ struct PassRun {
     int exitCode = -1;  // -1: the pass returned
     std::string output;
     std::string written;
-    std::uint32_t changes = 0;
+    std::uint64_t changes = 0;
 };
 
 PassRun runPass(MemoryFile& input, const std::string& keys = {}, bool escIgnored = false,
@@ -222,7 +222,7 @@ PassRun runPass(MemoryFile& input, const std::string& keys = {}, bool escIgnored
     MarkerState state = CONVERSION_ON;
     PassCounters counters;
     try {
-        runConversionPass(host, PassFiles{input, out, static_cast<std::uint32_t>(input.length())},
+        runConversionPass(host, PassFiles{input, out, static_cast<std::uint64_t>(input.length())},
                           settingsFor(LATIN2, ASCII), escIgnored, state, counters, PassBlocks{inputBlock, outputBlock});
     } catch (const RunExit& exit) {
         run.exitCode = static_cast<int>(exit.code);

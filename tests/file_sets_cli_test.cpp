@@ -75,11 +75,10 @@ TEST_F(FileSetsCli, MissingEntryIsCountedAndTheOthersConverted) {
     EXPECT_TRUE(exists("names.lst"));
 }
 
-TEST_F(FileSetsCli, TemporaryListIsSkippedAndDeleted) {
+TEST_F(FileSetsCli, SetsLeaveNoFileBehind) {
     for (const std::string pattern : {"*.*", "c:\\work\\*.*", "C:/WORK/*"}) {
         SCOPED_TRACE(pattern);
         write("a.txt", LATIN2);
-        write("KODARISL.$$$", "left from an earlier run\r\n");
         const kt::RunResult run = kodaris({"la", "/DA!", pattern});
         EXPECT_EQ(run.exitCode, 0) << run.output;
         EXPECT_EQ(occurrences(run.output, " => "), 1u) << run.output;
@@ -89,12 +88,12 @@ TEST_F(FileSetsCli, TemporaryListIsSkippedAndDeleted) {
     }
 }
 
-TEST_F(FileSetsCli, NoMatchEndsWithCodeFiveAndLeavesTheEmptyList) {
+TEST_F(FileSetsCli, NoMatchEndsWithCodeFive) {
     write("a.txt", LATIN2);
     const kt::RunResult run = kodaris({"la", "/DA!", "*.xyz"});
     EXPECT_EQ(run.exitCode, 5);
     EXPECT_TRUE(run.output.ends_with("*** Specificirane datoteke nisu nadjene! ***\n\n" + kt::KEY_PROMPT));
-    EXPECT_EQ(read("KODARISL.$$$"), "");
+    EXPECT_EQ(workFiles(), std::vector<std::string>{"a.txt"});
     EXPECT_EQ(read("a.txt"), LATIN2);
 }
 

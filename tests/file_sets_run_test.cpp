@@ -50,8 +50,8 @@ bool makeFixture(const kt::TempDir& root) {
         root.write(std::string("c/txt/") + name, LATIN2);
     chmod(root.file("c/txt/ro.txt").c_str(), 0444);
     root.write("c/cur/here.txt", LATIN2);
-    for (const char* name :
-         {"d1.txt", "plain", "plain.", "odd/ok.txt", "odd/bad\nname.txt", "odd/cr\rname.txt", "odd/eot\x1Aname.txt"})
+    for (const char* name : {"d1.txt", "plain", "plain.", "odd/ok.txt", "odd/bad\nname.txt", "odd/cr\rname.txt",
+                             "odd/eot\x1Aname.txt", "odd/back\\slash.txt", "odd/c:colon.txt"})
         root.write(std::string("d/") + name, LATIN2);
     return true;
 }
@@ -78,36 +78,37 @@ protected:
 
 TEST_F(FileSets, EachPatternBuildsItsList) {
     const std::string allOfTxt =
-        "C:\\TXT\\.hidden.\r\nC:\\TXT\\A.TXT\r\nC:\\TXT\\Mixed.Txt\r\nC:\\TXT\\README.\r\nC:\\TXT\\b.txt\r\n"
-        "C:\\TXT\\notes.doc\r\nC:\\TXT\\ro.txt\r\nC:\\TXT\\two.dots.txt\r\n";
+        "C:\\TXT\\.hidden.\nC:\\TXT\\A.TXT\nC:\\TXT\\Mixed.Txt\nC:\\TXT\\README.\nC:\\TXT\\b.txt\n"
+        "C:\\TXT\\notes.doc\nC:\\TXT\\ro.txt\nC:\\TXT\\two.dots.txt\n";
     struct Case {
         std::string pattern;
-        int code;  // 0: built
-        std::string list;
-        std::size_t unlisted = 0;
+        int code;          // 0: built
+        std::string list;  // the names shown, one a line
+        std::size_t leftOut = 0;
     };
     const Case cases[] = {
         {"c:\\txt\\*.txt", 0,
-         "C:\\TXT\\A.TXT\r\nC:\\TXT\\Mixed.Txt\r\nC:\\TXT\\b.txt\r\nC:\\TXT\\ro.txt\r\nC:\\TXT\\two.dots.txt\r\n"},
+         "C:\\TXT\\A.TXT\nC:\\TXT\\Mixed.Txt\nC:\\TXT\\b.txt\nC:\\TXT\\ro.txt\nC:\\TXT\\two.dots.txt\n"},
         // "." comes first and is a directory, but it does not stand for its files.
         {"c:\\txt\\*.*", 0, allOfTxt},
         {"C:\\TXT\\", 0, allOfTxt},
         {"c:\\txt", 0, allOfTxt},
-        {"c:/txt/sub", 0, "C:/TXT/SUB\\inner.txt\r\n"},
-        {"c:\\TXT\\SUB\\*.TXT", 0, "C:\\TXT\\SUB\\inner.txt\r\n"},
-        {"c:\\txt\\?.txt", 0, "C:\\TXT\\A.TXT\r\nC:\\TXT\\b.txt\r\n"},
-        {"c:\\txt\\readme", 0, "C:\\TXT\\README.\r\n"},
-        {"c:\\txt\\.hidden", 0, "C:\\TXT\\.hidden.\r\n"},
-        {"..\\txt\\b*", 0, "..\\TXT\\b.txt\r\n"},
-        {"d:*.txt", 0, "D:d1.txt\r\n"},
+        {"c:/txt/sub", 0, "C:/TXT/SUB\\inner.txt\n"},
+        {"c:\\TXT\\SUB\\*.TXT", 0, "C:\\TXT\\SUB\\inner.txt\n"},
+        {"c:\\txt\\?.txt", 0, "C:\\TXT\\A.TXT\nC:\\TXT\\b.txt\n"},
+        {"c:\\txt\\readme", 0, "C:\\TXT\\README.\n"},
+        {"c:\\txt\\.hidden", 0, "C:\\TXT\\.hidden.\n"},
+        {"..\\txt\\b*", 0, "..\\TXT\\b.txt\n"},
+        {"d:*.txt", 0, "D:d1.txt\n"},
         // "plain." is a file of its own here, so "plain" keeps its name.
-        {"d:", 0, "D:d1.txt\r\nD:plain\r\nD:plain.\r\n"},
-        // Names that cannot stand on one line of a text file stay out.
-        {"d:\\odd\\*", 0, "D:\\ODD\\ok.txt\r\n", 3},
-        // The list already exists when the search runs, so it finds itself.
-        {"*.*", 0, "KODARISL.$$$\r\nhere.txt\r\n"},
-        {"c:", 0, "C:KODARISL.$$$\r\nC:here.txt\r\n"},
-        {"here.txt", 0, "here.txt\r\n"},
+        {"d:", 0, "D:d1.txt\nD:plain\nD:plain.\n"},
+        // Names no DOS name can reach stay out: line ends, the end-of-text
+        // byte, a backslash or a colon would lead to other files.
+        {"d:\\odd\\*", 0, "D:\\ODD\\ok.txt\n", 5},
+        // Nothing is written into the current directory for a set.
+        {"*.*", 0, "here.txt\n"},
+        {"c:", 0, "C:here.txt\n"},
+        {"here.txt", 0, "here.txt\n"},
         {"c:\\txt\\*.xyz", 5, ""},
         {"c:\\nosuch\\*.*", 5, ""},
         {"c:\\nosuch\\", 5, ""},
@@ -118,29 +119,36 @@ TEST_F(FileSets, EachPatternBuildsItsList) {
         SCOPED_TRACE(c.pattern);
         host::Host& h = newHost();
         int code = 0;
-        std::size_t unlisted = 0;
+        kodaris::WildcardSet set;
         try {
-            unlisted = kodaris::buildWildcardList(h, c.pattern);
+            set = kodaris::buildWildcardSet(h, c.pattern);
         } catch (const kodaris::RunExit& exit) {
             code = static_cast<int>(exit.code);
         }
         EXPECT_EQ(code, c.code);
-        EXPECT_EQ(list(), c.list);
-        EXPECT_EQ(unlisted, c.unlisted);
+        std::string shown;
+        for (const kodaris::SetEntry& entry : set.entries) {
+            shown += entry.shown + "\n";
+            EXPECT_TRUE(h.exists(entry.name)) << entry.name;
+        }
+        EXPECT_EQ(shown, c.list);
+        EXPECT_EQ(set.leftOut, c.leftOut);
         if (c.code == 5) {
             EXPECT_EQ(output(), "*** Specificirane datoteke nisu nadjene! ***\n\n");
         }
+        EXPECT_FALSE(listLeft());
     }
 }
 
-TEST_F(FileSets, TemporaryListThatCannotBeCreatedEndsTheRun) {
-    root.write("c/cur/KODARISL.$$$", "old\r\n");
-    chmod(root.file("c/cur/KODARISL.$$$").c_str(), 0444);
-    EXPECT_EQ(run({"la", "/DA!", "*.txt"}), 12);
-    EXPECT_EQ(output(),
-              kt::BANNER + "\n*** Ne mogu otvoriti privremenu datoteku KODARISL.$$$! ***\n\n" + kt::KEY_PROMPT);
-    EXPECT_EQ(list(), "old\r\n");
-    EXPECT_EQ(root.read("c/cur/here.txt"), LATIN2);
+TEST_F(FileSets, DirectoryThatHoldsTwoSpellingsIsReachedAsTyped) {
+    fs::create_directories(root.file("c/Two"));
+    fs::create_directories(root.file("c/TWO"));
+    root.write("c/Two/a.txt", LATIN2);
+    root.write("c/TWO/a.txt", LATIN2);
+    EXPECT_EQ(run({"la", "/DA!", "c:\\Two\\*.txt"}), 0);
+    EXPECT_EQ(output(), kt::BANNER + converted("C:\\TWO\\a.txt") + ALL_CONVERTED + kt::KEY_PROMPT);
+    EXPECT_EQ(root.read("c/Two/a.txt"), ASCII);
+    EXPECT_EQ(root.read("c/TWO/a.txt"), LATIN2);
 }
 
 TEST_F(FileSets, WildcardRunConvertsEveryMatchInPlace) {
@@ -153,7 +161,9 @@ TEST_F(FileSets, WildcardRunConvertsEveryMatchInPlace) {
     for (const char* name : {"ro.txt", "README", "notes.doc", "sub/inner.txt"})
         EXPECT_EQ(root.read(std::string("c/txt/") + name), LATIN2) << name;
     EXPECT_FALSE(listLeft());
-    EXPECT_FALSE(root.exists("c/txt/Kodaris.$$$"));
+    EXPECT_EQ(kt::TempDir::listOf(root.file("c/txt")),
+              (std::vector<std::string>{".hidden", "A.TXT", "Mixed.Txt", "README", "b.txt", "notes.doc", "ro.txt",
+                                        "sub", "two.dots.txt"}));
 }
 
 TEST_F(FileSets, NamesWithoutExtensionAreConvertedUnderTheirOwnName) {
@@ -167,25 +177,21 @@ TEST_F(FileSets, NamesWithoutExtensionAreConvertedUnderTheirOwnName) {
     EXPECT_EQ(root.read("d/plain."), ASCII);
 }
 
-TEST_F(FileSets, TemporaryListIsNeverConvertedUnderAnyOfItsNames) {
-    // The current directory reached as itself, by drive, by a full and a relative path.
-    for (const std::string pattern :
-         {"*.*", "c:*.*", "C:\\CUR\\*.*", "c:/cur/KODARISL.*", "..\\cur\\*.*", "KODARISL.$$?"}) {
+TEST_F(FileSets, SetsWriteNothingIntoTheCurrentDirectory) {
+    for (const std::string pattern : {"*.*", "c:*.*", "C:\\CUR\\*.*", "..\\cur\\*.*"}) {
         SCOPED_TRACE(pattern);
         root.write("c/cur/here.txt", LATIN2);
         EXPECT_EQ(run({"la", "/DA!", pattern}), 0);
-        EXPECT_EQ(occurrences(output(), "KODARISL.$$$ =>"), 0u);
-        EXPECT_EQ(occurrences(output(), " => "), pattern.find("KODARISL") == std::string::npos ? 1u : 0u);
+        EXPECT_EQ(occurrences(output(), " => "), 1u);
         EXPECT_TRUE(output().ends_with(ALL_CONVERTED + kt::KEY_PROMPT));
-        EXPECT_FALSE(listLeft());
-        EXPECT_EQ(root.read("c/cur/here.txt"), pattern.find("KODARISL") == std::string::npos ? ASCII : LATIN2);
+        EXPECT_EQ(kt::TempDir::listOf(root.file("c/cur")), std::vector<std::string>{"here.txt"});
+        EXPECT_EQ(root.read("c/cur/here.txt"), ASCII);
     }
 }
 
 TEST_F(FileSets, ListFileLinesAreTakenAsTheyStand) {
     const std::string longName(120, 'n');
     root.write("c/cur/" + longName, LATIN2);
-    root.write("c/cur/KODARISL.$$$", LATIN2);  // left from an earlier run
     fs::create_directory(root.file("c/cur/dir"));
     struct Case {
         std::string name;
@@ -201,7 +207,9 @@ TEST_F(FileSets, ListFileLinesAreTakenAsTheyStand) {
          "\r\n\r\nKODARISL.$$$\r\na.txt\r\n\r\nb.txt\r\nKODARISL.$$$",
          {"a.txt", "b.txt"},
          0},
-        {"the temporary list under another spelling", "kodarisl.$$$\r\n./KODARISL.$$$\r\nb.txt\r\n", {"b.txt"}, 0},
+        // Only the line that reads exactly so is passed by; any other name of
+        // the file is an entry like any other.
+        {"the temporary list under another spelling", "kodarisl.$$$\r\nb.txt\r\n", {"b.txt"}, 0},
         {"a missing entry", "a.txt\r\nmissing.txt\r\nb.txt\r\n", {"a.txt", "b.txt"}, 1},
         {"nothing trimmed", "a.txt \r\n b.txt\r\n", {}, 2},
         {"a directory is not a file", "dir\r\na.txt\r\n", {"a.txt"}, 1},
@@ -215,7 +223,7 @@ TEST_F(FileSets, ListFileLinesAreTakenAsTheyStand) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const std::string& name : std::vector<std::string>{"a.txt", "b.txt", longName})
+        for (const std::string& name : std::vector<std::string>{"a.txt", "b.txt", longName, "KODARISL.$$$"})
             root.write("c/cur/" + name, LATIN2);
         root.write("c/cur/names.lst", c.list);
         const int code = run({"la", "/DA!", "!names.lst"});
@@ -228,7 +236,8 @@ TEST_F(FileSets, ListFileLinesAreTakenAsTheyStand) {
             EXPECT_EQ(root.read("c/cur/" + name), listed ? ASCII : LATIN2) << name;
         }
         EXPECT_EQ(root.read("c/cur/names.lst"), c.list);
-        EXPECT_EQ(root.read("c/cur/KODARISL.$$$"), LATIN2);
+        EXPECT_EQ(root.read("c/cur/KODARISL.$$$"),
+                  c.name == std::string("the temporary list under another spelling") ? ASCII : LATIN2);
     }
 }
 
@@ -275,16 +284,15 @@ TEST_F(FileSets, OnlyTheTemporaryListIsDeletedAtTheEnd) {
     EXPECT_TRUE(root.exists("c/cur/names.lst"));
 }
 
-TEST_F(FileSets, InterruptedListLeavesTheListAndNoSummary) {
+TEST_F(FileSets, InterruptedSetLeavesEveryFileAndNoSummary) {
     root.write("c/cur/a.txt", LATIN2);
     EXPECT_EQ(run({"la", "/DA!", "*.txt"}, "\x1B"), 1);
     EXPECT_EQ(output(), kt::BANNER +
                             "a.txt => a.txt\nKonverzija iz Latin 2 standarda u ASCII\n\b\b\b\b0%"
                             "\n*** Konverzija prekinuta. ***\n\n" +
                             kt::KEY_PROMPT);
-    EXPECT_EQ(list(), "a.txt\r\nhere.txt\r\n");
     EXPECT_EQ(root.read("c/cur/a.txt"), LATIN2);
-    EXPECT_FALSE(root.exists("c/cur/Kodaris.$$$"));
+    EXPECT_EQ(kt::TempDir::listOf(root.file("c/cur")), (std::vector<std::string>{"a.txt", "here.txt"}));
 }
 
 TEST_F(FileSets, ListThatCannotBeReadToItsEndIsNotReportedAsDone) {

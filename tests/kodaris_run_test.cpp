@@ -98,7 +98,6 @@ TEST_F(KodarisRun, ChoosesFilesFromTheLastTwoNames) {
         std::string converted;  // file that receives the ASCII text
     };
     const Case cases[] = {
-        {{"la", "a.txt", "b.txt", "c.txt"}, "c.txt"},
         {{"la", "b.txt", "/DA!", "c.txt"}, "c.txt"},
         {{"LA", "/q", "b.txt", "-x", "c.txt", "/ESC", "-E"}, "c.txt"},
         {{"la", "/DA!", "b.txt"}, "b.txt"},
@@ -117,6 +116,31 @@ TEST_F(KodarisRun, ChoosesFilesFromTheLastTwoNames) {
         }
         EXPECT_FALSE(fresh.exists("Kodaris.$$$"));
     }
+}
+
+// A shell puts the matching names in place of an unquoted wildcard: of
+// `kodaris la *.txt` the last match would be overwritten by the one before.
+TEST_F(KodarisRun, MoreThanTwoFileNamesAreRefusedBeforeAnyFileIsTouched) {
+    for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
+             {"la", "a.txt", "b.txt", "c.txt"}, {"l", "/DA!", "a.txt", "/ESC", "b.txt", "c.txt", "d.txt"}}) {
+        kt::TempDir fresh;
+        kt::ScopedWorkingDirectory here(fresh.path());
+        fresh.write("a.txt", "a\x9F");
+        fresh.write("b.txt", "b\x9F");
+        fresh.write("c.txt", "c\x9F");
+        EXPECT_EQ(run(arguments), 3);
+        EXPECT_EQ(output(), kt::BANNER +
+                                "*** Greska u parametrima: navedite jednu ili dvije datoteke; zamjenske znakove * i ? "
+                                "stavite u navodnike. ***\n\n" +
+                                kt::KEY_PROMPT);
+        EXPECT_EQ(fresh.list(), (std::vector<std::string>{"a.txt", "b.txt", "c.txt"}));
+        EXPECT_EQ(fresh.read("c.txt"), "c\x9F");
+    }
+    // A list file takes the place of every file name, however many there are.
+    dir.write("names.lst", "in.txt\r\n");
+    dir.write("in.txt", "\x9F");
+    EXPECT_EQ(run({"la", "/DA!", "!names.lst", "x", "y", "z"}), 0);
+    EXPECT_EQ(dir.read("in.txt"), "c");
 }
 
 TEST_F(KodarisRun, AbsolutePathsAreFileNamesNotOptions) {
@@ -228,13 +252,6 @@ TEST_F(KodarisRun, WriteFailureIsReported) {
     EXPECT_EQ(run({"la", "in.txt", "/DA!", "/dev/full"}), 14);
     EXPECT_TRUE(said("\n*** Greska pri zapisivanju datoteke! (disk pun?) ***\n\n" + kt::KEY_PROMPT));
     EXPECT_EQ(dir.read("in.txt"), LATIN2_TEXT);
-}
-
-TEST_F(KodarisRun, TemporaryFileGoesBesideTheInput) {
-    EXPECT_EQ(kodaris::temporaryNameFor("a.txt"), "Kodaris.$$$");
-    EXPECT_EQ(kodaris::temporaryNameFor("C:\\TXT\\A.TXT"), "C:\\TXT\\Kodaris.$$$");
-    EXPECT_EQ(kodaris::temporaryNameFor("C:NAME.TXT"), "C:Kodaris.$$$");
-    EXPECT_EQ(kodaris::temporaryNameFor("/home/ana/a.txt"), "/home/ana/Kodaris.$$$");
 }
 
 TEST_F(KodarisRun, LargeChangeCountsAreWrittenWhole) {

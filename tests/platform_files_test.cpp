@@ -141,42 +141,88 @@ TEST_F(FilesTest, SameFileComparesTheFilesNotTheNames) {
     EXPECT_FALSE(h->sameFile("missing", "missing"));
 }
 
-TEST_F(FilesTest, ReplaceKeepsTheTargetsModeAndNameInOneStep) {
+// Files of the directory other than the fixture's own.
+std::vector<std::string> strays(const kt::TempDir& dir) {
+    std::vector<std::string> names;
+    for (const std::string& name : dir.list())
+        if (name != "plain.txt" && name != "other.txt" && name != "locked.txt" && name != "folder" && name != "fifo" &&
+            name != "link.txt" && name != "new.txt")
+            names.push_back(name);
+    return names;
+}
+
+bool writeText(host::File& file, std::string_view text) {
+    return host::writeAll(file, text);
+}
+
+TEST_F(FilesTest, ReplacementTakesTheTargetsPlaceOnlyWhenCommitted) {
     chmod(dir.file("plain.txt").c_str(), 0640);
-    dir.write("new.tmp", "converted");
-    chmod(dir.file("new.tmp").c_str(), 0600);
-    EXPECT_TRUE(h->replaceFile("PLAIN.TXT", "NEW.TMP"));
+    auto replacement = h->createReplacement("PLAIN.TXT");
+    ASSERT_NE(replacement, nullptr);
+    ASSERT_TRUE(writeText(replacement->file(), "converted"));
+    // Until then the target stays, and the new file is hidden from searches.
+    EXPECT_EQ(dir.read("plain.txt"), "plain");
+    ASSERT_EQ(strays(dir).size(), 1u);
+    EXPECT_EQ(strays(dir)[0][0], '.');
+    for (const host::DirEntry& entry : h->findFiles("*.*", host::ATTR_HIDDEN | host::ATTR_DIRECTORY))
+        EXPECT_NE(entry.name, strays(dir)[0]);
+    EXPECT_TRUE(replacement->commit());
     EXPECT_EQ(dir.read("plain.txt"), "converted");
     EXPECT_EQ(modeOf(dir.file("plain.txt")), 0640u);
-    EXPECT_FALSE(dir.exists("new.tmp"));
+    EXPECT_TRUE(strays(dir).empty());
 
-    // Through a link the file it points to is replaced; the link stays.
+    // Dropped unfinished, it goes and the target stays.
+    replacement = h->createReplacement("plain.txt");
+    ASSERT_NE(replacement, nullptr);
+    writeText(replacement->file(), "half");
+    replacement.reset();
+    EXPECT_EQ(dir.read("plain.txt"), "converted");
+    EXPECT_TRUE(strays(dir).empty());
+
+    // Through a link the file it leads to is replaced, and the link stays.
     symlink(dir.file("other.txt").c_str(), dir.file("link.txt").c_str());
-    dir.write("new.tmp", "through");
-    EXPECT_TRUE(h->replaceFile("link.txt", "new.tmp"));
+    replacement = h->createReplacement("link.txt");
+    ASSERT_NE(replacement, nullptr);
+    writeText(replacement->file(), "through");
+    EXPECT_TRUE(replacement->commit());
     EXPECT_EQ(dir.read("other.txt"), "through");
     struct stat st;
     ASSERT_EQ(lstat(dir.file("link.txt").c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
+
+    // A name that reaches nothing yet becomes the file.
+    replacement = h->createReplacement("new.txt");
+    ASSERT_NE(replacement, nullptr);
+    writeText(replacement->file(), "new");
+    EXPECT_FALSE(dir.exists("new.txt"));
+    EXPECT_TRUE(replacement->commit());
+    EXPECT_EQ(dir.read("new.txt"), "new");
+
+    // A device is written straight away.
+    replacement = h->createReplacement("/dev/null");
+    ASSERT_NE(replacement, nullptr);
+    EXPECT_TRUE(writeText(replacement->file(), "gone"));
+    EXPECT_TRUE(replacement->commit());
+    EXPECT_TRUE(strays(dir).empty());
 }
 
-TEST_F(FilesTest, FailedReplaceLeavesBothFiles) {
-    dir.write("new.tmp", "converted");
-    chmod(dir.file("new.tmp").c_str(), 0600);
-    struct Row {
-        const char* target;
-        const char* replacement;
-    } rows[] = {
-        {"locked.txt", "new.tmp"}, {"missing", "new.tmp"},     {"folder", "new.tmp"},   {"fifo", "new.tmp"},
-        {"plain.txt", "missing"},  {"plain.txt", "plain.txt"}, {"plain.txt", "folder"},
-    };
-    for (const auto& row : rows) {
-        EXPECT_FALSE(h->replaceFile(row.target, row.replacement)) << row.target << " " << row.replacement;
-        EXPECT_EQ(dir.read("new.tmp"), "converted");
-        EXPECT_EQ(modeOf(dir.file("new.tmp")), 0600u);
-        EXPECT_EQ(dir.read("plain.txt"), "plain");
+TEST_F(FilesTest, ReplacementKeepsOwnerAndGroup) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
+    ASSERT_EQ(chown(dir.file("plain.txt").c_str(), 65534, 65534), 0);
+    auto replacement = h->createReplacement("plain.txt");
+    ASSERT_NE(replacement, nullptr);
+    EXPECT_TRUE(replacement->commit());
+    struct stat st;
+    ASSERT_EQ(stat(dir.file("plain.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
+}
+
+TEST_F(FilesTest, RefusedReplacementsTouchNothing) {
+    for (const char* target : {"locked.txt", "folder", "nodir/x.txt", "e:x.txt"}) {
+        EXPECT_EQ(h->createReplacement(target), nullptr) << target;
         EXPECT_EQ(dir.read("locked.txt"), "locked");
-        EXPECT_TRUE(dir.exists("folder") && dir.exists("fifo"));
+        EXPECT_TRUE(strays(dir).empty()) << target;
     }
 }
 

@@ -329,7 +329,8 @@ TEST_P(ScanForSourceStandard, DecidesPerBlock) {
         SCOPED_TRACE(c.name);
         kt::MemoryFile file = memoryFile(c.data, GetParam(), ++seed);
         Bytes block(INPUT_BLOCK_SIZE);
-        const kodaris::DetectionResult result = kodaris::scanForSourceStandard(file, block.data());
+        const kodaris::DetectionResult result =
+            kodaris::scanForSourceStandard(file, static_cast<std::uint64_t>(file.length()), block.data());
         EXPECT_EQ(result.status, c.status);
         EXPECT_EQ(int(result.standard), int(c.standard));
         EXPECT_LE(file.largestRequest, INPUT_BLOCK_SIZE);
@@ -368,7 +369,6 @@ TEST(ScanForSourceStandardFailures, ReadOrSeekFailure) {
     };
     const Row rows[] = {
         {"first read fails", text(100, 'a') + "\x9F", Reads::WHOLE, 0, false},
-        {"first read of an empty file fails", {}, Reads::WHOLE, 0, false},
         {"read of the second block fails", text(BLOCK + 100, 'a') + "\x9F", Reads::WHOLE, 1, false},
         // A decision in the bytes gathered so far does not hide the failure.
         {"read fails while a block is gathered", toBytes("a{b") + text(BLOCK, 'a'), Reads::ONE_BYTE, 5, false},
@@ -380,7 +380,8 @@ TEST(ScanForSourceStandardFailures, ReadOrSeekFailure) {
         file.failAtRead = row.failAtRead;
         file.failSeek = row.failSeek;
         Bytes block(INPUT_BLOCK_SIZE);
-        const kodaris::DetectionResult result = kodaris::scanForSourceStandard(file, block.data());
+        const kodaris::DetectionResult result =
+            kodaris::scanForSourceStandard(file, static_cast<std::uint64_t>(file.length()), block.data());
         EXPECT_EQ(result.status, DetectionStatus::READ_FAILED);
         EXPECT_EQ(int(result.standard), int(kodaris::UNDETECTED));
     }

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "platform/dos_names.h"
+#include "platform/posix/replacement.h"
 
 namespace host::posix {
 
@@ -54,6 +55,8 @@ std::vector<DirEntry> findFiles(Drives& drives, std::string_view pattern, std::u
         while (dirent* entry = readdir(stream.get())) {
             std::string_view name = entry->d_name;
             if (root && (name == "." || name == "..")) continue;
+            // Files being written to replace others are no one's to find.
+            if (isReplacementName(name)) continue;
             if (dos::matchesWildcard(namePart, name)) names.emplace_back(name);
         }
         std::sort(names.begin(), names.end());

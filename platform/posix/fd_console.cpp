@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/host.h"
+#include "platform/posix/process.h"
 
 namespace host::posix {
 
@@ -29,39 +30,6 @@ constexpr int SEQUENCE_WAIT_MS = 60;
 // Discarding stops after this much, so that an endless input cannot hold the
 // program there.
 constexpr std::size_t DISCARD_LIMIT = 65536;
-
-// The terminal's settings while a key is read, kept where the exit paths and
-// signal handlers can put them back.
-termios savedSettings;
-volatile sig_atomic_t rawFd = -1;
-bool exitHooksInstalled = false;
-
-void restoreTerminal() {
-    int fd = rawFd;
-    if (fd >= 0) tcsetattr(fd, TCSANOW, &savedSettings);
-}
-
-void restoreAndReraise(int signal) {
-    restoreTerminal();
-    // SA_RESETHAND put back the default action: the signal ends the program
-    // as soon as this handler returns.
-    raise(signal);
-}
-
-void installExitHooks() {
-    if (exitHooksInstalled) return;
-    exitHooksInstalled = true;
-    std::atexit(restoreTerminal);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
-        struct sigaction old {};
-        if (sigaction(signal, nullptr, &old) != 0 || old.sa_handler != SIG_DFL) continue;
-        struct sigaction action {};
-        action.sa_handler = restoreAndReraise;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESETHAND;
-        sigaction(signal, &action, nullptr);
-    }
-}
 
 struct ExtendedKey {
     int plain;
@@ -183,25 +151,25 @@ FdConsole::~FdConsole() {
 // between two reads is then neither echoed nor held back for a whole line.
 void FdConsole::beginRawInput() {
     if (!terminal_ || raw_) return;
-    if (tcgetattr(inFd_, &savedSettings) != 0) return;
-    installExitHooks();
-    termios raw = savedSettings;
+    if (tcgetattr(inFd_, &savedSettings_) != 0) return;
+    installInterruptCleanup();
+    termios raw = savedSettings_;
     raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL);
     raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR);
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
-    rawFd = inFd_;
+    rememberTerminal(inFd_, savedSettings_);
     if (tcsetattr(inFd_, TCSANOW, &raw) == 0) {
         raw_ = true;
     } else {
-        rawFd = -1;
+        forgetTerminal();
     }
 }
 
 void FdConsole::endRawInput() {
     if (!raw_) return;
-    tcsetattr(inFd_, TCSANOW, &savedSettings);
-    rawFd = -1;
+    tcsetattr(inFd_, TCSANOW, &savedSettings_);
+    forgetTerminal();
     raw_ = false;
 }
 

@@ -2,6 +2,8 @@
 // a pipe or file read byte by byte), output written straight through.
 #pragma once
 
+#include <termios.h>
+
 #include <deque>
 #include <string_view>
 
@@ -41,6 +43,7 @@ private:
     bool terminal_;
     bool outputTerminal_;
     bool raw_ = false;  // the terminal is in key-by-key input now
+    termios savedSettings_{};
     bool ended_ = false;
     int pushedBack_ = -1;
     std::deque<int> pending_;

@@ -3,6 +3,8 @@
 // /data/out.txt would silently switch on /DA!.
 #include "platform/program_files.h"
 
+#include <climits>
+
 namespace host {
 
 std::string_view programFileName(Program program) {
@@ -25,6 +27,14 @@ bool isOptionArgument(std::string_view argument) {
     if (argument.empty()) return false;
     if (argument[0] == '-') return true;
     return argument[0] == '/' && argument.find('/', 1) == std::string_view::npos;
+}
+
+bool shellExpandsWildcards() {
+    return true;
+}
+
+std::size_t longestNameLength() {
+    return PATH_MAX;
 }
 
 }  // namespace host

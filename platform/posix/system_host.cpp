@@ -18,6 +18,8 @@
 #include "platform/posix/drives.h"
 #include "platform/posix/fd_console.h"
 #include "platform/posix/fd_file.h"
+#include "platform/posix/process.h"
+#include "platform/posix/replacement.h"
 
 namespace host {
 
@@ -101,7 +103,8 @@ public:
     bool rename(std::string_view from, std::string_view to) override;
     bool remove(std::string_view name) override;
     bool sameFile(std::string_view a, std::string_view b) override;
-    bool replaceFile(std::string_view target, std::string_view replacement) override;
+    std::optional<FileId> fileId(std::string_view name) override;
+    std::unique_ptr<Replacement> createReplacement(std::string_view target) override;
     std::vector<DirEntry> findFiles(std::string_view pattern, std::uint8_t attributeMask) override {
         return posix::findFiles(drives_, pattern, attributeMask);
     }
@@ -223,32 +226,24 @@ bool SystemHost::sameFile(std::string_view a, std::string_view b) {
     return existing(a, first) && existing(b, second) && first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
-bool SystemHost::replaceFile(std::string_view target, std::string_view replacement) {
-    struct stat targetStat, replacementStat;
-    auto targetPath = existing(target, targetStat);
-    auto replacementPath = existing(replacement, replacementStat);
-    if (!targetPath || !replacementPath) return false;
-    if (!S_ISREG(targetStat.st_mode) || readOnly(targetStat)) return false;
-    if (targetStat.st_dev == replacementStat.st_dev && targetStat.st_ino == replacementStat.st_ino) return false;
-    // The replacement itself must be a file, not a link to one.
-    struct stat own;
-    if (lstat(replacementPath->c_str(), &own) != 0 || !S_ISREG(own.st_mode)) return false;
-    // Through a symbolic link the file it points to is replaced, and the link stays.
-    std::string place = realPath(*targetPath);
-    if (place.empty()) return false;
-    mode_t permissions = targetStat.st_mode & 07777;
-    if (chmod(replacementPath->c_str(), permissions) != 0) return false;
-    if (::rename(replacementPath->c_str(), place.c_str()) != 0) {
-        chmod(replacementPath->c_str(), own.st_mode & 07777);
-        return false;
-    }
-    return true;
+std::optional<FileId> SystemHost::fileId(std::string_view name) {
+    struct stat st;
+    if (!existing(name, st)) return std::nullopt;
+    return FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+std::unique_ptr<Replacement> SystemHost::createReplacement(std::string_view target) {
+    const std::optional<HostName> resolved = drives_.resolve(target);
+    if (!resolved) return nullptr;
+    return makeReplacement(resolved->path, resolved->exists);
 }
 
 }  // namespace
 }  // namespace posix
 
 std::unique_ptr<Host> makeSystemHost(std::optional<std::string> driveMapping) {
+    posix::openClosedStandardStreams();
+    posix::installInterruptCleanup();
     if (!driveMapping) {
         const char* fromEnvironment = std::getenv(posix::DRIVES_VARIABLE);
         driveMapping = fromEnvironment ? fromEnvironment : posix::DEFAULT_DRIVES;

@@ -11,7 +11,7 @@ namespace reference {
 
 struct ConvertedBlock {
     std::string output;
-    std::uint32_t changes = 0;
+    std::uint64_t changes = 0;
 };
 
 ConvertedBlock convertBlock(const std::string& block, const kodaris::PassSettings& settings,

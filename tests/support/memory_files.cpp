@@ -41,6 +41,25 @@ private:
     std::size_t position_ = 0;
 };
 
+// The new bytes of a replacement, put under the target's name on commit.
+class MemoryReplacement final : public host::Replacement {
+public:
+    MemoryReplacement(MemoryFiles& files, std::string target)
+        : files_(files), target_(std::move(target)), content_(std::make_shared<MemoryFiles::Content>()),
+          file_(content_) {}
+    host::File& file() override { return file_; }
+    bool commit() override {
+        files_.commitReplacement(target_, content_->bytes);
+        return true;
+    }
+
+private:
+    MemoryFiles& files_;
+    std::string target_;
+    std::shared_ptr<MemoryFiles::Content> content_;
+    MemoryFile file_;
+};
+
 }  // namespace
 
 std::string MemoryFiles::keyOf(std::string_view name) {
@@ -62,7 +81,7 @@ const MemoryFiles::Entry* MemoryFiles::find(std::string_view name) const {
 }
 
 void MemoryFiles::put(const std::string& name, std::string bytes, bool readOnly) {
-    entries_[keyOf(name)] = Entry{name, std::make_shared<Content>(Content{std::move(bytes)}), readOnly};
+    entries_[keyOf(name)] = Entry{name, std::make_shared<Content>(Content{std::move(bytes)}), readOnly, nextId_++};
 }
 
 std::optional<std::string> MemoryFiles::bytes(std::string_view name) const {
@@ -143,13 +162,20 @@ bool MemoryFiles::sameFile(std::string_view a, std::string_view b) {
     return find(a) && keyOf(a) == keyOf(b);
 }
 
-bool MemoryFiles::replaceFile(std::string_view target, std::string_view replacement) {
-    Entry* into = find(target);
-    const Entry* from = find(replacement);
-    if (!into || !from || into == from || into->readOnly) return false;
-    into->content = std::make_shared<Content>(Content{from->content->bytes});
-    entries_.erase(keyOf(replacement));
-    return true;
+std::optional<host::FileId> MemoryFiles::fileId(std::string_view name) {
+    const Entry* entry = find(name);
+    if (!entry) return std::nullopt;
+    return host::FileId{0, entry->id};
+}
+
+std::unique_ptr<host::Replacement> MemoryFiles::createReplacement(std::string_view target) {
+    const Entry* entry = find(target);
+    if (target.empty() || (entry && entry->readOnly)) return nullptr;
+    return std::make_unique<MemoryReplacement>(*this, entry ? entry->name : std::string(target));
+}
+
+void MemoryFiles::commitReplacement(const std::string& name, std::string bytes) {
+    put(name, std::move(bytes));
 }
 
 std::vector<host::DirEntry> MemoryFiles::findFiles(std::string_view pattern, std::uint8_t attributeMask) {

@@ -38,7 +38,8 @@ public:
     bool rename(std::string_view from, std::string_view to) override;
     bool remove(std::string_view name) override;
     bool sameFile(std::string_view a, std::string_view b) override;
-    bool replaceFile(std::string_view target, std::string_view replacement) override;
+    std::optional<host::FileId> fileId(std::string_view name) override;
+    std::unique_ptr<host::Replacement> createReplacement(std::string_view target) override;
 
     std::vector<host::DirEntry> findFiles(std::string_view pattern, std::uint8_t attributeMask) override;
     int currentDrive() override { return 2; }
@@ -55,7 +56,10 @@ public:
         std::string name;  // as created
         std::shared_ptr<Content> content;
         bool readOnly = false;
+        std::uint64_t id = 0;
     };
+    // Puts new bytes under the name, as a rename over it would: a new file.
+    void commitReplacement(const std::string& name, std::string bytes);
 
 private:
     // The key a name is filed under: upper case, backslashes, no "./".
@@ -64,6 +68,7 @@ private:
     const Entry* find(std::string_view name) const;
 
     std::map<std::string, Entry> entries_;
+    std::uint64_t nextId_ = 1;
     std::map<std::string, std::string> hostPaths_;
 };
 

@@ -47,8 +47,12 @@ bool TempDir::exists(const std::string& name) const {
 }
 
 std::vector<std::string> TempDir::list() const {
+    return listOf(path_);
+}
+
+std::vector<std::string> TempDir::listOf(const std::string& directory) {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(path_)) names.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(directory)) names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }

@@ -30,6 +30,7 @@ public:
     bool exists(const std::string& name) const;
     // Names in the directory, sorted.
     std::vector<std::string> list() const;
+    static std::vector<std::string> listOf(const std::string& directory);
 
 private:
     std::string path_;
@@ -102,8 +103,9 @@ public:
     bool rename(std::string_view from, std::string_view to) override { return files_->rename(from, to); }
     bool remove(std::string_view name) override { return files_->remove(name); }
     bool sameFile(std::string_view a, std::string_view b) override { return files_->sameFile(a, b); }
-    bool replaceFile(std::string_view target, std::string_view replacement) override {
-        return files_->replaceFile(target, replacement);
+    std::optional<host::FileId> fileId(std::string_view name) override { return files_->fileId(name); }
+    std::unique_ptr<host::Replacement> createReplacement(std::string_view target) override {
+        return files_->createReplacement(target);
     }
     std::vector<host::DirEntry> findFiles(std::string_view pattern, std::uint8_t mask) override {
         return directories_->findFiles(pattern, mask);

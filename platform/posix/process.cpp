@@ -1,0 +1,93 @@
+#include "platform/posix/process.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+
+namespace host::posix {
+
+namespace {
+
+// Everything here is read by signal handlers, so it is plain data that
+// async-signal-safe calls can use.
+termios savedSettings;
+volatile sig_atomic_t terminalFd = -1;
+
+// A conversion has one temporary file in flight; a few slots spare.
+constexpr int TEMPORARY_SLOTS = 8;
+std::atomic<const char*> temporaries[TEMPORARY_SLOTS];
+
+std::atomic<bool> installed{false};
+
+void restoreTerminal() {
+    const int fd = terminalFd;
+    if (fd >= 0) tcsetattr(fd, TCSANOW, &savedSettings);
+}
+
+void removeTemporaries() {
+    for (std::atomic<const char*>& slot : temporaries) {
+        if (const char* path = slot.exchange(nullptr)) unlink(path);
+    }
+}
+
+void cleanUpAndReraise(int signal) {
+    removeTemporaries();
+    restoreTerminal();
+    // SA_RESETHAND put back the default action: the signal ends the program
+    // as soon as this handler returns and the signal is unblocked.
+    raise(signal);
+}
+
+}  // namespace
+
+void openClosedStandardStreams() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        // The lowest free descriptor is the closed one.
+        const int opened = open("/dev/null", O_RDWR);
+        if (opened >= 0 && opened != fd) close(opened);
+    }
+}
+
+void installInterruptCleanup() {
+    if (installed.exchange(true)) return;
+    std::atexit(restoreTerminal);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ}) {
+        struct sigaction old {};
+        if (sigaction(signal, nullptr, &old) != 0 || old.sa_handler != SIG_DFL) continue;
+        struct sigaction action {};
+        action.sa_handler = cleanUpAndReraise;
+        // No second signal interrupts the clean-up.
+        sigfillset(&action.sa_mask);
+        action.sa_flags = SA_RESETHAND;
+        sigaction(signal, &action, nullptr);
+    }
+}
+
+void rememberTerminal(int fd, const termios& settings) {
+    terminalFd = -1;
+    savedSettings = settings;
+    terminalFd = fd;
+}
+
+void forgetTerminal() {
+    terminalFd = -1;
+}
+
+int registerTemporary(const char* path) {
+    for (int i = 0; i < TEMPORARY_SLOTS; ++i) {
+        const char* empty = nullptr;
+        if (temporaries[i].compare_exchange_strong(empty, path)) return i;
+    }
+    return -1;
+}
+
+void unregisterTemporary(int slot) {
+    if (slot >= 0 && slot < TEMPORARY_SLOTS) temporaries[slot].store(nullptr);
+}
+
+}  // namespace host::posix

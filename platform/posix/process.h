@@ -1,0 +1,29 @@
+// What the whole process owes its user on the way out, whatever ends it: the
+// terminal put back as it was, and no temporary file left behind.
+#pragma once
+
+#include <termios.h>
+
+namespace host::posix {
+
+// Opens /dev/null on any of descriptors 0, 1 and 2 that is closed, so that
+// no file the program opens later takes their place (and is read as keys, or
+// gets the screen text).
+void openClosedStandardStreams();
+
+// Once: handlers for SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE and SIGXFSZ
+// (those still at their default action) that remove the temporary files in
+// flight, put the terminal back, and end the program by the same signal.
+void installInterruptCleanup();
+
+// The terminal settings to put back when the program ends; forgotten once
+// they are put back by the program itself.
+void rememberTerminal(int fd, const termios& settings);
+void forgetTerminal();
+
+// A temporary file to remove should a signal end the program. The path must
+// stay valid until it is unregistered. -1 when every slot is taken.
+int registerTemporary(const char* path);
+void unregisterTemporary(int slot);
+
+}  // namespace host::posix

@@ -1,0 +1,23 @@
+// Replacements on a POSIX host: the new file created exclusively beside the
+// target under a name of its own, renamed over the target when complete.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/host.h"
+
+namespace host::posix {
+
+// The name every replacement's file begins with: hidden, and known to the
+// directory search so that no file set takes one in.
+inline constexpr std::string_view REPLACEMENT_PREFIX = ".kodaris-";
+
+// `path` is the target's host path; `exists` whether something stands there.
+// None when the target cannot be replaced.
+std::unique_ptr<Replacement> makeReplacement(const std::string& path, bool exists);
+
+// Is `name` the file of a replacement in flight (this run's or another's)?
+bool isReplacementName(std::string_view name);
+
+}  // namespace host::posix
