@@ -64,13 +64,13 @@ std::optional<OpenFiles> openAndAsk(host::Host& host, const FileJob& job, const 
     const long long length = input->length();
     if (length < 0) endRun(host, msg::READ_ERROR, ExitCode::READ_ERROR);
 
-    // A file converted into itself, under any name or link, is converted in
-    // place: writing the output would destroy the input before it is read.
-    const bool twoNames = job.mode == RunMode::TWO_NAMES;
-    const bool inPlace = !twoNames || host.sameFile(job.inputName, job.outputName);
+    // The output is written beside the file it replaces and put in its place
+    // only when complete, so an output that is the input itself, under any
+    // name or link, is read whole before it changes.
+    const bool inPlace = job.mode != RunMode::TWO_NAMES;
     const std::string& target = inPlace ? job.inputName : job.outputName;
-    if (!options.overwriteWithoutAsking && (!twoNames || host.exists(job.outputName))) {
-        if (askOverwrite(host, twoNames ? job.outputName : job.inputShown) == Answer::NO) {
+    if (!options.overwriteWithoutAsking && (inPlace || host.exists(job.outputName))) {
+        if (askOverwrite(host, inPlace ? job.inputShown : job.outputName) == Answer::NO) {
             input.reset();
             host.write(msg::asLine(msg::ANSWER_NO));
             if (job.mode == RunMode::LIST) {
@@ -135,9 +135,8 @@ FileOutcome convertFile(host::Host& host, const FileJob& job, const RunSettings&
     std::optional<OpenFiles> files = openAndAsk(host, job, settings.options, state);
     if (!files) return FileOutcome::NOT_CONVERTED;
 
-    const bool twoNames = job.mode == RunMode::TWO_NAMES;
     host.write(msg::fill(msg::CONVERTING_NAMES, job.inputShown));
-    host.write((twoNames ? job.outputName : job.inputShown) + "\n");
+    host.write((files->inPlace ? job.inputShown : job.outputName) + "\n");
 
     const std::optional<StandardId> source = sourceOf(host, *files, settings.source, job.mode);
     if (!source) return FileOutcome::NOT_CONVERTED;

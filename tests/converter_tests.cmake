@@ -23,3 +23,9 @@ kodaris_test(file_sets_cli_test file_sets_cli_test.cpp LIBS kodaris_test_support
 # Code pages and UTF-8
 kodaris_test(code_pages_test code_pages_test.cpp LIBS kodaris_core kodaris_test_support)
 kodaris_test(utf8_test utf8_test.cpp LIBS kodaris_core)
+
+# Faults, signals, parallel runs and large inputs through the real binary.
+kodaris_test(kodaris_faults_cli_test kodaris_faults_cli_test.cpp LIBS kodaris_test_support)
+add_dependencies(kodaris_faults_cli_test kodaris)
+kodaris_test(kodaris_large_cli_test kodaris_large_cli_test.cpp LIBS kodaris_test_support LABELS slow)
+add_dependencies(kodaris_large_cli_test kodaris)

@@ -46,7 +46,7 @@ std::vector<DirEntry> findFiles(Drives& drives, std::string_view pattern, std::u
     if (!dos::hasWildcard(namePart)) {
         if (namePart == "." || namePart == "..") {
             if (!root) names.emplace_back(namePart);
-        } else if (auto entry = findEntry(dir->path, namePart)) {
+        } else if (auto entry = drives.findEntry(dir->path, namePart)) {
             names.push_back(*entry);
         }
     } else {

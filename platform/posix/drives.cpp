@@ -71,18 +71,8 @@ bool isDirectory(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-std::optional<std::string> lookUp(const std::string& dir, std::string_view name) {
-    if (name.empty() || name == "." || name == "..") return std::nullopt;
-    if (entryExists(joinPath(dir, name))) return std::string(name);
-    std::unique_ptr<DIR, int (*)(DIR*)> stream(opendir(dir.c_str()), closedir);
-    if (!stream) return std::nullopt;
-    std::optional<std::string> best;
-    while (dirent* entry = readdir(stream.get())) {
-        std::string_view candidate = entry->d_name;
-        if (candidate == "." || candidate == "..") continue;
-        if (equalsIgnoringAsciiCase(candidate, name) && (!best || candidate < *best)) best = std::string(candidate);
-    }
-    return best;
+bool sameTime(const timespec& a, const timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
 }  // namespace
@@ -94,9 +84,49 @@ std::string joinPath(const std::string& dir, std::string_view name) {
     return path;
 }
 
-std::optional<std::string> findEntry(const std::string& dir, std::string_view part) {
+std::optional<std::string> Drives::lookUp(const std::string& dir, std::string_view name) {
+    if (name.empty() || name == "." || name == "..") return std::nullopt;
+    if (entryExists(joinPath(dir, name))) return std::string(name);
+    const Listing* listing = listingOf(dir);
+    if (!listing) return std::nullopt;
+    std::string folded(name);
+    dos::upperAsciiInPlace(folded);
+    const auto it = listing->byFoldedName.find(folded);
+    if (it == listing->byFoldedName.end()) return std::nullopt;
+    return it->second;
+}
+
+// A directory is read once for the look-ups that differ in case, and again
+// only when it has changed since (a run over thousands of names would read it
+// once for every name otherwise).
+const Drives::Listing* Drives::listingOf(const std::string& dir) {
+    struct stat st;
+    if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
+    const auto known = listings_.find(dir);
+    if (known != listings_.end() && sameTime(known->second.changed, st.st_mtim)) return &known->second;
+
+    std::unique_ptr<DIR, int (*)(DIR*)> stream(opendir(dir.c_str()), closedir);
+    if (!stream) return nullptr;
+    Listing listing{st.st_mtim, {}};
+    while (const dirent* entry = readdir(stream.get())) {
+        const std::string_view candidate = entry->d_name;
+        if (candidate == "." || candidate == "..") continue;
+        std::string folded(candidate);
+        dos::upperAsciiInPlace(folded);
+        // Of names that differ only in case, the first in byte order.
+        const auto [it, added] = listing.byFoldedName.emplace(folded, candidate);
+        if (!added && candidate < it->second) it->second = std::string(candidate);
+    }
+    return &(listings_[dir] = std::move(listing));
+}
+
+void Drives::forgetListing(const std::string& dir) {
+    listings_.erase(dir);
+}
+
+std::optional<std::string> Drives::findEntry(const std::string& dir, std::string_view part) {
     if (auto entry = lookUp(dir, part)) return entry;
-    std::string_view shorter = withoutTrailingDot(part);
+    const std::string_view shorter = withoutTrailingDot(part);
     if (shorter.size() != part.size()) return lookUp(dir, shorter);
     return std::nullopt;
 }

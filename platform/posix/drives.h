@@ -3,10 +3,13 @@
 // directories that DOS keeps.
 #pragma once
 
+#include <time.h>
+
 #include <array>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace host::posix {
@@ -33,9 +36,6 @@ struct HostName {
 
 std::string joinPath(const std::string& dir, std::string_view name);
 
-// The entry of `dir` that `part` names: exactly, else differing only in the
-// case of a to z (first in byte order), else the same without one trailing dot.
-std::optional<std::string> findEntry(const std::string& dir, std::string_view part);
 
 // The drive state of one process: the current drive, and the current
 // directory of every other drive. The current drive's directory is the
@@ -52,8 +52,21 @@ public:
     bool changeDirectory(std::string_view name);
     // Is `path` the root of a mapped drive?
     bool isDriveRoot(const std::string& path) const;
+    // The entry of `dir` that `part` names: exactly, else differing only in
+    // the case of a to z (first in byte order), else the same without one
+    // trailing dot.
+    std::optional<std::string> findEntry(const std::string& dir, std::string_view part);
+    // The program itself changed the directory: its names are read afresh.
+    void forgetListing(const std::string& dir);
 
 private:
+    struct Listing {
+        timespec changed;                                   // the directory's time of change when read
+        std::unordered_map<std::string, std::string> byFoldedName;  // upper case to the entry's name
+    };
+
+    std::optional<std::string> lookUp(const std::string& dir, std::string_view name);
+    const Listing* listingOf(const std::string& dir);
     void followWorkingDirectory();
     std::string directoryBelowRoot(int drive, const std::string& path) const;
 
@@ -61,6 +74,7 @@ private:
     int current_;
     std::array<std::string, DRIVE_COUNT> directory_;  // '/'-separated, for drives not current
     std::string knownCwd_;
+    std::unordered_map<std::string, Listing> listings_;
 };
 
 }  // namespace host::posix

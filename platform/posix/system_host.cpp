@@ -115,6 +115,11 @@ public:
     bool changeDirectory(std::string_view name) override { return drives_.changeDirectory(name); }
 
 private:
+    // The names of the directory that holds `path` are read afresh.
+    void changedDirectoryOf(const std::string& path) {
+        const std::size_t slash = path.rfind('/');
+        drives_.forgetListing(slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash));
+    }
     // The host path of an existing entry the name reaches, with its status.
     std::optional<std::string> existing(std::string_view name, struct stat& st);
 
@@ -187,8 +192,9 @@ std::unique_ptr<File> SystemHost::createReadWrite(std::string_view name) {
         // Read-only holds for root too, as on DOS.
         if (S_ISDIR(st.st_mode) || (S_ISREG(st.st_mode) && readOnly(st))) return nullptr;
     }
-    int fd = open(resolved->path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0666);
+    const int fd = open(resolved->path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd < 0) return nullptr;
+    if (!resolved->exists) changedDirectoryOf(resolved->path);
     return std::make_unique<FdFile>(fd);
 }
 
@@ -211,6 +217,8 @@ bool SystemHost::rename(std::string_view from, std::string_view to) {
     auto source = drives_.resolve(from);
     auto target = drives_.resolve(to);
     if (!source || !source->exists || !target || target->exists) return false;
+    changedDirectoryOf(source->path);
+    changedDirectoryOf(target->path);
     return renameWithoutReplacing(source->path, target->path);
 }
 
@@ -218,6 +226,7 @@ bool SystemHost::remove(std::string_view name) {
     struct stat st;
     auto path = existing(name, st);
     if (!path || !S_ISREG(st.st_mode)) return false;
+    changedDirectoryOf(*path);
     return unlink(path->c_str()) == 0;
 }
 
@@ -235,6 +244,7 @@ std::optional<FileId> SystemHost::fileId(std::string_view name) {
 std::unique_ptr<Replacement> SystemHost::createReplacement(std::string_view target) {
     const std::optional<HostName> resolved = drives_.resolve(target);
     if (!resolved) return nullptr;
+    if (!resolved->exists) changedDirectoryOf(resolved->path);
     return makeReplacement(resolved->path, resolved->exists);
 }
 

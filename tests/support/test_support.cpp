@@ -78,6 +78,11 @@ std::string programPath(const std::string& name) {
 void execInChild(const std::string& program, const std::vector<std::string>& args, const std::string& workDir,
                  const std::vector<std::pair<std::string, std::string>>& env) {
     if (!workDir.empty() && chdir(workDir.c_str()) != 0) _exit(126);
+    // The program starts as from a shell: every signal at its default, none blocked.
+    for (int number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) signal(number, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
     for (const auto& [key, value] : env) setenv(key.c_str(), value.c_str(), 1);
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));

@@ -1,0 +1,131 @@
+#include "tests/support/process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <stdexcept>
+
+#include "tests/support/test_support.h"
+
+namespace kt {
+
+Process::Process(const std::string& program, const std::vector<std::string>& args, const ProcessOptions& options) {
+    int inPipe[2] = {-1, -1};
+    int outPipe[2] = {-1, -1};
+    if (pipe(inPipe) != 0 || pipe(outPipe) != 0) throw std::runtime_error("pipe failed");
+    if (options.pipeCapacity > 0) fcntl(outPipe[1], F_SETPIPE_SZ, options.pipeCapacity);
+    pid_ = fork();
+    if (pid_ < 0) throw std::runtime_error("fork failed");
+    if (pid_ == 0) {
+        dup2(inPipe[0], 0);
+        if (!options.outputFile.empty()) {
+            const int fd = open(options.outputFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+            dup2(fd, 1);
+            dup2(fd, 2);
+            close(fd);
+        } else {
+            dup2(outPipe[1], 1);
+            dup2(outPipe[1], 2);
+        }
+        for (int fd : {inPipe[0], inPipe[1], outPipe[0], outPipe[1]}) close(fd);
+        if (options.closeInput) close(0);
+        if (options.closeOutput) {
+            close(1);
+            close(2);
+        }
+        if (options.fileSizeLimit) {
+            const rlimit limit{*options.fileSizeLimit, *options.fileSizeLimit};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        if (options.addressSpaceLimit) {
+            const rlimit limit{*options.addressSpaceLimit, *options.addressSpaceLimit};
+            setrlimit(RLIMIT_AS, &limit);
+        }
+        if (options.ignoreFileSizeSignal) ::signal(SIGXFSZ, SIG_IGN);
+        if (options.user && geteuid() == 0) {
+            if (setgid(*options.user) != 0 || setuid(*options.user) != 0) _exit(126);
+        }
+        execInChild(program, args, options.workDir, options.env);
+    }
+    close(inPipe[0]);
+    close(outPipe[1]);
+    outputFd_ = outPipe[0];
+    // The input is small; the pipe takes it whole.
+    if (!options.input.empty() && write(inPipe[1], options.input.data(), options.input.size()) < 0) {
+        // The program is gone already; its status tells.
+    }
+    close(inPipe[1]);
+}
+
+Process::~Process() {
+    if (!waited_ && pid_ > 0) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    if (outputFd_ >= 0) close(outputFd_);
+}
+
+void Process::signal(int number) const {
+    kill(pid_, number);
+}
+
+void Process::closeOutput() {
+    if (outputFd_ >= 0) close(outputFd_);
+    outputFd_ = -1;
+}
+
+int Process::wait(int timeoutSeconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+    while (outputFd_ >= 0) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            kill(pid_, SIGKILL);
+            break;
+        }
+        pollfd request{outputFd_, POLLIN, 0};
+        if (poll(&request, 1, static_cast<int>(std::min<long long>(left.count(), 1000))) <= 0) continue;
+        char buffer[65536];
+        const ssize_t n = read(outputFd_, buffer, sizeof buffer);
+        if (n <= 0) break;
+        output_.append(buffer, static_cast<std::size_t>(n));
+    }
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    waited_ = true;
+    return status;
+}
+
+bool ProcessResult::exited() const {
+    return WIFEXITED(status);
+}
+
+int ProcessResult::exitCode() const {
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int ProcessResult::signal() const {
+    return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+}
+
+ProcessResult runProcess(const std::string& program, const std::vector<std::string>& args,
+                         const ProcessOptions& options, int timeoutSeconds) {
+    Process process(program, args, options);
+    ProcessResult result;
+    result.status = process.wait(timeoutSeconds);
+    result.output = process.output();
+    return result;
+}
+
+std::optional<uid_t> nobody() {
+    if (const passwd* user = getpwnam("nobody")) return user->pw_uid;
+    return std::nullopt;
+}
+
+}  // namespace kt

@@ -1,0 +1,69 @@
+// The real programs started the way a careful tester starts them: with
+// standard streams closed or sent into files, as another user, under a file
+// size limit, in the background to be signalled, or many at once.
+#pragma once
+
+#include <sys/resource.h>
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kt {
+
+struct ProcessOptions {
+    std::string workDir;                                   // empty: the test's own
+    std::vector<std::pair<std::string, std::string>> env;  // added or replaced
+    std::string input;                                     // on a pipe, then its end
+    bool closeInput = false;                               // descriptor 0 closed instead
+    bool closeOutput = false;                              // descriptors 1 and 2 closed
+    std::string outputFile;                                // descriptors 1 and 2 appended to this file instead
+    std::optional<uid_t> user;                             // run as this user (and group), when root
+    std::optional<rlim_t> fileSizeLimit;                   // RLIMIT_FSIZE in bytes
+    std::optional<rlim_t> addressSpaceLimit;               // RLIMIT_AS in bytes
+    bool ignoreFileSizeSignal = false;                     // SIGXFSZ ignored: writes past the limit fail
+    int pipeCapacity = 0;                                  // of the output pipe, when not 0
+};
+
+// A program running in the background, its output on a pipe the test reads
+// when it wants to (a full pipe stops the program in its next write).
+class Process {
+public:
+    Process(const std::string& program, const std::vector<std::string>& args, const ProcessOptions& options = {});
+    ~Process();
+    Process(const Process&) = delete;
+    Process& operator=(const Process&) = delete;
+
+    pid_t pid() const { return pid_; }
+    void signal(int number) const;
+    // Closes the test's end of the output pipe: the program's next write
+    // gets SIGPIPE.
+    void closeOutput();
+    // Reads the output to its end and waits for the program; the wait status.
+    int wait(int timeoutSeconds = 60);
+    const std::string& output() const { return output_; }
+
+private:
+    pid_t pid_ = -1;
+    int outputFd_ = -1;
+    std::string output_;
+    bool waited_ = false;
+};
+
+struct ProcessResult {
+    int status = 0;  // as waitpid gives it
+    std::string output;
+    bool exited() const;
+    int exitCode() const;  // -1 unless it exited
+    int signal() const;    // 0 unless a signal ended it
+};
+
+ProcessResult runProcess(const std::string& program, const std::vector<std::string>& args,
+                         const ProcessOptions& options = {}, int timeoutSeconds = 60);
+
+// The uid of the user "nobody", when there is one.
+std::optional<uid_t> nobody();
+
+}  // namespace kt
