@@ -149,7 +149,7 @@ void handleExtendedKey(EditState& s, int scanCode) {
 
 }  // namespace
 
-std::string editLine(host::Host& host, std::size_t maxLength, std::string_view defaultText) {
+std::string editLine(host::Console& console, std::size_t maxLength, std::string_view defaultText) {
     EditState s;
     s.maxLength = maxLength;
     s.text = std::string(defaultText.substr(0, maxLength));
@@ -159,13 +159,13 @@ std::string editLine(host::Host& host, std::size_t maxLength, std::string_view d
     std::string field = s.text;
     field.append(emptyCells, EMPTY_CELL);
     field.append(emptyCells, BACKSPACE_CODE);
-    host.write(field);
+    console.write(field);
 
     for (;;) {
-        int key = host.readKey();
+        int key = console.readKey();
         bool extended = false;
         if (key == keys::EXTENDED) {
-            key = host.readKey();
+            key = console.readKey();
             extended = true;
         }
         // No key will come any more: leave as ESC does.
@@ -181,7 +181,7 @@ std::string editLine(host::Host& host, std::size_t maxLength, std::string_view d
         } else {
             typeCharacter(s, static_cast<char>(key));
         }
-        if (!s.screen.empty()) host.write(s.screen);
+        if (!s.screen.empty()) console.write(s.screen);
     }
 }
 

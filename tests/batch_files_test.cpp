@@ -7,7 +7,7 @@
 #include <ostream>
 #include <string>
 
-#include "installer/installer.h"
+#include "installer/batch_files.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -48,7 +48,7 @@ TEST_P(BackupTest, KeepsEarlierBackup) {
     prepare(dir);
     kt::ScopedWorkingDirectory cwd(dir.path());
     kt::ScriptedHost host;
-    ugradik::backupBatchFile(host, "COMP.BAT", "COMP.OLD");
+    ugradik::backupBatchFile(host, ugradik::COMP_BAT);
     EXPECT_EQ(filesIn(dir), GetParam().after);
     EXPECT_EQ(host.output, "");
 }
@@ -70,7 +70,7 @@ TEST_P(RestoreTest, PutsBackupBack) {
     prepare(dir);
     kt::ScopedWorkingDirectory cwd(dir.path());
     kt::ScriptedHost host;
-    ugradik::restoreBatchFile(host, "COMP.BAT", "COMP.OLD");
+    ugradik::restoreBatchFile(host, ugradik::COMP_BAT);
     EXPECT_EQ(filesIn(dir), GetParam().after);
 }
 
@@ -88,18 +88,9 @@ INSTANTIATE_TEST_SUITE_P(
                     StepCase{"MissingBatchFileLeavesBackup", {{"COMP.OLD", "theirs"}}, {}, {{"COMP.OLD", "theirs"}}}),
     [](const testing::TestParamInfo<StepCase>& info) { return std::string(info.param.name); });
 
-TEST(WriteConverterCall, PathBlankLetterWithoutLineEnd) {
-    kt::TempDir dir;
-    kt::ScopedWorkingDirectory cwd(dir.path());
-    kt::ScriptedHost host;
-    ugradik::InstallerContext context;
-    context.converterPath = "/opt/kodaris dir/kodaris";
-    auto batch = host.createText("COMP.BAT");
-    ASSERT_TRUE(batch);
-    EXPECT_TRUE(ugradik::writeConverterCall(*batch, context, 'l'));
-    EXPECT_TRUE(batch->write("c /da!\n"));
-    EXPECT_TRUE(batch->close());
-    EXPECT_EQ(dir.read("COMP.BAT"), "/opt/kodaris dir/kodaris lc /da!\r\n");
+// The host path is written as it is, blanks and all.
+TEST(ConverterCall, PathBlankLetter) {
+    EXPECT_EQ(ugradik::converterCall("/opt/kodaris dir/kodaris", 'l'), "/opt/kodaris dir/kodaris l");
 }
 
 TEST(AdaptCommand, CutsAndAppendsArguments) {

@@ -8,7 +8,7 @@
 #include <ostream>
 #include <string>
 
-#include "installer/installer.h"
+#include "installer/directory_prompt.h"
 #include "tests/support/test_support.h"
 
 namespace fs = std::filesystem;

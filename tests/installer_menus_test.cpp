@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "installer/installer.h"
+#include "installer/bluewave.h"
+#include "installer/menus.h"
 #include "installer/messages.h"
+#include "installer/slmr_olx.h"
 #include "tests/support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -261,10 +263,10 @@ TEST(ChooseStandard, KeysGiveConverterLetters) {
         {"", std::nullopt, "6"},
     };
     for (const auto& c : cases) {
-        for (auto reader : {ugradik::MailReader::SLMR_OLX, ugradik::MailReader::BLUEWAVE}) {
+        for (const ugradik::MailReader* reader : {&ugradik::SLMR_OLX, &ugradik::BLUEWAVE}) {
             kt::ScriptedHost host(c.keys);
-            EXPECT_EQ(ugradik::chooseStandard(host, reader), c.letter) << c.keys;
-            const std::string& intro = reader == ugradik::MailReader::BLUEWAVE ? BLUEWAVE_INTRO : SLMR_OLX_INTRO;
+            EXPECT_EQ(ugradik::chooseStandard(host, *reader), c.letter) << c.keys;
+            const std::string& intro = reader == &ugradik::BLUEWAVE ? BLUEWAVE_INTRO : SLMR_OLX_INTRO;
             EXPECT_EQ(host.output, intro + STANDARD_MENU + c.echoAndAfter);
             EXPECT_EQ(host.clearScreens, 1);
         }

@@ -8,7 +8,7 @@
 #include <map>
 #include <string>
 
-#include "installer/installer.h"
+#include "installer/menus.h"
 #include "tests/support/test_support.h"
 
 namespace fs = std::filesystem;
