@@ -1,5 +1,7 @@
 // The batch-file steps the mail-reader flows share, on real files in a
 // temporary current directory.
+#include "installer/batch_files.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -7,10 +9,12 @@
 #include <ostream>
 #include <string>
 
-#include "installer/batch_files.h"
+#include "tests/support/expected_texts.h"
 #include "tests/support/test_support.h"
 
 namespace {
+
+using kt::PrintTo;
 
 using Files = std::map<std::string, std::string>;
 
@@ -26,11 +30,6 @@ struct StepCase {
     std::vector<std::string> readOnly;
     Files after;
 };
-
-// Rows show by name in test listings.
-void PrintTo(const StepCase& row, std::ostream* out) {
-    *out << row.name;
-}
 
 class BatchStepTest : public testing::TestWithParam<StepCase> {
 protected:
