@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include "installer/menus.h"
+
 namespace ugradik {
 
 std::string converterCall(std::string_view converterPath, char letter) {
@@ -28,43 +30,46 @@ std::string adaptCommand(std::string_view savedCommand, std::size_t cut) {
     return adapted;
 }
 
-void backupBatchFile(host::Files& files, const BatchFile& batch) {
-    if (files.exists(batch.name)) files.rename(batch.name, batch.backup);
+BatchInstall planBatchInstall(host::Host& host, UndoJournal& journal, const BatchFile& batch) {
+    BatchInstall plan{storedName(host, batch.name)};
+    if (!host.exists(batch.name)) {
+        journal.creates(std::string(batch.name));
+    } else if (!host.exists(batch.backup)) {
+        plan.keepAsBackup = true;
+        journal.renames(plan.name, std::string(batch.backup));
+        journal.creates(std::string(batch.name));
+    } else if (host.isWritableFile(batch.name) && !journal.overwrites(plan.name)) {
+        // One that cannot be written is left as it is: creating it fails.
+        failRun(host, msg::cannotRead(batch.name));
+    }
+    return plan;
 }
 
-void restoreBatchFile(host::Files& files, const BatchFile& batch) {
-    if (!files.isWritableFile(batch.name)) return;
-    files.remove(batch.name);
-    files.rename(batch.backup, batch.name);
-}
-
-void installBatchFile(host::Host& host, UndoJournal& journal, const BatchFile& batch, std::string_view text) {
-    const std::string oldName = storedName(host, batch.name);
-    const bool batchExisted = host.exists(batch.name);
-    const bool backupExisted = host.exists(batch.backup);
-    backupBatchFile(host, batch);
-    if (batchExisted && !backupExisted && !host.exists(batch.name) && host.exists(batch.backup)) {
-        journal.renamed(oldName, std::string(batch.backup));
-    }
-
-    // With the backup name taken, the batch file that is there now gets
-    // overwritten: keep its bytes so that a failure can give them back.
-    std::optional<std::string> previous;
-    const bool overwriting = host.exists(batch.name);
-    if (overwriting) {
-        if (auto file = host.openRead(batch.name)) previous = host::readWhole(*file);
-    }
-
+void installBatchFile(host::Host& host, UndoJournal& journal, const BatchFile& batch, const BatchInstall& plan,
+                      std::string_view text) {
+    // The journal has no bytes of a batch file it expected to move aside,
+    // so one that stays where it is must not be overwritten.
+    if (plan.keepAsBackup && !host.rename(plan.name, batch.backup)) journal.fail(host, batch.cannotCreate);
     auto writer = host.createText(batch.name);
     if (!writer) journal.fail(host, batch.cannotCreate);
-    if (!overwriting) {
-        journal.created(std::string(batch.name));
-    } else if (previous) {
-        journal.overwritten(storedName(host, batch.name), std::move(*previous));
-    }
     bool written = writer->write(text);
     written = writer->close() && written;
     if (!written) journal.fail(host, batch.cannotWrite);
+}
+
+std::optional<BatchRestore> planBatchRestore(host::Host& host, UndoJournal& journal, const BatchFile& batch) {
+    BatchRestore plan{storedName(host, batch.name)};
+    if (!host.isWritableFile(batch.name)) return plan;
+    plan.restore = true;
+    if (!journal.deletes(plan.name)) return std::nullopt;
+    if (host.exists(batch.backup)) journal.renames(storedName(host, batch.backup), std::string(batch.name));
+    return plan;
+}
+
+void restoreBatchFile(host::Files& files, const BatchFile& batch, const BatchRestore& plan) {
+    if (!plan.restore) return;
+    files.remove(plan.name);
+    files.rename(batch.backup, batch.name);
 }
 
 }  // namespace ugradik

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -37,18 +38,38 @@ std::string archiverLine(std::string_view archiver, std::string_view command);
 // and a line end.
 std::string adaptCommand(std::string_view savedCommand, std::size_t cut);
 
-// Keeps an existing batch file under its backup name, unless that name is
-// taken: an older backup is never overwritten.
-void backupBatchFile(host::Files& files, const BatchFile& batch);
+// What installing one batch file will do, decided before anything changes.
+struct BatchInstall {
+    std::string name;           // the batch file there now, as it stands
+    bool keepAsBackup = false;  // it goes by its backup name first
+};
 
-// Puts the backup back in place of the batch file. Without a backup the batch
-// file is simply gone afterwards; a read-only one is left alone.
-void restoreBatchFile(host::Files& files, const BatchFile& batch);
+// Plans the install of one batch file and records it in `journal`: an
+// existing batch file is kept under its backup name, unless that name is
+// taken (an older backup is never overwritten); then the batch file there is
+// overwritten, its bytes kept in the journal. A batch file whose bytes cannot
+// be read ends the installer before anything is changed.
+BatchInstall planBatchInstall(host::Host& host, UndoJournal& journal, const BatchFile& batch);
 
-// Keeps the batch file there now (see backupBatchFile), then writes `text`
-// in its place, every line end as CR LF. Every change is recorded in
-// `journal`; a failure undoes the install and ends the installer with its
-// message.
-void installBatchFile(host::Host& host, UndoJournal& journal, const BatchFile& batch, std::string_view text);
+// Carries the plan out: the old batch file aside, then `text` in its place,
+// every line end as CR LF. A failure rolls the flow back and ends the
+// installer with its message.
+void installBatchFile(host::Host& host, UndoJournal& journal, const BatchFile& batch, const BatchInstall& plan,
+                      std::string_view text);
+
+// What giving a batch file's backup back will do: a batch file there as a
+// writable file goes, and its backup, if any, takes its name; a missing or
+// read-only one is left alone.
+struct BatchRestore {
+    std::string name;  // the batch file there now, as it stands
+    bool restore = false;
+};
+
+// None when the batch file's bytes cannot be read, so that the journal could
+// not give it back.
+std::optional<BatchRestore> planBatchRestore(host::Host& host, UndoJournal& journal, const BatchFile& batch);
+
+// Without a backup the batch file is simply gone afterwards.
+void restoreBatchFile(host::Files& files, const BatchFile& batch, const BatchRestore& plan);
 
 }  // namespace ugradik

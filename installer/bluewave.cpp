@@ -174,8 +174,7 @@ FlowEnd installBlueWave(host::Host& host, const InstallerContext& context) {
     const std::string configName = storedName(host, layout.configName);
 
     UndoJournal journal(host);
-    if (!host.rename(configName, layout.backupName)) failRun(host, layout.cannotRename);
-    journal.renamed(configName, std::string(layout.backupName));
+    const InstallPlan plan = beginInstall(host, journal, configName, layout.backupName, layout.cannotRename);
 
     auto in = host.openRead(layout.backupName);
     if (!in) journal.fail(host, layout.cannotOpenBackup);
@@ -184,7 +183,6 @@ FlowEnd installBlueWave(host::Host& host, const InstallerContext& context) {
         in->close();
         journal.fail(host, layout.cannotCreate);
     }
-    journal.created(configName);
 
     // The first 2420 bytes are the image the fields live in; whatever follows
     // them is copied as it is.
@@ -212,7 +210,7 @@ FlowEnd installBlueWave(host::Host& host, const InstallerContext& context) {
     if (!written) journal.fail(host, layout.cannotWrite);
 
     const std::string call = converterCall(context.converterPath, *letter);
-    return finishInstall(host, journal, blueWaveCompBat(call, patch.saved),
+    return finishInstall(host, journal, plan, blueWaveCompBat(call, patch.saved),
                          blueWaveDecompBat(call, patch.saved, layout), msg::BLUEWAVE_INSTALLED);
 }
 

@@ -2,6 +2,8 @@
 
 #include "installer/line_editor.h"
 #include "installer/menus.h"
+#include "installer/messages.h"
+#include "installer/undo_journal.h"
 #include "platform/dos_names.h"
 
 namespace ugradik {
@@ -35,6 +37,17 @@ std::optional<std::string> promptDirectory(host::Host& host, std::string_view pr
         host.write('\n');
 
         if (!host.changeDirectory(entry)) continue;
+        // A directory left half-changed by a flow that was cut off is put
+        // back first; one that cannot be is not worked on at all.
+        switch (recoverInterruptedFlow(host)) {
+            case Recovery::NONE:
+                break;
+            case Recovery::ROLLED_BACK:
+                writeLine(host, msg::ROLLED_BACK);
+                break;
+            case Recovery::FAILED:
+                failRun(host, msg::CANNOT_ROLL_BACK);
+        }
         if (!host.isWritableFile(configA) && !host.isWritableFile(configB)) continue;
         return entry;
     }

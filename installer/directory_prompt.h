@@ -14,7 +14,8 @@ namespace ugradik {
 // asked again, without a word, until the entry can be made current and holds
 // `configA` or `configB` as a writable file; then the current drive and
 // directory are those of the entry, and an entry naming a drive comes back in
-// capitals.
+// capitals. A directory holding the journal of a flow that was cut off is
+// rolled back first, with a message; when that fails, the installer ends.
 std::optional<std::string> promptDirectory(host::Host& host, std::string_view prompt, std::string_view defaultText,
                                            std::string_view configA, std::string_view configB);
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "installer/batch_files.h"
 #include "installer/menus.h"
 #include "installer/undo_journal.h"
 #include "platform/host.h"
@@ -42,8 +43,22 @@ std::optional<std::string> promptReaderDirectory(host::Host& host, const MailRea
 // Gives back the configuration and the batch files that an install kept.
 FlowEnd removeFromMailReader(host::Host& host, const MailReader& reader);
 
-// The end of both installs: the batch files, then the success text.
-FlowEnd finishInstall(host::Host& host, UndoJournal& journal, std::string_view compText, std::string_view decompText,
-                      std::string_view installed);
+// The batch files' part of an install.
+struct InstallPlan {
+    BatchInstall comp;
+    BatchInstall decomp;
+};
+
+// The start of both installs: the configuration `configName` is to go by
+// `backupName` and be written anew, and both batch files are to be written.
+// All of it is journalled, and then the configuration renamed. A backup name
+// already taken ends the installer with `cannotRename`, changing nothing.
+InstallPlan beginInstall(host::Host& host, UndoJournal& journal, const std::string& configName,
+                         std::string_view backupName, std::string_view cannotRename);
+
+// The end of both installs: the batch files, the journal removed, then the
+// success text.
+FlowEnd finishInstall(host::Host& host, UndoJournal& journal, const InstallPlan& plan, std::string_view compText,
+                      std::string_view decompText, std::string_view installed);
 
 }  // namespace ugradik

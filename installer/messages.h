@@ -3,6 +3,7 @@
 // is an empty line of its own.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace ugradik::msg {
@@ -70,6 +71,15 @@ inline constexpr std::string_view BLUEWAVE_REMOVAL_PROMPT = "U kojem direktoriju
 inline constexpr std::string_view SLMR_OLX_DEFAULT_DIRECTORY = "C:\\OLX";
 inline constexpr std::string_view BLUEWAVE_DEFAULT_DIRECTORY = "C:\\BW";
 
+// An install or removal in a directory where the last one was cut off
+// first puts the directory back as it was before that one.
+inline constexpr std::string_view ROLLED_BACK =
+    "*** Prethodna instalacija je prekinuta: direktorij je vracen u prijasnje stanje. ***";
+inline constexpr std::string_view CANNOT_ROLL_BACK =
+    "*** Prethodna instalacija je prekinuta, a direktorij se ne moze vratiti u prijasnje stanje! ***";
+// The journal of an install or removal, written before it changes anything.
+inline constexpr std::string_view CANNOT_CREATE_JOURNAL = "*** Ne mogu kreirati datoteku UGRADIK.JNL! ***";
+
 // Ends of the flows.
 inline constexpr std::string_view SLMR_OLX_INSTALLED =
     "Konfiguriranje SLMR/OLX-a za rad sa Kodarisom uspjesno zavrseno!";
@@ -120,5 +130,11 @@ inline constexpr std::string_view CANNOT_CREATE_COMP = "*** Ne mogu kreirati dat
 inline constexpr std::string_view CANNOT_CREATE_DECOMP = "*** Ne mogu kreirati datoteku DECOMP.BAT! ***";
 inline constexpr std::string_view CANNOT_WRITE_COMP = "*** Greska pri pisanju u COMP.BAT ***";
 inline constexpr std::string_view CANNOT_WRITE_DECOMP = "*** Greska pri pisanju u DECOMP.BAT ***";
+
+// A file an install would overwrite, or a removal delete, whose bytes cannot
+// be read, so that the journal could not give them back.
+inline std::string cannotRead(std::string_view name) {
+    return "*** Greska pri citanju " + std::string(name) + " ***";
+}
 
 }  // namespace ugradik::msg

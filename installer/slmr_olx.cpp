@@ -135,8 +135,7 @@ FlowEnd installSlmrOlx(host::Host& host, const InstallerContext& context) {
     const std::string configName = storedName(host, kind.name);
 
     UndoJournal journal(host);
-    if (!host.rename(configName, CONFIG_OLD)) failRun(host, kind.cannotRename);
-    journal.renamed(configName, std::string(CONFIG_OLD));
+    const InstallPlan plan = beginInstall(host, journal, configName, CONFIG_OLD, kind.cannotRename);
 
     auto reader = host.openTextRead(CONFIG_OLD);
     if (!reader) journal.fail(host, msg::CANNOT_OPEN_CONFIG_OLD);
@@ -145,7 +144,6 @@ FlowEnd installSlmrOlx(host::Host& host, const InstallerContext& context) {
         reader->close();
         journal.fail(host, kind.cannotCreate);
     }
-    journal.created(configName);
 
     std::string oldText;
     for (int byte; (byte = reader->nextByte()) >= 0;) oldText += static_cast<char>(byte);
@@ -161,7 +159,7 @@ FlowEnd installSlmrOlx(host::Host& host, const InstallerContext& context) {
     if (!written) journal.fail(host, kind.cannotWrite);
 
     const std::string call = converterCall(context.converterPath, *letter);
-    return finishInstall(host, journal, slmrCompBat(call, config), slmrDecompBat(call, config),
+    return finishInstall(host, journal, plan, slmrCompBat(call, config), slmrDecompBat(call, config),
                          msg::SLMR_OLX_INSTALLED);
 }
 

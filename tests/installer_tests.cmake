@@ -7,6 +7,7 @@ kodaris_test(directory_prompt_test directory_prompt_test.cpp LIBS ugradik_core k
 kodaris_test(batch_files_test batch_files_test.cpp LIBS ugradik_core kodaris_test_support)
 kodaris_test(slmr_olx_test slmr_olx_test.cpp LIBS ugradik_core kodaris_test_support)
 kodaris_test(bluewave_test bluewave_test.cpp LIBS ugradik_core kodaris_test_support)
+kodaris_test(undo_journal_test undo_journal_test.cpp LIBS ugradik_core kodaris_test_support)
 
 kodaris_test(installer_menus_run_test installer_menus_run_test.cpp LIBS ugradik_core kodaris_test_support)
 kodaris_test(mail_reader_flows_run_test mail_reader_flows_run_test.cpp LIBS ugradik_core kodaris_test_support)

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "installer/menus.h"
+#include "installer/undo_journal.h"
 #include "tests/mail_reader_fixtures.h"
 #include "tests/support/test_support.h"
 
@@ -385,6 +386,66 @@ TEST_F(MailReaderFlows, BlueWaveRemovalWithoutABackupSaysSo) {
     ASSERT_EQ(remove('4'), 0) << output;
     EXPECT_NE(output.find("*** Nemoguce izvrsiti deinstalaciju Kodarisa. ***\n"), std::string::npos);
     EXPECT_EQ(snapshot(mail), before);
+}
+
+// ---- Interrupted flows ----------------------------------------------------
+
+// Without its journal a flow changes nothing: installs end with code 1,
+// removals go back to the menu.
+TEST_F(MailReaderFlows, FlowWhoseJournalCannotBeWrittenChangesNothing) {
+    struct Row {
+        const char* name;
+        std::map<std::string, std::string> files;
+        std::string keys;
+        int code;
+    };
+    const std::string bw = blueWaveConfig(BW_DOS, 2420);
+    const Row rows[] = {
+        {"SLMR install", {{"CONFIG.MR", CONFIG_MR}, {"COMP.BAT", "mine"}}, "12" + directoryKeys("C:\\MAIL"), 1},
+        {"SLMR removal",
+         {{"CONFIG.MR", "ours"}, {"CONFIG.OLD", CONFIG_MR}, {"COMP.BAT", "ours"}, {"COMP.OLD", "mine"}},
+         "2" + directoryKeys("C:\\MAIL") + " 5",
+         0},
+        {"BlueWave install", {{"BWAVEDOS.CFG", bw}, {"COMP.BAT", "mine"}}, "32" + directoryKeys("C:\\MAIL"), 1},
+        {"BlueWave removal",
+         {{"BWAVEDOS.CFG", "ours"}, {"BWAVEDOS.OLD", bw}, {"COMP.BAT", "ours"}},
+         "4" + directoryKeys("C:\\MAIL") + " 5",
+         0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (const auto& entry : fs::directory_iterator(mail)) fs::remove_all(entry.path());
+        for (const auto& [name, bytes] : row.files) put(name, bytes);
+        const Snapshot before = snapshot(mail);
+        kt::ScopedWorkingDirectory here("/");
+        FailingHost host(row.keys, "C=" + drive.path() + ";D=/");
+        host.programPath = drive.file("ugradik");
+        host.failCreate = "UGRADIK.JNL";
+        EXPECT_EQ(ugradik::runInstaller(host), row.code);
+        EXPECT_NE(host.output.find("*** Ne mogu kreirati datoteku UGRADIK.JNL! ***\n"), std::string::npos)
+            << host.output;
+        EXPECT_EQ(snapshot(mail), before);
+    }
+}
+
+// An install cut off with the configuration under its backup name: the
+// directory holds neither configuration, yet the next flow there finds it,
+// puts it back as it was, and goes on.
+TEST_F(MailReaderFlows, InterruptedInstallIsRolledBackByTheNextFlow) {
+    put("CONFIG.OLD", CONFIG_MR);
+    put("COMP.OLD", "mine\r\n");
+    put("COMP.BAT", "@echo off\r\n");
+    put("UGRADIK.JNL", ugradik::encodeJournal({{ugradik::StepKind::RENAME, "CONFIG.MR", "CONFIG.OLD"},
+                                               {ugradik::StepKind::CREATE, "CONFIG.MR", ""},
+                                               {ugradik::StepKind::RENAME, "COMP.BAT", "COMP.OLD"},
+                                               {ugradik::StepKind::CREATE, "COMP.BAT", ""},
+                                               {ugradik::StepKind::CREATE, "DECOMP.BAT", ""}}));
+    ASSERT_EQ(remove('2'), 0) << output;
+    EXPECT_NE(output.find("*** Prethodna instalacija je prekinuta: direktorij je vracen u prijasnje stanje. ***\n"
+                          "*** Nemoguce izvrsiti deinstalaciju Kodarisa. ***\n"),
+              std::string::npos)
+        << output;
+    EXPECT_EQ(snapshot(mail), (Snapshot{{"CONFIG.MR", {CONFIG_MR, false}}, {"COMP.BAT", {"mine\r\n", false}}}));
 }
 
 }  // namespace
