@@ -85,8 +85,8 @@ const BlueWaveLayout BLUEWAVE_200 = {
 };
 
 void makeCommandField(std::span<unsigned char> field, std::string_view entry, std::string_view fieldTemplate) {
-    std::string text = std::string(entry) + std::string(fieldTemplate);
-    std::size_t length = text.size();
+    const std::string text = std::string(entry) + std::string(fieldTemplate);
+    const std::size_t length = text.size();
     for (std::size_t i = 0; i < length && i < field.size(); ++i) field[i] = static_cast<unsigned char>(text[i]);
     if (length < field.size()) field[length] = 0;
     // The fill runs from L + 1 to 69 - L, so a longer text gets fewer blanks.
