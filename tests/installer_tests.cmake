@@ -18,3 +18,6 @@ kodaris_test(mail_reader_flows_cli_test mail_reader_flows_cli_test.cpp LIBS koda
 add_dependencies(mail_reader_flows_cli_test ugradik)
 kodaris_test(installer_pty_test installer_pty_test.cpp LIBS kodaris_test_support)
 add_dependencies(installer_pty_test ugradik)
+# Every point of every install and removal killed under strace.
+kodaris_test(interrupted_flows_cli_test interrupted_flows_cli_test.cpp LIBS ugradik_core kodaris_test_support)
+add_dependencies(interrupted_flows_cli_test ugradik)
