@@ -1,47 +1,18 @@
-// Installing the converter into BlueWave and removing it again.
+// BlueWave: the command fields patched, the batch files built from the old
+// commands, and the install.
 #include "installer/bluewave.h"
 
 #include <algorithm>
 
-#include "installer/install_undo.h"
-#include "installer/installer.h"
+#include "installer/batch_files.h"
+#include "installer/messages.h"
+#include "installer/undo_journal.h"
 
 namespace ugradik {
 namespace {
 
-constexpr std::string_view INSTALL_PROMPT = "U kojem direktoriju se nalazi BlueWave? (ESC za prekid)";
-constexpr std::string_view REMOVE_PROMPT = "U kojem direktoriju se nalazi BW? (ESC za prekid)";
-constexpr std::string_view DEFAULT_DIRECTORY = "C:\\BW";
 constexpr std::string_view CONFIG_DOS = "BWAVEDOS.CFG";
 constexpr std::string_view CONFIG_200 = "BWAVE200.CFG";
-constexpr std::string_view BACKUP_DOS = "BWAVEDOS.OLD";
-constexpr std::string_view BACKUP_200 = "BWAVE200.OLD";
-
-constexpr std::string_view INSTALLED = "Instalacija Kodarisa u BlueWave uspjesno zavrsena!";
-constexpr std::string_view REMOVAL_INTRO = "Ovaj postupak ce maknuti Kodaris iz BW-a.\n";
-constexpr std::string_view REMOVED = "Deinstalacija Kodarisa iz BW-a uspjesno zavrsena!";
-constexpr std::string_view NO_BACKUP = "*** Nemoguce izvrsiti deinstalaciju Kodarisa. ***";
-
-constexpr std::string_view CANNOT_RENAME_DOS = "*** Ne mogu preimenovati datoteku BWAVEDOS.CFG u BWAVEDOS.OLD! ***";
-constexpr std::string_view CANNOT_RENAME_200 = "*** Ne mogu preimenovati datoteku BWAVE200.CFG u BWAVE200.OLD! ***";
-constexpr std::string_view CANNOT_OPEN_BACKUP_DOS = "*** Ne mogu otvoriti BWAVEDOS.OLD ***";
-constexpr std::string_view CANNOT_OPEN_BACKUP_200 = "*** Ne mogu otvoriti BWAVE200.OLD ***";
-constexpr std::string_view CANNOT_CREATE_DOS = "*** Ne mogu otvoriti BWAVEDOS.CFG ***";
-constexpr std::string_view CANNOT_CREATE_200 = "*** Ne mogu otvoriti BWAVE200.CFG ***";
-constexpr std::string_view CANNOT_READ_DOS = "*** Greska pri citanju BWAVEDOS.OLD ***";
-constexpr std::string_view CANNOT_READ_200 = "*** Greska pri citanju BWAVE200.OLD ***";
-constexpr std::string_view CANNOT_WRITE_DOS = "*** Greska pri pisanju u BWAVEDOS.CFG ***";
-constexpr std::string_view CANNOT_WRITE_200 = "*** Greska pri pisanju u BWAVE200.CFG ***";
-// Refusals before anything is changed: fields the file does not have, and an
-// entry that would run into the next field.
-constexpr std::string_view TOO_SHORT_DOS = "*** Datoteka BWAVEDOS.CFG je prekratka za BlueWave konfiguraciju! ***";
-constexpr std::string_view TOO_SHORT_200 = "*** Datoteka BWAVE200.CFG je prekratka za BlueWave konfiguraciju! ***";
-constexpr std::string_view ENTRY_TOO_LONG_DOS =
-    "*** Ime direktorija je predugo za BWAVEDOS.CFG: najvise 28 znakova! ***";
-constexpr std::string_view ENTRY_TOO_LONG_200 =
-    "*** Ime direktorija je predugo za BWAVE200.CFG: najvise 49 znakova! ***";
-
-constexpr std::string_view NOTHING_TO_RUN = "REM Eh, tu nema nista\n";
 
 constexpr std::array<std::string_view, BLUEWAVE_ARCHIVERS> ARCHIVERS = {"ZIP", "ARC", "LZH", "PAK", "ARJ", "EXT"};
 constexpr std::array<std::string_view, BLUEWAVE_ARCHIVERS> PACKER_TEMPLATES = {
@@ -66,68 +37,56 @@ std::string ifLines(const BlueWaveCommands& saved, std::size_t first) {
     return text;
 }
 
-// Reads until `size` bytes are in or the file ends; -1 on a failure.
-long readFully(host::File& file, char* buffer, std::size_t size) {
-    std::size_t total = 0;
-    while (total < size) {
-        long got = file.read(buffer + total, size - total);
-        if (got < 0) return -1;
-        if (got == 0) break;
-        total += static_cast<std::size_t>(got);
+// The backups decide, the DOS kind first, whichever configuration is there
+// now.
+std::optional<ConfigRestore> findBackup(host::Host& host) {
+    for (const BlueWaveLayout* layout : {&BLUEWAVE_DOS, &BLUEWAVE_200}) {
+        if (host.isWritableFile(layout->backupName)) {
+            return ConfigRestore{layout->backupName, storedName(host, layout->configName)};
+        }
     }
-    return static_cast<long>(total);
-}
-
-// A short write counts as a failure, so a full disk never passes unnoticed.
-bool writeFully(host::File& file, std::string_view bytes) {
-    std::size_t total = 0;
-    while (total < bytes.size()) {
-        long put = file.write(bytes.data() + total, bytes.size() - total);
-        if (put <= 0) return false;
-        total += static_cast<std::size_t>(put);
-    }
-    return true;
+    return std::nullopt;
 }
 
 }  // namespace
 
 const BlueWaveLayout BLUEWAVE_DOS = {
     .configName = CONFIG_DOS,
-    .backupName = BACKUP_DOS,
+    .backupName = "BWAVEDOS.OLD",
     .packerOffset = 288,
     .unpackerOffset = 638,
     .fieldStride = 50,
     .longestCommand = 44,
     .lastMask = "%3*.MSG",
-    .cannotRename = CANNOT_RENAME_DOS,
-    .cannotOpenBackup = CANNOT_OPEN_BACKUP_DOS,
-    .cannotCreate = CANNOT_CREATE_DOS,
-    .cannotRead = CANNOT_READ_DOS,
-    .cannotWrite = CANNOT_WRITE_DOS,
-    .tooShort = TOO_SHORT_DOS,
-    .entryTooLong = ENTRY_TOO_LONG_DOS,
+    .cannotRename = msg::CANNOT_RENAME_DOS,
+    .cannotOpenBackup = msg::CANNOT_OPEN_BACKUP_DOS,
+    .cannotCreate = msg::CANNOT_CREATE_DOS,
+    .cannotRead = msg::CANNOT_READ_DOS,
+    .cannotWrite = msg::CANNOT_WRITE_DOS,
+    .tooShort = msg::TOO_SHORT_DOS,
+    .entryTooLong = msg::ENTRY_TOO_LONG_DOS,
 };
 
 const BlueWaveLayout BLUEWAVE_200 = {
     .configName = CONFIG_200,
-    .backupName = BACKUP_200,
+    .backupName = "BWAVE200.OLD",
     .packerOffset = 205,
     .unpackerOffset = 702,
     .fieldStride = 71,
     .longestCommand = 70,
     .lastMask = "%3*.*",
-    .cannotRename = CANNOT_RENAME_200,
-    .cannotOpenBackup = CANNOT_OPEN_BACKUP_200,
-    .cannotCreate = CANNOT_CREATE_200,
-    .cannotRead = CANNOT_READ_200,
-    .cannotWrite = CANNOT_WRITE_200,
-    .tooShort = TOO_SHORT_200,
-    .entryTooLong = ENTRY_TOO_LONG_200,
+    .cannotRename = msg::CANNOT_RENAME_200,
+    .cannotOpenBackup = msg::CANNOT_OPEN_BACKUP_200,
+    .cannotCreate = msg::CANNOT_CREATE_200,
+    .cannotRead = msg::CANNOT_READ_200,
+    .cannotWrite = msg::CANNOT_WRITE_200,
+    .tooShort = msg::TOO_SHORT_200,
+    .entryTooLong = msg::ENTRY_TOO_LONG_200,
 };
 
 void makeCommandField(std::span<unsigned char> field, std::string_view entry, std::string_view fieldTemplate) {
-    std::string text = std::string(entry) + std::string(fieldTemplate);
-    std::size_t length = text.size();
+    const std::string text = std::string(entry) + std::string(fieldTemplate);
+    const std::size_t length = text.size();
     for (std::size_t i = 0; i < length && i < field.size(); ++i) field[i] = static_cast<unsigned char>(text[i]);
     if (length < field.size()) field[length] = 0;
     // The fill runs from L + 1 to 69 - L, so a longer text gets fewer blanks.
@@ -191,94 +150,68 @@ std::string blueWaveDecompBat(std::string_view converterCall, const BlueWaveComm
     return text;
 }
 
+const MailReader BLUEWAVE = {
+    .introFirst = msg::INTRO_BLUEWAVE_FIRST,
+    .introFifth = msg::INTRO_BLUEWAVE_FIFTH,
+    .installPrompt = msg::BLUEWAVE_INSTALL_PROMPT,
+    .removalPrompt = msg::BLUEWAVE_REMOVAL_PROMPT,
+    .defaultDirectory = msg::BLUEWAVE_DEFAULT_DIRECTORY,
+    .configA = CONFIG_DOS,
+    .configB = CONFIG_200,
+    .removalIntro = msg::BLUEWAVE_REMOVAL_INTRO,
+    .removed = msg::BLUEWAVE_REMOVED,
+    .findBackup = findBackup,
+};
+
 FlowEnd installBlueWave(host::Host& host, const InstallerContext& context) {
-    std::optional<char> letter = chooseStandard(host, MailReader::BLUEWAVE);
+    const std::optional<char> letter = chooseStandard(host, BLUEWAVE);
     if (!letter) return FlowEnd::BACK_TO_MENU;
-    std::optional<std::string> entry = promptDirectory(host, INSTALL_PROMPT, DEFAULT_DIRECTORY, CONFIG_DOS, CONFIG_200);
+    const std::optional<std::string> entry = promptReaderDirectory(host, BLUEWAVE, BLUEWAVE.installPrompt);
     if (!entry) return FlowEnd::RETURNED;
 
     const BlueWaveLayout& layout = host.isWritableFile(CONFIG_DOS) ? BLUEWAVE_DOS : BLUEWAVE_200;
-    if (entry->size() > layout.longestEntry()) refuseInstall(host, layout.entryTooLong);
-    std::string configName = storedName(host, layout.configName);
+    if (entry->size() > layout.longestEntry()) failRun(host, layout.entryTooLong);
+    const std::string configName = storedName(host, layout.configName);
 
-    InstallUndo undo(host);
-    if (!host.rename(configName, layout.backupName)) refuseInstall(host, layout.cannotRename);
-    undo.renamed(configName, std::string(layout.backupName));
+    UndoJournal journal(host);
+    const InstallPlan plan = beginInstall(host, journal, configName, layout.backupName, layout.cannotRename);
 
     auto in = host.openRead(layout.backupName);
-    if (!in) undo.fail(layout.cannotOpenBackup);
+    if (!in) journal.fail(host, layout.cannotOpenBackup);
     auto out = host.createReadWrite(configName);
     if (!out) {
         in->close();
-        undo.fail(layout.cannotCreate);
+        journal.fail(host, layout.cannotCreate);
     }
-    undo.created(configName);
 
     // The first 2420 bytes are the image the fields live in; whatever follows
     // them is copied as it is.
     std::string file(BLUEWAVE_IMAGE_SIZE, '\0');
-    long count = readFully(*in, file.data(), file.size());
-    bool readOk = count >= 0;
-    if (readOk) {
+    const long count = host::readUntilFull(*in, file.data(), file.size());
+    std::optional<std::string> rest;
+    if (count >= 0) {
         file.resize(static_cast<std::size_t>(count));
-        char buffer[4096];
-        for (long got; readOk && (got = in->read(buffer, sizeof buffer)) != 0;) {
-            if (got < 0)
-                readOk = false;
-            else
-                file.append(buffer, static_cast<std::size_t>(got));
-        }
+        rest = host::readWhole(*in);
     }
     in->close();
-    if (!readOk) {
+    if (!rest) {
         out->close();
-        undo.fail(layout.cannotRead);
+        journal.fail(host, layout.cannotRead);
     }
+    file += *rest;
     if (file.size() < layout.shortestFile()) {
         out->close();
-        undo.fail(layout.tooShort);
+        journal.fail(host, layout.tooShort);
     }
 
-    BlueWavePatch patch = patchBlueWaveConfig(file, layout, *entry);
-    bool written = writeFully(*out, patch.bytes);
+    const BlueWavePatch patch = patchBlueWaveConfig(file, layout, *entry);
+    bool written = host::writeAll(*out, patch.bytes);
     written = out->close() && written;
-    if (!written) undo.fail(layout.cannotWrite);
+    if (!written) journal.fail(host, layout.cannotWrite);
 
-    std::string call = converterCall(context, *letter);
-    installBatchFiles(host, undo, blueWaveCompBat(call, patch.saved), blueWaveDecompBat(call, patch.saved, layout));
-
-    host.write(INSTALLED);
-    host.write('\n');
-    return FlowEnd::RETURNED;
-}
-
-FlowEnd removeBlueWave(host::Host& host, const InstallerContext&) {
-    host.clearScreen();
-    host.write(REMOVAL_INTRO);
-    host.write('\n');
-    if (!promptDirectory(host, REMOVE_PROMPT, DEFAULT_DIRECTORY, CONFIG_DOS, CONFIG_200)) return FlowEnd::RETURNED;
-
-    // The backups decide, the DOS kind first, whichever configuration is
-    // there now.
-    const BlueWaveLayout* layout = nullptr;
-    if (host.isWritableFile(BACKUP_DOS)) {
-        layout = &BLUEWAVE_DOS;
-    } else if (host.isWritableFile(BACKUP_200)) {
-        layout = &BLUEWAVE_200;
-    } else {
-        host.write(NO_BACKUP);
-        host.write('\n');
-        return FlowEnd::RETURNED;
-    }
-    std::string target = storedName(host, layout->configName);
-    host.remove(target);
-    host.rename(layout->backupName, target);
-    restoreBatchFile(host, "COMP.BAT", "COMP.OLD");
-    restoreBatchFile(host, "DECOMP.BAT", "DECOMP.OLD");
-
-    host.write(REMOVED);
-    host.write('\n');
-    return FlowEnd::RETURNED;
+    const std::string call = converterCall(context.converterPath, *letter);
+    return finishInstall(host, journal, plan, blueWaveCompBat(call, patch.saved),
+                         blueWaveDecompBat(call, patch.saved, layout), msg::BLUEWAVE_INSTALLED);
 }
 
 }  // namespace ugradik

@@ -1,7 +1,7 @@
 // BlueWave: the twelve archiver command fields of BWAVEDOS.CFG or
 // BWAVE200.CFG patched to call COMP.BAT and DECOMP.BAT, and the two batch
-// files that run the old commands with the converter around them. The flows
-// themselves are declared in installer.h.
+// files that run the old commands with the converter around them; the install
+// flow, and the description the removal works from.
 #pragma once
 
 #include <array>
@@ -10,7 +10,13 @@
 #include <string>
 #include <string_view>
 
+#include "installer/mail_reader.h"
+#include "installer/menus.h"
+#include "platform/host.h"
+
 namespace ugradik {
+
+extern const MailReader BLUEWAVE;
 
 // Six packer and six unpacker fields, for ZIP, ARC, LZH, PAK, ARJ and EXT.
 inline constexpr std::size_t BLUEWAVE_ARCHIVERS = 6;
@@ -78,5 +84,8 @@ std::string blueWaveBatchCommand(std::string_view saved);
 std::string blueWaveCompBat(std::string_view converterCall, const BlueWaveCommands& saved);
 std::string blueWaveDecompBat(std::string_view converterCall, const BlueWaveCommands& saved,
                               const BlueWaveLayout& layout);
+
+// Main-menu item 3.
+FlowEnd installBlueWave(host::Host& host, const InstallerContext& context);
 
 }  // namespace ugradik

@@ -20,8 +20,7 @@ struct EditState {
 // carriage return and blank. Everything else, bytes above 127 included, is
 // part of a word.
 bool isSeparator(char c) {
-    unsigned char code = static_cast<unsigned char>(c);
-    return (code >= 9 && code <= 13) || code == 32;
+    return (c >= '\t' && c <= '\r') || c == ' ';
 }
 
 void backspaces(EditState& s, std::size_t count) {
@@ -53,7 +52,7 @@ void deleteAtCursor(EditState& s) {
 }
 
 void cutAtCursor(EditState& s) {
-    std::size_t removed = s.text.size() - s.cursor;
+    const std::size_t removed = s.text.size() - s.cursor;
     s.text.resize(s.cursor);
     s.screen.append(removed, EMPTY_CELL);
     backspaces(s, removed);
@@ -149,23 +148,23 @@ void handleExtendedKey(EditState& s, int scanCode) {
 
 }  // namespace
 
-std::string editLine(host::Host& host, std::size_t maxLength, std::string_view defaultText) {
+std::string editLine(host::Console& console, std::size_t maxLength, std::string_view defaultText) {
     EditState s;
     s.maxLength = maxLength;
     s.text = std::string(defaultText.substr(0, maxLength));
     s.cursor = s.text.size();
 
-    std::size_t emptyCells = maxLength - s.text.size();
+    const std::size_t emptyCells = maxLength - s.text.size();
     std::string field = s.text;
     field.append(emptyCells, EMPTY_CELL);
     field.append(emptyCells, BACKSPACE_CODE);
-    host.write(field);
+    console.write(field);
 
     for (;;) {
-        int key = host.readKey();
+        int key = console.readKey();
         bool extended = false;
         if (key == keys::EXTENDED) {
-            key = host.readKey();
+            key = console.readKey();
             extended = true;
         }
         // No key will come any more: leave as ESC does.
@@ -181,7 +180,7 @@ std::string editLine(host::Host& host, std::size_t maxLength, std::string_view d
         } else {
             typeCharacter(s, static_cast<char>(key));
         }
-        if (!s.screen.empty()) host.write(s.screen);
+        if (!s.screen.empty()) console.write(s.screen);
     }
 }
 

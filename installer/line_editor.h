@@ -34,6 +34,6 @@ inline constexpr int CTRL_HOME = 119;
 // current console position, starting from `defaultText` (cut to the field's
 // width). Returns the text after Enter, or an empty text after ESC or at the
 // end of input. Writes no line end of its own.
-std::string editLine(host::Host& host, std::size_t maxLength, std::string_view defaultText = {});
+std::string editLine(host::Console& console, std::size_t maxLength, std::string_view defaultText = {});
 
 }  // namespace ugradik

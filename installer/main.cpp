@@ -3,7 +3,8 @@
 #include <exception>
 #include <memory>
 
-#include "installer/installer.h"
+#include "installer/menus.h"
+#include "installer/messages.h"
 
 int main() {
     int code = 1;
@@ -14,9 +15,9 @@ int main() {
         try {
             code = ugradik::runInstaller(*host);
         } catch (const std::exception& error) {
-            host->write("\n*** ");
+            host->write(ugradik::msg::UNEXPECTED_BEFORE);
             host->write(error.what());
-            host->write(" ***\n");
+            host->write(ugradik::msg::UNEXPECTED_AFTER);
         }
     }
     return code;

@@ -1,35 +1,27 @@
-// Installing the converter into SLMR or OLX and removing it again.
+// SLMR and OLX: the archiver lines rewritten, the batch files built from the
+// old commands, and the install.
 #include "installer/slmr_olx.h"
 
-#include "installer/install_undo.h"
-#include "installer/installer.h"
+#include "installer/batch_files.h"
+#include "installer/messages.h"
+#include "installer/undo_journal.h"
 
 namespace ugradik {
 namespace {
 
-constexpr std::string_view PROMPT = "U kojem direktoriju se nalazi SLMR/OLX? (ESC za prekid)";
-constexpr std::string_view DEFAULT_DIRECTORY = "C:\\OLX";
 constexpr std::string_view CONFIG_OLX = "CONFIG.OLX";
 constexpr std::string_view CONFIG_MR = "CONFIG.MR";
 constexpr std::string_view CONFIG_OLD = "CONFIG.OLD";
 
-constexpr std::string_view INSTALLED = "Konfiguriranje SLMR/OLX-a za rad sa Kodarisom uspjesno zavrseno!";
-constexpr std::string_view REMOVAL_INTRO = "Ovaj postupak ce maknuti Kodaris iz SLMR-a ili OLX-a.\n";
-constexpr std::string_view REMOVED = "Deinstalacija Kodarisa iz SLMR/OLX-a uspjesno zavrsena!";
-constexpr std::string_view NO_BACKUP = "*** Nemoguce izvrsiti deinstalaciju Kodarisa. ***";
-
-constexpr std::string_view CANNOT_RENAME_OLX = "*** Ne mogu preimenovati datoteku CONFIG.OLX u CONFIG.OLD! ***";
-constexpr std::string_view CANNOT_RENAME_MR = "*** Ne mogu preimenovati datoteku CONFIG.MR u CONFIG.OLD! ***";
-constexpr std::string_view CANNOT_OPEN_OLD = "*** Ne mogu otvoriti datoteku CONFIG.OLD! ***";
-constexpr std::string_view CANNOT_CREATE_OLX = "*** Ne mogu kreirati datoteku CONFIG.OLX! ***";
-constexpr std::string_view CANNOT_CREATE_MR = "*** Ne mogu kreirati datoteku CONFIG.MR! ***";
-// A failed read or write is undone like a failed create rather than left as a
-// half-written configuration.
-constexpr std::string_view CANNOT_READ_OLD = "*** Greska pri citanju CONFIG.OLD ***";
-constexpr std::string_view CANNOT_WRITE_OLX = "*** Greska pri pisanju u CONFIG.OLX ***";
-constexpr std::string_view CANNOT_WRITE_MR = "*** Greska pri pisanju u CONFIG.MR ***";
-
-constexpr std::string_view NOTHING_TO_RUN = "REM Eh, tu nema nista\n";
+// OLX's configuration or SLMR's, with the messages of a failed install.
+struct ConfigKind {
+    std::string_view name;
+    std::string_view cannotRename;
+    std::string_view cannotCreate;
+    std::string_view cannotWrite;
+};
+constexpr ConfigKind OLX = {CONFIG_OLX, msg::CANNOT_RENAME_OLX, msg::CANNOT_CREATE_OLX, msg::CANNOT_WRITE_OLX};
+constexpr ConfigKind MR = {CONFIG_MR, msg::CANNOT_RENAME_MR, msg::CANNOT_CREATE_MR, msg::CANNOT_WRITE_MR};
 
 struct ArchiverLine {
     std::string_view key;  // compared over its whole length, case-sensitively
@@ -63,7 +55,27 @@ std::string ifLines(const SlmrConfigRewrite& config, std::size_t first) {
     return text;
 }
 
+// The backup goes back under the name of the configuration there now,
+// whichever kind it came from.
+std::optional<ConfigRestore> findBackup(host::Host& host) {
+    if (!host.isWritableFile(CONFIG_OLD)) return std::nullopt;
+    return ConfigRestore{CONFIG_OLD, storedName(host, host.isWritableFile(CONFIG_OLX) ? CONFIG_OLX : CONFIG_MR)};
+}
+
 }  // namespace
+
+const MailReader SLMR_OLX = {
+    .introFirst = msg::INTRO_SLMR_OLX_FIRST,
+    .introFifth = msg::INTRO_SLMR_OLX_FIFTH,
+    .installPrompt = msg::SLMR_OLX_PROMPT,
+    .removalPrompt = msg::SLMR_OLX_PROMPT,
+    .defaultDirectory = msg::SLMR_OLX_DEFAULT_DIRECTORY,
+    .configA = CONFIG_OLX,
+    .configB = CONFIG_MR,
+    .removalIntro = msg::SLMR_OLX_REMOVAL_INTRO,
+    .removed = msg::SLMR_OLX_REMOVED,
+    .findBackup = findBackup,
+};
 
 SlmrConfigRewrite rewriteSlmrConfig(std::string_view text) {
     SlmrConfigRewrite result;
@@ -72,7 +84,7 @@ SlmrConfigRewrite rewriteSlmrConfig(std::string_view text) {
         std::size_t end = text.find('\n', pos);
         end = end == std::string_view::npos ? text.size() : end + 1;
         if (end - pos > SLMR_PIECE_LENGTH) end = pos + SLMR_PIECE_LENGTH;
-        std::string_view piece = text.substr(pos, end - pos);
+        const std::string_view piece = text.substr(pos, end - pos);
         pos = end;
 
         bool replaced = false;
@@ -115,69 +127,40 @@ std::string slmrDecompBat(std::string_view converterCall, const SlmrConfigRewrit
 }
 
 FlowEnd installSlmrOlx(host::Host& host, const InstallerContext& context) {
-    std::optional<char> letter = chooseStandard(host, MailReader::SLMR_OLX);
+    const std::optional<char> letter = chooseStandard(host, SLMR_OLX);
     if (!letter) return FlowEnd::BACK_TO_MENU;
-    if (!promptDirectory(host, PROMPT, DEFAULT_DIRECTORY, CONFIG_OLX, CONFIG_MR)) return FlowEnd::RETURNED;
+    if (!promptReaderDirectory(host, SLMR_OLX, SLMR_OLX.installPrompt)) return FlowEnd::RETURNED;
 
-    bool olx = host.isWritableFile(CONFIG_OLX);
-    std::string configName = storedName(host, olx ? CONFIG_OLX : CONFIG_MR);
+    const ConfigKind& kind = host.isWritableFile(CONFIG_OLX) ? OLX : MR;
+    const std::string configName = storedName(host, kind.name);
 
-    InstallUndo undo(host);
-    if (!host.rename(configName, CONFIG_OLD)) refuseInstall(host, olx ? CANNOT_RENAME_OLX : CANNOT_RENAME_MR);
-    undo.renamed(configName, std::string(CONFIG_OLD));
+    UndoJournal journal(host);
+    const InstallPlan plan = beginInstall(host, journal, configName, CONFIG_OLD, kind.cannotRename);
 
     auto reader = host.openTextRead(CONFIG_OLD);
-    if (!reader) undo.fail(CANNOT_OPEN_OLD);
+    if (!reader) journal.fail(host, msg::CANNOT_OPEN_CONFIG_OLD);
     auto writer = host.createText(configName);
     if (!writer) {
         reader->close();
-        undo.fail(olx ? CANNOT_CREATE_OLX : CANNOT_CREATE_MR);
+        journal.fail(host, kind.cannotCreate);
     }
-    undo.created(configName);
 
     std::string oldText;
     for (int byte; (byte = reader->nextByte()) >= 0;) oldText += static_cast<char>(byte);
-    bool readFailed = reader->failed();
+    const bool readFailed = reader->failed();
     reader->close();
     if (readFailed) {
         writer->close();
-        undo.fail(CANNOT_READ_OLD);
+        journal.fail(host, msg::CANNOT_READ_CONFIG_OLD);
     }
-    SlmrConfigRewrite config = rewriteSlmrConfig(oldText);
+    const SlmrConfigRewrite config = rewriteSlmrConfig(oldText);
     bool written = writer->write(config.text);
     written = writer->close() && written;
-    if (!written) undo.fail(olx ? CANNOT_WRITE_OLX : CANNOT_WRITE_MR);
+    if (!written) journal.fail(host, kind.cannotWrite);
 
-    std::string call = converterCall(context, *letter);
-    installBatchFiles(host, undo, slmrCompBat(call, config), slmrDecompBat(call, config));
-
-    host.write(INSTALLED);
-    host.write('\n');
-    return FlowEnd::RETURNED;
-}
-
-FlowEnd removeSlmrOlx(host::Host& host, const InstallerContext&) {
-    host.clearScreen();
-    host.write(REMOVAL_INTRO);
-    host.write('\n');
-    if (!promptDirectory(host, PROMPT, DEFAULT_DIRECTORY, CONFIG_OLX, CONFIG_MR)) return FlowEnd::RETURNED;
-
-    if (!host.isWritableFile(CONFIG_OLD)) {
-        host.write(NO_BACKUP);
-        host.write('\n');
-        return FlowEnd::RETURNED;
-    }
-    // The backup goes back under the name of the configuration there now,
-    // whichever kind it came from.
-    std::string target = storedName(host, host.isWritableFile(CONFIG_OLX) ? CONFIG_OLX : CONFIG_MR);
-    host.remove(target);
-    host.rename(CONFIG_OLD, target);
-    restoreBatchFile(host, "COMP.BAT", "COMP.OLD");
-    restoreBatchFile(host, "DECOMP.BAT", "DECOMP.OLD");
-
-    host.write(REMOVED);
-    host.write('\n');
-    return FlowEnd::RETURNED;
+    const std::string call = converterCall(context.converterPath, *letter);
+    return finishInstall(host, journal, plan, slmrCompBat(call, config), slmrDecompBat(call, config),
+                         msg::SLMR_OLX_INSTALLED);
 }
 
 }  // namespace ugradik

@@ -1,7 +1,7 @@
 // SLMR and OLX: the archiver lines of CONFIG.MR and CONFIG.OLX rewritten to
 // call COMP and DECOMP, and the two batch files that run the old archiver
-// commands with the converter around them. The flows themselves are declared
-// in installer.h.
+// commands with the converter around them; the install flow, and the
+// description the removal works from.
 #pragma once
 
 #include <array>
@@ -9,7 +9,13 @@
 #include <string>
 #include <string_view>
 
+#include "installer/mail_reader.h"
+#include "installer/menus.h"
+#include "platform/host.h"
+
 namespace ugradik {
+
+extern const MailReader SLMR_OLX;
 
 // DOS reads the configuration with a 512-byte line buffer: longer lines come
 // in pieces of 511 bytes, and each piece is judged like a line.
@@ -21,8 +27,9 @@ inline constexpr std::size_t SLMR_ARCHIVER_LINES = 8;
 
 struct SlmrConfigRewrite {
     std::string text;  // the new configuration, line ends as '\n'
-    // The value of each archiver line with its line end, in table order; a
-    // later line of the same key replaces an earlier one.
+    // The value of each archiver line with its line end: the packers ZIP,
+    // ARC, LZH and ARJ, then their unpackers. A later line of the same key
+    // replaces an earlier one.
     std::array<std::optional<std::string>, SLMR_ARCHIVER_LINES> saved;
 };
 
@@ -40,5 +47,8 @@ std::string slmrBatchCommand(const std::optional<std::string>& saved);
 // a blank and the standard letter.
 std::string slmrCompBat(std::string_view converterCall, const SlmrConfigRewrite& config);
 std::string slmrDecompBat(std::string_view converterCall, const SlmrConfigRewrite& config);
+
+// Main-menu item 1.
+FlowEnd installSlmrOlx(host::Host& host, const InstallerContext& context);
 
 }  // namespace ugradik

@@ -1,5 +1,8 @@
 // The batch-file steps the mail-reader flows share, on real files in a
-// temporary current directory.
+// temporary current directory: each row is carried out, then rolled back
+// from its journal, which must give the directory back exactly.
+#include "installer/batch_files.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -7,10 +10,12 @@
 #include <ostream>
 #include <string>
 
-#include "installer/installer.h"
+#include "tests/support/expected_texts.h"
 #include "tests/support/test_support.h"
 
 namespace {
+
+using kt::PrintTo;
 
 using Files = std::map<std::string, std::string>;
 
@@ -27,11 +32,6 @@ struct StepCase {
     Files after;
 };
 
-// Rows show by name in test listings.
-void PrintTo(const StepCase& row, std::ostream* out) {
-    *out << row.name;
-}
-
 class BatchStepTest : public testing::TestWithParam<StepCase> {
 protected:
     void prepare(const kt::TempDir& dir) {
@@ -43,26 +43,40 @@ protected:
 class BackupTest : public BatchStepTest {};
 class RestoreTest : public BatchStepTest {};
 
+// The batch file an install writes; on disk its line ends are CR LF.
+const std::string NEW_TEXT = "@echo off\n";
+const std::string NEW_BYTES = "@echo off\r\n";
+
 TEST_P(BackupTest, KeepsEarlierBackup) {
     kt::TempDir dir;
     prepare(dir);
+    const Files before = filesIn(dir);
     kt::ScopedWorkingDirectory cwd(dir.path());
     kt::ScriptedHost host;
-    ugradik::backupBatchFile(host, "COMP.BAT", "COMP.OLD");
+    ugradik::UndoJournal journal(host);
+    const ugradik::BatchInstall plan = ugradik::planBatchInstall(host, journal, ugradik::COMP_BAT);
+    EXPECT_EQ(filesIn(dir), before) << "planning changes nothing";
+    ugradik::installBatchFile(host, journal, ugradik::COMP_BAT, plan, NEW_TEXT);
     EXPECT_EQ(filesIn(dir), GetParam().after);
     EXPECT_EQ(host.output, "");
+    EXPECT_TRUE(ugradik::rollBack(host, journal.steps()));
+    EXPECT_EQ(filesIn(dir), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Batch, BackupTest,
-    testing::Values(StepCase{"MovesBatchFileAside", {{"COMP.BAT", "new"}}, {}, {{"COMP.OLD", "new"}}},
-                    StepCase{"NeverOverwritesBackup",
-                             {{"COMP.BAT", "new"}, {"COMP.OLD", "old"}},
-                             {},
-                             {{"COMP.BAT", "new"}, {"COMP.OLD", "old"}}},
-                    StepCase{"ReadOnlyBatchFileCounts", {{"COMP.BAT", "ro"}}, {"COMP.BAT"}, {{"COMP.OLD", "ro"}}},
-                    StepCase{"NameInOtherCase", {{"comp.bat", "x"}}, {}, {{"COMP.OLD", "x"}}},
-                    StepCase{"NoBatchFile", {{"DECOMP.BAT", "d"}}, {}, {{"DECOMP.BAT", "d"}}}),
+    testing::Values(
+        StepCase{"MovesBatchFileAside", {{"COMP.BAT", "mine"}}, {}, {{"COMP.BAT", NEW_BYTES}, {"COMP.OLD", "mine"}}},
+        StepCase{"NeverOverwritesBackup",
+                 {{"COMP.BAT", "mine"}, {"COMP.OLD", "old"}},
+                 {},
+                 {{"COMP.BAT", NEW_BYTES}, {"COMP.OLD", "old"}}},
+        StepCase{"ReadOnlyBatchFileCounts",
+                 {{"COMP.BAT", "ro"}},
+                 {"COMP.BAT"},
+                 {{"COMP.BAT", NEW_BYTES}, {"COMP.OLD", "ro"}}},
+        StepCase{"NameInOtherCase", {{"comp.bat", "x"}}, {}, {{"COMP.BAT", NEW_BYTES}, {"COMP.OLD", "x"}}},
+        StepCase{"NoBatchFile", {{"DECOMP.BAT", "d"}}, {}, {{"COMP.BAT", NEW_BYTES}, {"DECOMP.BAT", "d"}}}),
     [](const testing::TestParamInfo<StepCase>& info) { return std::string(info.param.name); });
 
 TEST_P(RestoreTest, PutsBackupBack) {
@@ -70,8 +84,14 @@ TEST_P(RestoreTest, PutsBackupBack) {
     prepare(dir);
     kt::ScopedWorkingDirectory cwd(dir.path());
     kt::ScriptedHost host;
-    ugradik::restoreBatchFile(host, "COMP.BAT", "COMP.OLD");
+    const Files before = filesIn(dir);
+    ugradik::UndoJournal journal(host);
+    const std::optional<ugradik::BatchRestore> plan = ugradik::planBatchRestore(host, journal, ugradik::COMP_BAT);
+    ASSERT_TRUE(plan);
+    ugradik::restoreBatchFile(host, ugradik::COMP_BAT, *plan);
     EXPECT_EQ(filesIn(dir), GetParam().after);
+    EXPECT_TRUE(ugradik::rollBack(host, journal.steps()));
+    EXPECT_EQ(filesIn(dir), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -88,18 +108,9 @@ INSTANTIATE_TEST_SUITE_P(
                     StepCase{"MissingBatchFileLeavesBackup", {{"COMP.OLD", "theirs"}}, {}, {{"COMP.OLD", "theirs"}}}),
     [](const testing::TestParamInfo<StepCase>& info) { return std::string(info.param.name); });
 
-TEST(WriteConverterCall, PathBlankLetterWithoutLineEnd) {
-    kt::TempDir dir;
-    kt::ScopedWorkingDirectory cwd(dir.path());
-    kt::ScriptedHost host;
-    ugradik::InstallerContext context;
-    context.converterPath = "/opt/kodaris dir/kodaris";
-    auto batch = host.createText("COMP.BAT");
-    ASSERT_TRUE(batch);
-    EXPECT_TRUE(ugradik::writeConverterCall(*batch, context, 'l'));
-    EXPECT_TRUE(batch->write("c /da!\n"));
-    EXPECT_TRUE(batch->close());
-    EXPECT_EQ(dir.read("COMP.BAT"), "/opt/kodaris dir/kodaris lc /da!\r\n");
+// The host path is written as it is, blanks and all.
+TEST(ConverterCall, PathBlankLetter) {
+    EXPECT_EQ(ugradik::converterCall("/opt/kodaris dir/kodaris", 'l'), "/opt/kodaris dir/kodaris l");
 }
 
 TEST(AdaptCommand, CutsAndAppendsArguments) {

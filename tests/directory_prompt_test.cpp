@@ -1,5 +1,7 @@
 // The directory prompt over real directories, with drives C: and D: mapped
 // to temporary directories: drive entries, the silent repeat, cancelling.
+#include "installer/directory_prompt.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -8,20 +10,22 @@
 #include <ostream>
 #include <string>
 
-#include "installer/installer.h"
+#include "tests/support/expected_texts.h"
 #include "tests/support/test_support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
+using kt::PrintTo;
+using kt::key::CTRL_HOME;
+using kt::key::ESC;
+
 const std::string PROMPT = "U kojem direktoriju se nalazi SLMR/OLX? (ESC za prekid)";
 const std::string DEFAULT = "C:\\OLX";
 const std::string PROMPT_AND_FIELD = PROMPT + "\n" + DEFAULT + std::string(58, '_') + std::string(58, '\b');
 // Ctrl-Home at the end of the default clears the field.
-const std::string CTRL_HOME = std::string{'\0', 119};
 const std::string CLEARING = "\b_\b\b_\b\b_\b\b_\b\b_\b\b_\b";
-const std::string ESC = "\x1b";
 
 std::string canonical(const std::string& path) {
     return fs::canonical(path).string();
@@ -84,11 +88,6 @@ struct RepeatCase {
     int driveAfter;
 };
 
-// Rows show by name in test listings.
-void PrintTo(const RepeatCase& row, std::ostream* out) {
-    *out << row.name;
-}
-
 class PromptRepeatTest : public PromptFixture, public testing::WithParamInterface<RepeatCase> {};
 
 TEST_P(PromptRepeatTest, RefusedEntryRepeatsPromptSilently) {
@@ -132,10 +131,6 @@ struct CancelCase {
     std::string keys;
     std::string output;
 };
-
-void PrintTo(const CancelCase& row, std::ostream* out) {
-    *out << row.name;
-}
 
 class PromptCancelTest : public PromptFixture, public testing::WithParamInterface<CancelCase> {};
 

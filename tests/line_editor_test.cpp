@@ -11,12 +11,16 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/expected_texts.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
+using namespace kt::key;
+using kt::PrintTo;
+
 std::string ext(int scanCode) {
-    return std::string{'\0', static_cast<char>(scanCode)};
+    return extended(scanCode);
 }
 std::string bs(std::size_t n) {
     return std::string(n, '\b');
@@ -24,10 +28,6 @@ std::string bs(std::size_t n) {
 std::string cells(std::size_t n) {
     return std::string(n, '_');
 }
-
-const std::string LEFT = ext(75), RIGHT = ext(77), HOME = ext(71), END = ext(79), INS = ext(82), DEL = ext(83);
-const std::string CTRL_LEFT = ext(115), CTRL_RIGHT = ext(116), CTRL_END = ext(117), CTRL_HOME = ext(119);
-const std::string ENTER = "\r", ESC = "\x1b", BACKSPACE = "\b";
 
 // What the field looks like right after the call starts.
 std::string drawing(const std::string& text, std::size_t width) {
@@ -64,11 +64,6 @@ struct EditCase {
     std::size_t cursor;                               // console cursor at the end, a cell of the field
     std::optional<std::string> shown = std::nullopt;  // the field's text on screen, when not the result
 };
-
-// Rows show by name in test listings.
-void PrintTo(const EditCase& row, std::ostream* out) {
-    *out << row.name;
-}
 
 const std::string OLX = "C:\\OLX";
 

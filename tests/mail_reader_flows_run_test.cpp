@@ -1,6 +1,6 @@
-// The SLMR/OLX and BlueWave flows driven through the installer's menus, on
-// real directories: drive C: is a temporary directory, keys are scripted, and
-// every file the flows leave behind is compared byte for byte.
+// The SLMR/OLX and BlueWave flows driven in process through the installer's
+// menus, on real directories: drive C: is a temporary directory, keys are
+// scripted, and every file the flows leave behind is compared byte for byte.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -8,149 +8,16 @@
 #include <map>
 #include <string>
 
-#include "installer/installer.h"
+#include "installer/menus.h"
+#include "installer/undo_journal.h"
+#include "tests/mail_reader_fixtures.h"
 #include "tests/support/test_support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const std::string CTRL_HOME = std::string{'\0', '\x77'};
-const std::string ENTER = "\r";
-
-// Clears the directory field and types `entry` into it.
-std::string directoryKeys(const std::string& entry) {
-    return CTRL_HOME + entry + ENTER;
-}
-
-std::string crlf(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '\n') out += '\r';
-        out += c;
-    }
-    return out;
-}
-
-// A configuration line as SLMR and OLX write it: the key in a column of 13,
-// "=", a blank and the value.
-std::string configLine(const std::string& key, const std::string& value) {
-    return key + std::string(13 - key.size(), ' ') + "= " + value + "\n";
-}
-
-const std::string LONG_LINE = "SIGNATURE    = " + std::string(585, 's') + "\n";  // 600 characters
-
-const std::string CONFIG_MR =
-    crlf("; SLMR 2.1 configuration\n" + configLine("EDITOR", "Q.EXE") + configLine("ZIP", "PKZIP -a !") +
-         configLine("ARC", "PKPAK a !") + configLine("LZH", "LHA a !") + configLine("ARJ", "ARJ a -e !") + LONG_LINE +
-         configLine("UNZIP", "PKUNZIP -o !") + configLine("UNARC", "PKUNPAK !") + configLine("UNLZH", "LHA e !") +
-         configLine("UNARJ", "ARJ e -y !") + configLine("ZIPDIR", "C:\\ZIP") + configLine("unzip", "pkunzip -x !") +
-         configLine("TAGLINES", "ON"));
-
-const std::string CONFIG_MR_NEW =
-    crlf("; SLMR 2.1 configuration\n" + configLine("EDITOR", "Q.EXE") + configLine("ZIP", "COMP ZIP !") +
-         configLine("ARC", "COMP ARC !") + configLine("LZH", "COMP LZH !") + configLine("ARJ", "COMP ARJ !") +
-         LONG_LINE + configLine("UNZIP", "DECOMP ZIP !") + configLine("UNARC", "DECOMP ARC !") +
-         configLine("UNLZH", "DECOMP LZH !") + configLine("UNARJ", "DECOMP ARJ !") + configLine("ZIP", "COMP ZIP !") +
-         configLine("unzip", "pkunzip -x !") + configLine("TAGLINES", "ON"));
-
-const std::string CONFIG_OLX = crlf(configLine("ZIP", "PKZIP -ex !") + configLine("UNZIP", "PKUNZIP !"));
-
-// The ZIPDIR line comes after ZIP and so wins.
-std::string slmrCompOfConfigMr(const std::string& kodaris, char letter) {
-    return crlf(std::string("@echo off\n") + kodaris + " " + letter + "c /da! /ostavi /esc %3\n" +
-                "if \"%1\" == \"ZIP\" C:\\ZI%2 %3\n"
-                "if \"%1\" == \"ARC\" PKPAK a %2 %3\n"
-                "if \"%1\" == \"LZH\" LHA a %2 %3\n"
-                "if \"%1\" == \"ARJ\" ARJ a -e %2 %3\n");
-}
-
-std::string slmrDecompOfConfigMr(const std::string& kodaris, char letter) {
-    return crlf(std::string("@echo off\n") +
-                "if \"%1\" == \"ZIP\" PKUNZIP -o %2 %3\n"
-                "if \"%1\" == \"ARC\" PKUNPAK %2 %3\n"
-                "if \"%1\" == \"LZH\" LHA e %2 %3\n"
-                "if \"%1\" == \"ARJ\" ARJ e -y %2 %3\n"
-                "if %3.==. " +
-                kodaris + " " + letter + " /bbs /da! /ostavi /esc MESSAGES.DAT\n" + "if not %3.==. " + kodaris + " " +
-                letter + " /bbs /da! /ostavi /esc %3*.MSG");
-}
-
-// BlueWave configurations: a busy pattern without zero bytes, with commands
-// in the twelve fields at the offsets BlueWave keeps them.
-struct BlueWaveKind {
-    std::string config, backup;
-    std::size_t packer, unpacker, stride;
-    std::string lastMask;
-};
-const BlueWaveKind BW_DOS = {"BWAVEDOS.CFG", "BWAVEDOS.OLD", 288, 638, 50, "%3*.MSG"};
-const BlueWaveKind BW_200 = {"BWAVE200.CFG", "BWAVE200.OLD", 205, 702, 71, "%3*.*"};
-const char* const ARCHIVERS[] = {"ZIP", "ARC", "LZH", "PAK", "ARJ", "EXT"};
-const char* const BW_COMMANDS[] = {"PKZIP -a @F @I",   "PKPAK -a @F @I", "",
-                                   "PAK a @F @I",      "ARJ a -e @F @I", "x",
-                                   "PKUNZIP -o @F @I", "PKUNPAK @F @I",  "LHA e @F @I",
-                                   "PAK e @F @I",      "ARJ e -y @F @I", "xyz"};
-
-std::string blueWaveConfig(const BlueWaveKind& kind, std::size_t size) {
-    std::string bytes(size, '\0');
-    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(1 + (i * 13) % 251);
-    for (std::size_t i = 0; i < 12; ++i) {
-        std::size_t at = (i < 6 ? kind.packer : kind.unpacker) + (i % 6) * kind.stride;
-        std::string command = BW_COMMANDS[i];
-        bytes.replace(at, command.size() + 1, command + '\0');
-    }
-    return bytes;
-}
-
-// The configuration as the install must leave it, field by field.
-std::string patchedBlueWaveConfig(const BlueWaveKind& kind, std::string bytes, const std::string& entry) {
-    for (std::size_t i = 0; i < 12; ++i) {
-        std::size_t at = (i < 6 ? kind.packer : kind.unpacker) + (i % 6) * kind.stride;
-        std::string text = entry + (i < 6 ? "\\COMP.BAT " : "\\DECOMP.BAT ") + ARCHIVERS[i % 6] + " @F @I";
-        std::size_t length = text.size();
-        bytes.replace(at, length + 1, text + '\0');
-        if (length < 35) bytes.replace(at + length + 1, 69 - 2 * length, std::string(69 - 2 * length, ' '));
-    }
-    return bytes;
-}
-
-std::string blueWaveIfLines(std::size_t first) {
-    const char* adapted[] = {"PKZIP -a %2 %3", "PKPAK -a %2 %3",        "REM Eh, tu nema nista", "PAK a %2 %3",
-                             "ARJ a -e %2 %3", "REM Eh, tu nema nista", "PKUNZIP -o %2 %3",      "PKUNPAK %2 %3",
-                             "LHA e %2 %3",    "PAK e %2 %3",           "ARJ e -y %2 %3",        "xyz"};
-    std::string text;
-    for (std::size_t i = 0; i < 6; ++i) {
-        text += std::string("if \"%1\" == \"") + ARCHIVERS[i] + "\" " + adapted[first + i] + "\n";
-    }
-    return text;
-}
-
-std::string blueWaveComp(const std::string& kodaris, char letter) {
-    return crlf("@echo off\n" + kodaris + " " + letter + "c /da! /ostavi /esc %3\n" + blueWaveIfLines(0));
-}
-
-std::string blueWaveDecomp(const BlueWaveKind& kind, const std::string& kodaris, char letter) {
-    std::string call = kodaris + " " + letter;
-    return crlf("@echo off\n" + blueWaveIfLines(6) + "if exist %3*.DAT " + call + " /bbs /da! /ostavi /esc %3*.DAT\n" +
-                "if not exist %3*.DAT " + call + " /bbs /da! /ostavi /esc " + kind.lastMask);
-}
-
-// Every file of a directory with its bytes and whether it is read-only.
-using Snapshot = std::map<std::string, std::pair<std::string, bool>>;
-
-Snapshot snapshot(const std::string& dir) {
-    Snapshot files;
-    for (const auto& entry : fs::directory_iterator(dir)) {
-        if (!entry.is_regular_file()) continue;
-        bool readOnly = (entry.status().permissions() & fs::perms::owner_write) == fs::perms::none;
-        files[entry.path().filename().string()] = {kt::readFile(entry.path().string()), readOnly};
-    }
-    return files;
-}
-
-void makeReadOnly(const std::string& path) {
-    chmod(path.c_str(), 0444);
-}
+using namespace mail_fixtures;
 
 // The installer's directory (drive C:) with the converter beside it, and the
 // mail reader's directory below it.
@@ -521,58 +388,64 @@ TEST_F(MailReaderFlows, BlueWaveRemovalWithoutABackupSaysSo) {
     EXPECT_EQ(snapshot(mail), before);
 }
 
-// ---- The real program -----------------------------------------------------
+// ---- Interrupted flows ----------------------------------------------------
 
-// The built installer copied beside a converter file, keys piped in.
-class MailReaderProgram : public ::testing::Test {
-protected:
-    void SetUp() override {
-        fs::copy_file(kt::programPath("ugradik"), drive.file("ugradik"));
-        drive.write("kodaris", "converter");
-        fs::create_directory(drive.file("OLX"));
+// Without its journal a flow changes nothing: installs end with code 1,
+// removals go back to the menu.
+TEST_F(MailReaderFlows, FlowWhoseJournalCannotBeWrittenChangesNothing) {
+    struct Row {
+        const char* name;
+        std::map<std::string, std::string> files;
+        std::string keys;
+        int code;
+    };
+    const std::string bw = blueWaveConfig(BW_DOS, 2420);
+    const Row rows[] = {
+        {"SLMR install", {{"CONFIG.MR", CONFIG_MR}, {"COMP.BAT", "mine"}}, "12" + directoryKeys("C:\\MAIL"), 1},
+        {"SLMR removal",
+         {{"CONFIG.MR", "ours"}, {"CONFIG.OLD", CONFIG_MR}, {"COMP.BAT", "ours"}, {"COMP.OLD", "mine"}},
+         "2" + directoryKeys("C:\\MAIL") + " 5",
+         0},
+        {"BlueWave install", {{"BWAVEDOS.CFG", bw}, {"COMP.BAT", "mine"}}, "32" + directoryKeys("C:\\MAIL"), 1},
+        {"BlueWave removal",
+         {{"BWAVEDOS.CFG", "ours"}, {"BWAVEDOS.OLD", bw}, {"COMP.BAT", "ours"}},
+         "4" + directoryKeys("C:\\MAIL") + " 5",
+         0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (const auto& entry : fs::directory_iterator(mail)) fs::remove_all(entry.path());
+        for (const auto& [name, bytes] : row.files) put(name, bytes);
+        const Snapshot before = snapshot(mail);
+        kt::ScopedWorkingDirectory here("/");
+        FailingHost host(row.keys, "C=" + drive.path() + ";D=/");
+        host.programPath = drive.file("ugradik");
+        host.failCreate = "UGRADIK.JNL";
+        EXPECT_EQ(ugradik::runInstaller(host), row.code);
+        EXPECT_NE(host.output.find("*** Ne mogu kreirati datoteku UGRADIK.JNL! ***\n"), std::string::npos)
+            << host.output;
+        EXPECT_EQ(snapshot(mail), before);
     }
-    kt::RunResult run(const std::string& keys) {
-        kt::RunOptions options;
-        options.workDir = "/";
-        options.input = keys;
-        options.env = {{"KODARIS_DRIVES", "C=" + drive.path() + ";D=/"}};
-        return kt::runProgram(drive.file("ugradik"), {}, options);
-    }
-    kt::TempDir drive;
-};
-
-TEST_F(MailReaderProgram, SlmrInstallAndRemovalThroughTheMenus) {
-    std::string olx = drive.file("OLX");
-    kt::writeFile(olx + "/CONFIG.MR", CONFIG_MR);
-    // The default directory C:\OLX taken with Enter.
-    kt::RunResult installed = run("12\r 5");
-    ASSERT_EQ(installed.exitCode, 0) << installed.output;
-    EXPECT_EQ(kt::readFile(olx + "/CONFIG.MR"), CONFIG_MR_NEW);
-    EXPECT_EQ(kt::readFile(olx + "/COMP.BAT"), slmrCompOfConfigMr(drive.file("kodaris"), 'l'));
-    EXPECT_EQ(kt::readFile(olx + "/DECOMP.BAT"), slmrDecompOfConfigMr(drive.file("kodaris"), 'l'));
-
-    kt::RunResult again = run("12\r");
-    EXPECT_EQ(again.exitCode, 1);
-    EXPECT_NE(again.output.find("*** Ne mogu preimenovati datoteku CONFIG.MR u CONFIG.OLD! ***\n"), std::string::npos);
-
-    kt::RunResult removed = run("2\r 5");
-    ASSERT_EQ(removed.exitCode, 0) << removed.output;
-    EXPECT_EQ(snapshot(olx), (Snapshot{{"CONFIG.MR", {CONFIG_MR, false}}}));
 }
 
-TEST_F(MailReaderProgram, BlueWaveInstallAndRemovalThroughTheMenus) {
-    fs::create_directory(drive.file("BW"));
-    std::string bw = drive.file("BW");
-    std::string original = blueWaveConfig(BW_DOS, 2420);
-    kt::writeFile(bw + "/BWAVEDOS.CFG", original);
-    kt::RunResult installed = run("32\r 5");
-    ASSERT_EQ(installed.exitCode, 0) << installed.output;
-    EXPECT_EQ(kt::readFile(bw + "/BWAVEDOS.CFG"), patchedBlueWaveConfig(BW_DOS, original, "C:\\BW"));
-    EXPECT_EQ(kt::readFile(bw + "/DECOMP.BAT"), blueWaveDecomp(BW_DOS, drive.file("kodaris"), 'l'));
-
-    kt::RunResult removed = run("4\r 5");
-    ASSERT_EQ(removed.exitCode, 0) << removed.output;
-    EXPECT_EQ(snapshot(bw), (Snapshot{{"BWAVEDOS.CFG", {original, false}}}));
+// An install cut off with the configuration under its backup name: the
+// directory holds neither configuration, yet the next flow there finds it,
+// puts it back as it was, and goes on.
+TEST_F(MailReaderFlows, InterruptedInstallIsRolledBackByTheNextFlow) {
+    put("CONFIG.OLD", CONFIG_MR);
+    put("COMP.OLD", "mine\r\n");
+    put("COMP.BAT", "@echo off\r\n");
+    put("UGRADIK.JNL", ugradik::encodeJournal({{ugradik::StepKind::RENAME, "CONFIG.MR", "CONFIG.OLD"},
+                                               {ugradik::StepKind::CREATE, "CONFIG.MR", ""},
+                                               {ugradik::StepKind::RENAME, "COMP.BAT", "COMP.OLD"},
+                                               {ugradik::StepKind::CREATE, "COMP.BAT", ""},
+                                               {ugradik::StepKind::CREATE, "DECOMP.BAT", ""}}));
+    ASSERT_EQ(remove('2'), 0) << output;
+    EXPECT_NE(output.find("*** Prethodna instalacija je prekinuta: direktorij je vracen u prijasnje stanje. ***\n"
+                          "*** Nemoguce izvrsiti deinstalaciju Kodarisa. ***\n"),
+              std::string::npos)
+        << output;
+    EXPECT_EQ(snapshot(mail), (Snapshot{{"CONFIG.MR", {CONFIG_MR, false}}, {"COMP.BAT", {"mine\r\n", false}}}));
 }
 
 }  // namespace

@@ -10,14 +10,21 @@
 #include <string>
 #include <vector>
 
-#include "installer/installer.h"
+#include "installer/bluewave.h"
+#include "installer/menus.h"
 #include "installer/messages.h"
+#include "installer/slmr_olx.h"
+#include "tests/support/expected_texts.h"
 #include "tests/support/test_support.h"
 
 namespace fs = std::filesystem;
 namespace msg = ugradik::msg;
 
 namespace {
+
+using kt::PrintTo;
+using kt::key::CTRL_HOME;
+using kt::key::ESC;
 
 const std::string START_LINES =
     "\nInstalacijski program za Kodaris inacicu 2.5\n" + std::string(msg::START_SUBTITLE) + "\n";
@@ -33,7 +40,7 @@ const std::string MAIN_MENU = "Instalacijski program za Kodaris inacicu 2.00\n" 
                               "Odabir (1-5): ";
 
 const std::string GOODBYE = "\n\nKraj instalacije.\n\n";
-const std::string PAUSE = "\nPritisnite bilo koju tipku za nastavak:";
+const std::string PAUSE = kt::INSTALLER_PAUSE;
 
 const std::string STANDARD_MENU =
     "Odaberite:\n"
@@ -63,8 +70,6 @@ const std::string BLUEWAVE_INTRO =
 const std::string SLMR_OLX_PROMPT = "U kojem direktoriju se nalazi SLMR/OLX? (ESC za prekid)\n";
 const std::string NO_BACKUP = "*** Nemoguce izvrsiti deinstalaciju Kodarisa. ***\n";
 const std::string OLX_FIELD = "C:\\OLX" + std::string(58, '_') + std::string(58, '\b');
-const std::string CTRL_HOME = std::string{'\0', 119};
-const std::string ESC = "\x1b";
 
 std::size_t count(const std::string& haystack, const std::string& needle) {
     std::size_t n = 0;
@@ -102,11 +107,6 @@ struct StartCase {
     int exitCode;
     std::string expectedOutput;
 };
-
-// Rows show by name in test listings.
-void PrintTo(const StartCase& row, std::ostream* out) {
-    *out << row.name;
-}
 
 class StartTest : public testing::TestWithParam<StartCase> {};
 
@@ -158,10 +158,6 @@ struct MenuCase {
     std::vector<std::string> absent;
 };
 
-void PrintTo(const MenuCase& row, std::ostream* out) {
-    *out << row.name;
-}
-
 class MenuTest : public testing::TestWithParam<MenuCase> {};
 
 TEST_P(MenuTest, Walk) {
@@ -190,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // Other codes are ignored without echo; F1 (0, 59) is two such codes.
         MenuCase{"OtherKeysIgnored",
-                 "90a\r\x1b" + std::string{'\0', 59} + "5",
+                 "90a" + kt::key::ENTER + ESC + kt::key::extended(59) + "5",
                  1,
                  {START_LINES + MAIN_MENU + "5" + GOODBYE},
                  {}},
@@ -206,7 +202,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {MAIN_MENU + "3" + BLUEWAVE_INTRO + STANDARD_MENU + "6" + MAIN_MENU + "5"},
                  {PAUSE}},
         // An extended key's scan code is judged like any code: 0 then '3'.
-        MenuCase{"ScanCodeJudgedAsCode", std::string{'\0', '3'} + "65", 3, {MAIN_MENU + "3" + BLUEWAVE_INTRO}, {}},
+        MenuCase{"ScanCodeJudgedAsCode", kt::key::extended('3') + "65", 3, {MAIN_MENU + "3" + BLUEWAVE_INTRO}, {}},
         MenuCase{
             "EndOfInputInStandardMenuActsAsSix", "1", 3, {STANDARD_MENU + "6" + MAIN_MENU + "5" + GOODBYE}, {PAUSE}},
         // The pause takes exactly one key: the 3 after ESC does not start a flow.
@@ -254,17 +250,14 @@ TEST(ChooseStandard, KeysGiveConverterLetters) {
         {"4", 'd', "4\n\n"},
         {"5", 'i', "5\n\n"},
         {"6", std::nullopt, "6"},
-        {"07a\r\x1b"
-         "8" +
-             std::string{'\0', ';'} + "2",
-         'l', "2\n\n"},
+        {"07a" + kt::key::ENTER + ESC + "8" + kt::key::extended(';') + "2", 'l', "2\n\n"},
         {"", std::nullopt, "6"},
     };
     for (const auto& c : cases) {
-        for (auto reader : {ugradik::MailReader::SLMR_OLX, ugradik::MailReader::BLUEWAVE}) {
+        for (const ugradik::MailReader* reader : {&ugradik::SLMR_OLX, &ugradik::BLUEWAVE}) {
             kt::ScriptedHost host(c.keys);
-            EXPECT_EQ(ugradik::chooseStandard(host, reader), c.letter) << c.keys;
-            const std::string& intro = reader == ugradik::MailReader::BLUEWAVE ? BLUEWAVE_INTRO : SLMR_OLX_INTRO;
+            EXPECT_EQ(ugradik::chooseStandard(host, *reader), c.letter) << c.keys;
+            const std::string& intro = reader == &ugradik::BLUEWAVE ? BLUEWAVE_INTRO : SLMR_OLX_INTRO;
             EXPECT_EQ(host.output, intro + STANDARD_MENU + c.echoAndAfter);
             EXPECT_EQ(host.clearScreens, 1);
         }
@@ -289,10 +282,6 @@ struct ExitCase {
     std::string startDir;              // working directory at start, below the root of C:; empty: the root
     std::vector<std::string> entries;  // one SLMR/OLX removal flow per entry
 };
-
-void PrintTo(const ExitCase& row, std::ostream* out) {
-    *out << row.name;
-}
 
 class ExitTest : public DriveFixture, public testing::WithParamInterface<ExitCase> {};
 

@@ -8,11 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/expected_texts.h"
 #include "tests/support/test_support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+using kt::PrintTo;
+using kt::key::CTRL_HOME;
+using kt::key::ESC;
 
 const std::string START_LINES = "\nInstalacijski program za Kodaris inacicu 2.5\n";
 const std::string RENAMED = "\n*** Tko me je preimenovao? Kako bi se ti osjecao da ti promijenim ime, ha? ***\n";
@@ -20,13 +25,11 @@ const std::string NO_CONVERTER = "\n*** Instalacijski program se treba nalaziti 
 const std::string MENU_PROMPT = "Odabir (1-5): ";
 const std::string STANDARD_PROMPT = "Odabir (1-6): ";
 const std::string GOODBYE = "\n\nKraj instalacije.\n\n";
-const std::string PAUSE = "\nPritisnite bilo koju tipku za nastavak:";
+const std::string PAUSE = kt::INSTALLER_PAUSE;
 const std::string SLMR_OLX_PROMPT = "U kojem direktoriju se nalazi SLMR/OLX? (ESC za prekid)\n";
 const std::string NO_BACKUP = "*** Nemoguce izvrsiti deinstalaciju Kodarisa. ***\n";
 // The end of both success texts of the SLMR/OLX flows.
 const std::string DONE = "uspjesno zavrs";
-const std::string CTRL_HOME = std::string{'\0', 119};
-const std::string ESC = "\x1b";
 
 std::size_t count(const std::string& haystack, const std::string& needle) {
     std::size_t n = 0;
@@ -109,11 +112,6 @@ struct WalkCase {
     std::size_t noBackup;  // removals that found no backup
 };
 
-// Rows show by name in test listings.
-void PrintTo(const WalkCase& row, std::ostream* out) {
-    *out << row.name;
-}
-
 class InstallerWalkTest : public testing::TestWithParam<WalkCase> {};
 
 TEST_P(InstallerWalkTest, EndsWithCodeZero) {
@@ -135,7 +133,7 @@ TEST_P(InstallerWalkTest, EndsWithCodeZero) {
     EXPECT_EQ(count(result.output, DONE), c.done);
     EXPECT_EQ(count(result.output, NO_BACKUP + PAUSE), c.noBackup);
     // Keys from a pipe: no terminal, so no clear-screen sequence either.
-    EXPECT_EQ(result.output.find('\x1b'), std::string::npos);
+    EXPECT_EQ(result.output.find(ESC), std::string::npos);
     // Every install was removed again.
     EXPECT_EQ(installation.dir.read("olx/CONFIG.MR"), "ZIP          = pkzip -a !\n");
     EXPECT_EQ(std::distance(fs::directory_iterator(olx), fs::directory_iterator()), 1);
