@@ -76,7 +76,8 @@ std::optional<std::string> nextLine(host::Console& console, host::TextReader& li
 
 WildcardSet buildWildcardSet(host::Host& host, std::string_view pattern) {
     const std::optional<std::string> search = searchPattern(host, pattern);
-    const std::vector<host::DirEntry> matches = search ? host.findFiles(*search, FILE_ATTRIBUTES) : std::vector<host::DirEntry>{};
+    const std::vector<host::DirEntry> matches =
+        search ? host.findFiles(*search, FILE_ATTRIBUTES) : std::vector<host::DirEntry>{};
     if (matches.empty()) endRun(host, msg::FILES_NOT_FOUND, ExitCode::NOTHING_MATCHED);
 
     // Shown with the directory in capitals, as DOS lists it; opened through

@@ -112,8 +112,8 @@ std::optional<StandardId> sourceOf(host::Console& console, OpenFiles& files, Sta
 FileOutcome convertAndReplace(host::Host& host, OpenFiles& files, const FileJob& job, const PassSettings& pass,
                               const RunOptions& options, RunState& state) {
     PassCounters counters;
-    runConversionPass(host, PassFiles{*files.input, files.output->file(), files.inputLength}, pass,
-                      options.escIgnored, state.markers, counters, PassBlocks{inputBlock, outputBlock});
+    runConversionPass(host, PassFiles{*files.input, files.output->file(), files.inputLength}, pass, options.escIgnored,
+                      state.markers, counters, PassBlocks{inputBlock, outputBlock});
 
     // A failure at close may be the first sign of a full disk.
     if (!files.output->file().close()) endRun(host, msg::WRITE_ERROR, ExitCode::WRITE_ERROR);

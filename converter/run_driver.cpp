@@ -109,7 +109,8 @@ ExitCode run(host::Host& host, const std::vector<std::string>& arguments) {
         return convertFile(host, FileJob{entry.name, entry.shown, {}, RunMode::LIST}, settings, state);
     };
 
-    if (settings.options.listFileName) return endOfList(host, walkList(host, *settings.options.listFileName, convertEntry));
+    if (settings.options.listFileName)
+        return endOfList(host, walkList(host, *settings.options.listFileName, convertEntry));
 
     // Where the shell has put the matching names in place of a wildcard, the
     // last of them would be overwritten by the one before it.

@@ -24,10 +24,10 @@ enum class ExitCode : int {
     DESTINATION_STANDARD_NOT_READ = 10,   // ... cannot be read, or has too long a line
     LIST_NOT_OPENED = 11,                 // a "!" list file cannot be opened
     // 12 was a temporary list that could not be written; sets are held in memory now.
-    READ_ERROR = 13,                      // reading an input failed
-    WRITE_ERROR = 14,                     // writing an output failed (disk full?)
-    INPUT_NOT_FOUND = 15,                 // the input file cannot be opened
-    OUTPUT_NOT_OPENED = 16,               // the output cannot be opened or the input replaced
+    READ_ERROR = 13,         // reading an input failed
+    WRITE_ERROR = 14,        // writing an output failed (disk full?)
+    INPUT_NOT_FOUND = 15,    // the input file cannot be opened
+    OUTPUT_NOT_OPENED = 16,  // the output cannot be opened or the input replaced
 };
 
 // Thrown after the exit's message has been written.

@@ -36,7 +36,6 @@ struct HostName {
 
 std::string joinPath(const std::string& dir, std::string_view name);
 
-
 // The drive state of one process: the current drive, and the current
 // directory of every other drive. The current drive's directory is the
 // process's working directory.
@@ -61,7 +60,7 @@ public:
 
 private:
     struct Listing {
-        timespec changed;                                   // the directory's time of change when read
+        timespec changed;                                           // the directory's time of change when read
         std::unordered_map<std::string, std::string> byFoldedName;  // upper case to the entry's name
     };
 

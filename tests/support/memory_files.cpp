@@ -45,7 +45,9 @@ private:
 class MemoryReplacement final : public host::Replacement {
 public:
     MemoryReplacement(MemoryFiles& files, std::string target)
-        : files_(files), target_(std::move(target)), content_(std::make_shared<MemoryFiles::Content>()),
+        : files_(files),
+          target_(std::move(target)),
+          content_(std::make_shared<MemoryFiles::Content>()),
           file_(content_) {}
     host::File& file() override { return file_; }
     bool commit() override {
