@@ -9,7 +9,10 @@
 namespace kodaris {
 
 inline constexpr std::size_t INPUT_BLOCK_SIZE = 16384;
-inline constexpr std::size_t OUTPUT_BLOCK_SIZE = 2 * INPUT_BLOCK_SIZE;
+// One input byte gives at most three output bytes (a box-drawing character of
+// code page 437 in UTF-8, or U+FFFD for a byte that is no UTF-8), and the few
+// bytes of a UTF-8 sequence carried over from the block before.
+inline constexpr std::size_t OUTPUT_BLOCK_SIZE = 3 * INPUT_BLOCK_SIZE + 16;
 
 struct BlockView {
     const std::uint8_t* bytes;

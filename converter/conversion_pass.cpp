@@ -1,7 +1,9 @@
 #include "converter/conversion_pass.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -48,14 +50,80 @@ LetterCode classifyByTable(const LetterTable& table, const BlockView& block, std
     return static_cast<LetterCode>(k + 1);
 }
 
-BlockConverter::BlockConverter(const PassSettings& settings) : settings_(settings) {
+namespace {
+
+// The code page a legacy source's other bytes are read in, into UTF-8.
+CodePage sourceCodePage(StandardId source) {
+    switch (source) {
+        case LATIN2:
+        case CROSCII_AND_LATIN2:
+            return CodePage::CP852;
+        case WIN_EE:
+            return CodePage::CP1250;
+        case ISO_8859_2:
+            return CodePage::ISO_8859_2;
+        default:
+            // CROSCII, the D-standard and user tables: the DOS default, which
+            // keeps box drawing and ANSI art.
+            return CodePage::CP437;
+    }
+}
+
+// The code page a destination writes other characters in, from UTF-8; none
+// for ASCII (and UTF-8 itself).
+const ReverseTable* destinationCodePage(StandardId destination) {
+    switch (destination) {
+        case ASCII:
+        case UTF8:
+            return nullptr;
+        case LATIN2:
+            return &reverseTable(CodePage::CP852);
+        case WIN_EE:
+            return &reverseTable(CodePage::CP1250);
+        case ISO_8859_2:
+            return &reverseTable(CodePage::ISO_8859_2);
+        default:
+            return &reverseTable(CodePage::CP437);
+    }
+}
+
+// The letter code of a code point, by its place in the letter order; the
+// ten lie between U+0106 and U+017E.
+constexpr char32_t FIRST_LETTER_POINT = 0x0106;
+constexpr std::array<LetterCode, 0x017E - FIRST_LETTER_POINT + 1> LETTER_OF_POINT = [] {
+    std::array<LetterCode, 0x017E - FIRST_LETTER_POINT + 1> codes{};
+    for (std::size_t k = 0; k < LETTER_CODE_POINTS.size(); ++k)
+        codes[LETTER_CODE_POINTS[k] - FIRST_LETTER_POINT] = static_cast<LetterCode>(k + 1);
+    return codes;
+}();
+
+constexpr LetterCode letterOfPoint(char32_t point) {
+    const char32_t index = point - FIRST_LETTER_POINT;
+    return index < LETTER_OF_POINT.size() ? LETTER_OF_POINT[index] : NOT_A_LETTER;
+}
+
+constexpr std::uint8_t BYTE_ORDER_MARK[] = {0xEF, 0xBB, 0xBF};
+constexpr std::uint8_t REPLACEMENT_UTF8[] = {0xEF, 0xBF, 0xBD};
+
+}  // namespace
+
+BlockConverter::BlockConverter(const PassSettings& settings)
+    : settings_(settings), fromUtf8_(settings.source == UTF8), intoUtf8_(settings.destination == UTF8) {
     const bool croscii = settings.source == CROSCII || settings.source == CROSCII_AND_LATIN2;
     const bool latin2 = settings.source == LATIN2 || settings.source == CROSCII_AND_LATIN2;
-    recognitionTable_ = latin2 ? &LATIN2_TABLE : croscii ? nullptr : &settings_.sourceTable;
+    recognitionTable_ = latin2 ? &LATIN2_TABLE : (croscii || fromUtf8_) ? nullptr : &settings_.sourceTable;
 
     for (int b = 0; b < 256; ++b) {
         kind_[b] = PLAIN;
         fixedCode_[b] = NOT_A_LETTER;
+    }
+    if (fromUtf8_) {
+        for (int b = 0x80; b < 256; ++b) kind_[b] = UTF8_START;
+        destinationPage_ = destinationCodePage(settings.destination);
+    } else if (intoUtf8_) {
+        // Every byte from 0x80 up becomes its character.
+        for (int b = 0x80; b < 256; ++b) kind_[b] = MAPPED;
+        sourcePage_ = &utf8Table(sourceCodePage(settings.source));
     }
     if (recognitionTable_) {
         const LetterTable& table = *recognitionTable_;
@@ -86,16 +154,15 @@ BlockConverter::BlockConverter(const PassSettings& settings) : settings_(setting
 
 LetterCode BlockConverter::classify(const BlockView& view, std::ptrdiff_t p, std::uint8_t byte) const {
     switch (kind_[byte]) {
-        case PLAIN:
-            return NOT_A_LETTER;
         case FIXED_LETTER:
             return fixedCode_[byte];
         case TABLE_LETTER:
             return classifyByTable(*recognitionTable_, view, p);
         case CROSCII_CANDIDATE:
             return classifyCroscii(view, p, settings_.contextRulesOff);
+        default:
+            return NOT_A_LETTER;
     }
-    return NOT_A_LETTER;
 }
 
 std::size_t BlockConverter::endOfPlainRun(const std::uint8_t* in, std::size_t n, std::size_t p,
@@ -131,12 +198,98 @@ std::size_t BlockConverter::takeMarker(const std::uint8_t* in, std::size_t n, st
     return marker.size();
 }
 
+void BlockConverter::putUnconverted(std::uint8_t byte, std::uint8_t* out, std::size_t& o,
+                                    PassCounters& counters) const {
+    if (!intoUtf8_ || byte < 0x80) {
+        out[o++] = byte;
+        return;
+    }
+    const Utf8Form& form = (*sourcePage_)[byte];
+    for (std::uint8_t i = 0; i < form.length; ++i) out[o++] = form.bytes[i];
+    if (form.replaced) ++counters.replacements;
+}
+
+void BlockConverter::putLetter(LetterCode code, std::uint8_t* out, std::size_t& o, PassCounters& counters) const {
+    out[o] = letterBytes_[code][0];
+    out[o + 1] = letterBytes_[code][1];
+    o += letterLength_[code];
+    ++counters.changes;
+}
+
+void BlockConverter::putReplacement(std::uint8_t* out, std::size_t& o, PassCounters& counters) const {
+    if (intoUtf8_) {
+        std::memcpy(out + o, REPLACEMENT_UTF8, sizeof REPLACEMENT_UTF8);
+        o += sizeof REPLACEMENT_UTF8;
+    } else {
+        out[o++] = '?';
+    }
+    ++counters.replacements;
+}
+
+void BlockConverter::putCharacter(char32_t point, const std::uint8_t* bytes, std::size_t length, std::uint8_t before,
+                                  std::uint8_t after, std::uint8_t* out, std::size_t& o, PassCounters& counters) const {
+    LetterCode code = letterOfPoint(point);
+    if (code != NOT_A_LETTER) {
+        // Dj beside lower case, DJ inside upper-case text, as in Latin 2.
+        if (code == 10 && !inLowerCaseRange(before) && !inLowerCaseRange(after)) code = CAPITAL_DJ_UPPER;
+        putLetter(code, out, o, counters);
+        return;
+    }
+    if (intoUtf8_) {
+        std::memcpy(out + o, bytes, length);
+        o += length;
+        return;
+    }
+    const std::optional<std::uint8_t> byte = destinationPage_ ? destinationPage_->byteFor(point) : std::nullopt;
+    if (byte) {
+        out[o++] = *byte;
+    } else {
+        out[o++] = '?';
+        ++counters.replacements;
+    }
+}
+
+std::size_t BlockConverter::completePending(const std::uint8_t* in, std::size_t n, std::uint8_t* out, std::size_t& o,
+                                            PassCounters& counters) {
+    // The carried bytes are a well-formed start, so whatever they become
+    // takes all of them and some of this block.
+    std::uint8_t joined[2 * MAX_UTF8_LENGTH];
+    const std::size_t taken = std::min(n, static_cast<std::size_t>(MAX_UTF8_LENGTH));
+    std::memcpy(joined, pending_, pendingLength_);
+    std::memcpy(joined + pendingLength_, in, taken);
+    const Utf8Step step = decodeUtf8(joined, pendingLength_ + taken);
+    const std::size_t fromHere = step.length - pendingLength_;
+    if (step.status == Utf8Status::TRUNCATED) {
+        // A last block too short to finish it: still pending, for finish().
+        std::memcpy(pending_, joined, step.length);
+        pendingLength_ = step.length;
+        return fromHere;
+    }
+    const BlockView view{in, static_cast<std::ptrdiff_t>(n)};
+    if (step.status == Utf8Status::VALID) {
+        putCharacter(step.codePoint, joined, step.length, view[-1], view[static_cast<std::ptrdiff_t>(fromHere)], out, o,
+                     counters);
+    } else {
+        for (std::size_t i = 0; i < step.length; ++i) putReplacement(out, o, counters);
+    }
+    pendingLength_ = 0;
+    return fromHere;
+}
+
 std::size_t BlockConverter::convert(const std::uint8_t* in, std::size_t n, std::uint8_t* out, MarkerState& markerState,
-                                    std::uint64_t& changes) const {
+                                    PassCounters& counters) {
     const BlockView view{in, static_cast<std::ptrdiff_t>(n)};
     std::size_t o = 0;
     std::size_t p = 0;
     MarkerState state = markerState;
+    if (fromUtf8_) {
+        if (pendingLength_ > 0) p = completePending(in, n, out, o, counters);
+        // A byte-order mark means nothing to a legacy destination.
+        if (atFileStart_ && !intoUtf8_ && n >= sizeof BYTE_ORDER_MARK &&
+            std::memcmp(in, BYTE_ORDER_MARK, sizeof BYTE_ORDER_MARK) == 0)
+            p = sizeof BYTE_ORDER_MARK;
+    }
+    atFileStart_ = false;
     while (p < n) {
         const std::size_t runEnd = endOfPlainRun(in, n, p, state);
         std::memcpy(out + o, in + p, runEnd - p);
@@ -150,19 +303,44 @@ std::size_t BlockConverter::convert(const std::uint8_t* in, std::size_t n, std::
             if (p >= n) break;
         }
         const std::uint8_t byte = in[p];
-        const LetterCode code =
-            state == CONVERSION_OFF ? NOT_A_LETTER : classify(view, static_cast<std::ptrdiff_t>(p), byte);
-        if (code == NOT_A_LETTER) {
+        // Between the markers every byte is copied as it stands.
+        if (state == CONVERSION_OFF || kind_[byte] == PLAIN) {
             out[o++] = byte;
-        } else {
-            out[o] = letterBytes_[code][0];
-            out[o + 1] = letterBytes_[code][1];
-            o += letterLength_[code];
-            ++changes;
+            ++p;
+            continue;
         }
+        if (kind_[byte] == UTF8_START) {
+            const Utf8Step step = decodeUtf8(in + p, n - p);
+            if (step.status == Utf8Status::TRUNCATED) {
+                std::memcpy(pending_, in + p, step.length);
+                pendingLength_ = step.length;
+                break;
+            }
+            if (step.status == Utf8Status::VALID) {
+                const auto at = static_cast<std::ptrdiff_t>(p);
+                putCharacter(step.codePoint, in + p, step.length, view[at - 1], view[at + step.length], out, o,
+                             counters);
+            } else {
+                for (std::size_t i = 0; i < step.length; ++i) putReplacement(out, o, counters);
+            }
+            p += step.length;
+            continue;
+        }
+        const LetterCode code = classify(view, static_cast<std::ptrdiff_t>(p), byte);
+        if (code == NOT_A_LETTER)
+            putUnconverted(byte, out, o, counters);
+        else
+            putLetter(code, out, o, counters);
         ++p;
     }
     markerState = state;
+    return o;
+}
+
+std::size_t BlockConverter::finish(std::uint8_t* out, PassCounters& counters) {
+    std::size_t o = 0;
+    if (pendingLength_ > 0) putReplacement(out, o, counters);
+    pendingLength_ = 0;
     return o;
 }
 
@@ -180,7 +358,11 @@ std::string progressFigure(std::uint64_t bytesRead, std::uint64_t inputLength) {
 
 void runConversionPass(host::Console& console, const PassFiles& files, const PassSettings& settings, bool escIgnored,
                        MarkerState& markerState, PassCounters& counters, const PassBlocks& blocks) {
-    const BlockConverter converter(settings);
+    BlockConverter converter(settings);
+    const auto writeOut = [&](std::size_t length) {
+        if (!host::writeAll(files.output, std::string_view(reinterpret_cast<const char*>(blocks.output), length)))
+            endRun(console, msg::WRITE_ERROR, ExitCode::WRITE_ERROR);
+    };
     for (;;) {
         const std::uint64_t left = files.inputLength - std::min(counters.bytesRead, files.inputLength);
         const long n =
@@ -189,14 +371,14 @@ void runConversionPass(host::Console& console, const PassFiles& files, const Pas
         console.write(progressFigure(counters.bytesRead, files.inputLength));
         if (n < 0) endRun(console, msg::READ_ERROR, ExitCode::READ_ERROR);
         counters.bytesRead += static_cast<std::uint64_t>(n);
-        if (n == 0) return;
+        if (n == 0) {
+            writeOut(converter.finish(blocks.output, counters));
+            return;
+        }
         // One key a block, and only ESC counts.
         if (console.keyWaiting() && console.readKey() == ESC_KEY && !escIgnored)
             endRun(console, msg::INTERRUPTED, ExitCode::STOPPED);
-        const std::size_t length =
-            converter.convert(blocks.input, static_cast<std::size_t>(n), blocks.output, markerState, counters.changes);
-        if (!host::writeAll(files.output, std::string_view(reinterpret_cast<const char*>(blocks.output), length)))
-            endRun(console, msg::WRITE_ERROR, ExitCode::WRITE_ERROR);
+        writeOut(converter.convert(blocks.input, static_cast<std::size_t>(n), blocks.output, markerState, counters));
     }
 }
 

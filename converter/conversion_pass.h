@@ -8,8 +8,10 @@
 #include <string_view>
 
 #include "converter/block_view.h"
+#include "converter/code_pages.h"
 #include "converter/run_options.h"
 #include "converter/standards.h"
+#include "converter/utf8.h"
 #include "platform/host.h"
 
 namespace kodaris {
@@ -33,6 +35,12 @@ struct PassSettings {
 // box-drawing neighbours and the case rule for Đ.
 LetterCode classifyByTable(const LetterTable& table, const BlockView& block, std::ptrdiff_t p);
 
+struct PassCounters {
+    std::uint64_t bytesRead = 0;
+    std::uint64_t changes = 0;       // bytes (or characters) that got a letter code
+    std::uint64_t replacements = 0;  // characters the destination cannot hold, and bytes that are no UTF-8
+};
+
 // The byte steps for one file's settings, with every byte's class worked out
 // once, so the per-byte work is a table look-up for all but the letters.
 class BlockConverter {
@@ -41,12 +49,23 @@ public:
 
     // Converts one block of n bytes (1 to INPUT_BLOCK_SIZE) into `out`, which
     // has room for OUTPUT_BLOCK_SIZE bytes. Returns the bytes put there;
-    // updates the marker state and adds the letters found to `changes`.
+    // updates the marker state and the counters. A UTF-8 sequence that the
+    // block's end cuts off is completed from the next block.
     std::size_t convert(const std::uint8_t* in, std::size_t n, std::uint8_t* out, MarkerState& markerState,
-                        std::uint64_t& changes) const;
+                        PassCounters& counters);
+    // At the end of the input: a UTF-8 sequence still cut off is one
+    // replacement. Returns the bytes put at `out`.
+    std::size_t finish(std::uint8_t* out, PassCounters& counters);
 
 private:
-    enum ByteKind : std::uint8_t { PLAIN, FIXED_LETTER, TABLE_LETTER, CROSCII_CANDIDATE };
+    enum ByteKind : std::uint8_t {
+        PLAIN,              // copied as it is
+        FIXED_LETTER,       // always the same letter
+        TABLE_LETTER,       // a letter unless its neighbours say otherwise
+        CROSCII_CANDIDATE,  // a letter by the CROSCII context rules
+        MAPPED,             // into UTF-8: its character in the source's code page
+        UTF8_START,         // from UTF-8: a byte that begins or continues a sequence
+    };
 
     // The end of the run of bytes from p that nothing can change.
     std::size_t endOfPlainRun(const std::uint8_t* in, std::size_t n, std::size_t p, MarkerState state) const;
@@ -55,13 +74,34 @@ private:
     std::size_t takeMarker(const std::uint8_t* in, std::size_t n, std::size_t p, std::uint8_t* out, std::size_t& o,
                            MarkerState& state) const;
     LetterCode classify(const BlockView& view, std::ptrdiff_t p, std::uint8_t byte) const;
+    // A byte of a legacy source that is no letter.
+    void putUnconverted(std::uint8_t byte, std::uint8_t* out, std::size_t& o, PassCounters& counters) const;
+    void putLetter(LetterCode code, std::uint8_t* out, std::size_t& o, PassCounters& counters) const;
+    // From UTF-8: the character of `length` bytes at `bytes`.
+    void putCharacter(char32_t point, const std::uint8_t* bytes, std::size_t length, std::uint8_t before,
+                      std::uint8_t after, std::uint8_t* out, std::size_t& o, PassCounters& counters) const;
+    void putReplacement(std::uint8_t* out, std::size_t& o, PassCounters& counters) const;
+    // The sequence cut off by the last block, completed from this one; the
+    // bytes of this block it took.
+    std::size_t completePending(const std::uint8_t* in, std::size_t n, std::uint8_t* out, std::size_t& o,
+                                PassCounters& counters);
 
     PassSettings settings_;
     const LetterTable* recognitionTable_;  // the table searched for this source
+    bool fromUtf8_;
+    bool intoUtf8_;
+    bool atFileStart_ = true;
     ByteKind kind_[256];
     LetterCode fixedCode_[256];
     std::uint8_t letterBytes_[12][2];
     std::uint8_t letterLength_[12];
+    // Into UTF-8: each byte of the source's code page as UTF-8.
+    const Utf8Table* sourcePage_ = nullptr;
+    // From UTF-8: the code page whose bytes the destination writes; none for
+    // ASCII and UTF-8.
+    const ReverseTable* destinationPage_ = nullptr;
+    std::uint8_t pending_[MAX_UTF8_LENGTH];
+    std::size_t pendingLength_ = 0;
 };
 
 struct PassFiles {
@@ -76,11 +116,6 @@ struct PassFiles {
 struct PassBlocks {
     std::uint8_t* input;   // INPUT_BLOCK_SIZE bytes
     std::uint8_t* output;  // OUTPUT_BLOCK_SIZE bytes
-};
-
-struct PassCounters {
-    std::uint64_t bytesRead = 0;
-    std::uint64_t changes = 0;  // bytes that got a letter code
 };
 
 // Converts the whole input into the output. Ends the run (RunExit 1, 13 or 14,

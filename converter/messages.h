@@ -33,6 +33,7 @@ inline constexpr std::string_view HELP_LINES[] = {
     "a - ASCII (bez HR znakova)             w - Win 3.1 EE (CP1250)",
     "c - CROSCII (CROASCII)                 d - D-standard (svedski skup znakova)",
     "l - Latin II (CP852)                   i - ISO 8859-2",
+    "u - UTF-8 (Unicode)",
     "",
     " /GLUP      iskljucuje inteligentno prevodjenje CROSCII-ja",
     " /PRICEK    program ne konvertira znakove do prvog znaka '$on$'",
@@ -64,6 +65,8 @@ inline constexpr std::string_view SPECIFY_STANDARD = "*** Specificirajte tocan s
 // The conversion pass.
 inline constexpr std::string_view PROGRESS = "\b\b\b\b%d%%";
 inline constexpr std::string_view CHANGE_COUNT = "\nBroj promjena: %d\n\n";
+// Characters that could not be written are never passed over in silence.
+inline constexpr std::string_view CHANGE_AND_REPLACEMENT_COUNT = "\nBroj promjena: %s\nZamijenjenih znakova: %s\n\n";
 inline constexpr std::string_view READ_ERROR = "\n*** Greska pri citanju datoteke!!! ***\n";
 inline constexpr std::string_view WRITE_ERROR = "\n*** Greska pri zapisivanju datoteke! (disk pun?) ***\n";
 inline constexpr std::string_view INTERRUPTED = "\n*** Konverzija prekinuta. ***\n";

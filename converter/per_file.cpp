@@ -125,7 +125,12 @@ FileOutcome convertAndReplace(host::Host& host, OpenFiles& files, const FileJob&
     if (files.inputId) state.converted.insert(*files.inputId);
     if (const std::optional<host::FileId> result = host.fileId(files.inPlace ? job.inputName : job.outputName))
         state.converted.insert(*result);
-    host.write(msg::fill(msg::CHANGE_COUNT, std::to_string(counters.changes)));
+    state.replacements += counters.replacements;
+    if (counters.replacements == 0)
+        host.write(msg::fill(msg::CHANGE_COUNT, std::to_string(counters.changes)));
+    else
+        host.write(msg::fill(msg::CHANGE_AND_REPLACEMENT_COUNT, std::to_string(counters.changes),
+                             std::to_string(counters.replacements)));
     return FileOutcome::CONVERTED;
 }
 

@@ -63,11 +63,19 @@ void waitForKey(host::Console& console) {
 // The matrix and the user-defined standards it names, in the order their
 // failures are reported: the source's file, the destination's, then ASCII
 // as a source.
+// 'u' names UTF-8, unless a "u.std" stands where user-defined standards are
+// looked up: set-ups made before UTF-8 was built in keep their standard.
+StandardId standardNamed(host::Host& host, char letter, const std::string& ownPath) {
+    const StandardId id = standardForLetter(letter);
+    if (id == UTF8 && userStandardExists(host, letter, ownPath)) return USER_DEFINED;
+    return id;
+}
+
 RunSettings readStandards(host::Host& host, std::string matrix) {
     host::dos::lowerAsciiInPlace(matrix);
     const std::string ownPath = host.ownPath();
     RunSettings settings;
-    const StandardId first = standardForLetter(matrix[0]);
+    const StandardId first = standardNamed(host, matrix[0], ownPath);
     LetterTable firstTable{};
     if (first == USER_DEFINED) firstTable = loadUserStandard(host, matrix[0], ownPath, StandardRole::SOURCE);
     if (matrix.size() == 1) {
@@ -78,7 +86,7 @@ RunSettings readStandards(host::Host& host, std::string matrix) {
     }
     settings.source = first;
     settings.userSourceTable = firstTable;
-    settings.destination = standardForLetter(matrix[1]);
+    settings.destination = standardNamed(host, matrix[1], ownPath);
     if (settings.destination == USER_DEFINED)
         settings.destinationTable = loadUserStandard(host, matrix[1], ownPath, StandardRole::DESTINATION);
     if (settings.source == ASCII) endRun(host, msg::ASCII_SOURCE_REFUSED, ExitCode::ASCII_SOURCE);
@@ -96,6 +104,16 @@ RunSettings readSettings(host::Host& host, const std::vector<std::string>& argum
     return settings;
 }
 
+// Converted, unless characters stood replaced: a caller must know.
+ExitCode converted(const RunState& state) {
+    return state.replacements == 0 ? ExitCode::CONVERTED : ExitCode::CONVERTED_WITH_REPLACEMENTS;
+}
+
+ExitCode endOfRunList(host::Console& console, const ListSummary& summary, const RunState& state) {
+    const ExitCode code = endOfList(console, summary);
+    return code == ExitCode::CONVERTED ? converted(state) : code;
+}
+
 ExitCode run(host::Host& host, const std::vector<std::string>& arguments) {
     writeBanner(host);
     if (asksForHelp(arguments)) {
@@ -110,7 +128,7 @@ ExitCode run(host::Host& host, const std::vector<std::string>& arguments) {
     };
 
     if (settings.options.listFileName)
-        return endOfList(host, walkList(host, *settings.options.listFileName, convertEntry));
+        return endOfRunList(host, walkList(host, *settings.options.listFileName, convertEntry), state);
 
     // Where the shell has put the matching names in place of a wildcard, the
     // last of them would be overwritten by the one before it.
@@ -120,7 +138,7 @@ ExitCode run(host::Host& host, const std::vector<std::string>& arguments) {
     if (!files) endRun(host, msg::NO_FILE_NAME_ERROR, ExitCode::PARAMETER_ERROR);
     switch (files->mode) {
         case RunMode::LIST:
-            return endOfList(host, convertSet(buildWildcardSet(host, files->outputName), convertEntry));
+            return endOfRunList(host, convertSet(buildWildcardSet(host, files->outputName), convertEntry), state);
         case RunMode::TWO_NAMES:
             convertFile(host, FileJob{files->inputName, files->inputName, files->outputName, files->mode}, settings,
                         state);
@@ -129,7 +147,7 @@ ExitCode run(host::Host& host, const std::vector<std::string>& arguments) {
             convertFile(host, FileJob{files->outputName, files->outputName, {}, files->mode}, settings, state);
             break;
     }
-    return ExitCode::CONVERTED;
+    return converted(state);
 }
 
 }  // namespace

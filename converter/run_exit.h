@@ -28,6 +28,9 @@ enum class ExitCode : int {
     WRITE_ERROR = 14,        // writing an output failed (disk full?)
     INPUT_NOT_FOUND = 15,    // the input file cannot be opened
     OUTPUT_NOT_OPENED = 16,  // the output cannot be opened or the input replaced
+    // Every file converted, but some characters could not be written in the
+    // destination (or were no UTF-8) and stand replaced.
+    CONVERTED_WITH_REPLACEMENTS = 17,
 };
 
 // Thrown after the exit's message has been written.

@@ -55,6 +55,8 @@ struct RunState {
     // Every file converted so far, before and after: one file reached by two
     // names of a list is converted once.
     std::set<host::FileId> converted;
+    // Characters replaced in every file so far.
+    std::uint64_t replacements = 0;
 };
 
 // The table a file's source is recognised by: the user's, or the built-in

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "converter/utf8.h"
+
 namespace kodaris {
 namespace {
 
@@ -83,6 +85,21 @@ StandardId candidateAt(const BlockView& block, std::ptrdiff_t p) {
 
 }  // namespace
 
+bool isUtf8WithLetters(const BlockView& block) {
+    const auto count = static_cast<std::size_t>(block.count);
+    if (!isValidUtf8Prefix(block.bytes, count)) return false;
+    // Every letter's form is C4 or C5 and a second byte.
+    for (std::size_t i = 0; i + 1 < count; ++i) {
+        const std::uint8_t lead = block.bytes[i];
+        if (lead != 0xC4 && lead != 0xC5) continue;
+        for (LetterCode code = 1; code <= 10; ++code) {
+            const std::array<std::uint8_t, 2> form = utf8Form(code);
+            if (form[0] == lead && form[1] == block.bytes[i + 1]) return true;
+        }
+    }
+    return false;
+}
+
 StandardId detectInBlock(const BlockView& block) {
     for (std::ptrdiff_t p = 0; p < block.count; ++p) {
         const StandardId candidate = candidateAt(block, p);
@@ -99,7 +116,8 @@ DetectionResult scanForSourceStandard(host::File& input, std::uint64_t length, s
         if (count < 0) return {DetectionStatus::READ_FAILED};
         if (count == 0) return {DetectionStatus::NOT_DETECTED};
 
-        const StandardId standard = detectInBlock(BlockView{block, count});
+        const BlockView view{block, count};
+        const StandardId standard = scanned == 0 && isUtf8WithLetters(view) ? UTF8 : detectInBlock(view);
         if (standard != UNDETECTED) {
             // The conversion reads the whole file again, the bytes before the
             // deciding one included.

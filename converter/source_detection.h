@@ -10,6 +10,11 @@
 
 namespace kodaris {
 
+// A first block that is UTF-8 (a sequence cut at its end counts) and holds
+// one of the ten letters in their UTF-8 forms is UTF-8; the other rules never
+// see such a file, and see every other file as they always did.
+bool isUtf8WithLetters(const BlockView& block);
+
 // The standard that decides the block (CROSCII, LATIN2, D_STANDARD, WIN_EE or
 // ISO_8859_2), or UNDETECTED when no byte of it decides.
 StandardId detectInBlock(const BlockView& block);
@@ -22,7 +27,8 @@ struct DetectionResult {
 };
 
 // Reads the input block by block into `block` (INPUT_BLOCK_SIZE bytes) until a
-// byte decides, no further than `length` bytes; on a decision the input is
+// byte decides, no further than `length` bytes; UTF-8 is told by the first
+// block alone; on a decision the input is
 // positioned at its start again. Writes nothing and reports nothing: the
 // caller owns messages and files.
 DetectionResult scanForSourceStandard(host::File& input, std::uint64_t length, std::uint8_t* block);

@@ -16,6 +16,8 @@ StandardId standardForLetter(char letter) {
             return WIN_EE;
         case 'i':
             return ISO_8859_2;
+        case 'u':
+            return UTF8;
         default:
             return USER_DEFINED;
     }
@@ -55,6 +57,8 @@ std::string_view sourceName(StandardId source, StandardId destination) {
             return "ISO 8859-2 standarda";
         case USER_DEFINED:
             return "korisnicki definiranog standarda";
+        case UTF8:
+            return "UTF-8 standarda";
         default:
             return "";
     }
@@ -76,6 +80,8 @@ std::string_view destinationName(StandardId destination) {
             return "ISO 8859-2 standard";
         case USER_DEFINED:
             return "korisnicki definiran standard";
+        case UTF8:
+            return "UTF-8";
         default:
             return "";
     }
@@ -87,6 +93,12 @@ constexpr std::string_view ASCII_FORMS[12] = {"", "c", "s", "c", "z", "dj", "C",
 
 std::string_view asciiForm(LetterCode code) {
     return code <= CAPITAL_DJ_UPPER ? ASCII_FORMS[code] : "";
+}
+
+std::array<std::uint8_t, 2> utf8Form(LetterCode code) {
+    // Every one of the ten lies between U+0080 and U+07FF: two bytes.
+    const char32_t point = LETTER_CODE_POINTS[code == CAPITAL_DJ_UPPER ? 9 : code - 1];
+    return {static_cast<std::uint8_t>(0xC0 | (point >> 6)), static_cast<std::uint8_t>(0x80 | (point & 0x3F))};
 }
 
 }  // namespace kodaris

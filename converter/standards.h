@@ -17,6 +17,7 @@ enum StandardId : std::uint8_t {
     WIN_EE = 5,
     ISO_8859_2 = 6,
     USER_DEFINED = 7,
+    UTF8 = 8,          // UTF-8 (Unicode)
     UNDETECTED = 255,  // detected anew for each file
 };
 
@@ -35,7 +36,12 @@ inline constexpr LetterTable D_STANDARD_TABLE = {0x81, 0x84, 0x86, 0x82, 0x94, 0
 inline constexpr LetterTable WIN_EE_TABLE = {0xE8, 0x9A, 0xE6, 0x9E, 0xF0, 0xC8, 0x8A, 0xC6, 0x8E, 0xD0};
 inline constexpr LetterTable ISO_8859_2_TABLE = {0xE8, 0xB9, 0xE6, 0xBE, 0xF0, 0xC8, 0xA9, 0xC6, 0xAE, 0xD0};
 
-// A matrix letter, already lower-cased, to its standard (1 to 7).
+// The ten letters as Unicode code points, in letter order.
+inline constexpr std::array<char32_t, 10> LETTER_CODE_POINTS = {0x010D, 0x0161, 0x0107, 0x017E, 0x0111,
+                                                                0x010C, 0x0160, 0x0106, 0x017D, 0x0110};
+
+// A matrix letter, already lower-cased, to its standard (1 to 8). The caller
+// gives 'u' to a user-defined standard where a "u.std" stands.
 StandardId standardForLetter(char letter);
 
 // For CROSCII to ISO_8859_2.
@@ -51,9 +57,19 @@ std::string_view destinationName(StandardId destination);
 // The one or two ASCII characters of codes 1 to 11.
 std::string_view asciiForm(LetterCode code);
 
+// The two bytes of a letter's UTF-8 form, for codes 1 to 11.
+std::array<std::uint8_t, 2> utf8Form(LetterCode code);
+
 // The bytes written for a letter of code 1 to 11: one byte, or two for the
-// ASCII forms of đ and Đ. Returns how many were put at `out`.
+// ASCII forms of đ and Đ and for every UTF-8 form. Returns how many were put
+// at `out`.
 inline int outputFor(LetterCode code, StandardId destination, const LetterTable& destinationTable, std::uint8_t* out) {
+    if (destination == UTF8) {
+        const std::array<std::uint8_t, 2> form = utf8Form(code);
+        out[0] = form[0];
+        out[1] = form[1];
+        return 2;
+    }
     if (destination == ASCII) {
         std::string_view form = asciiForm(code);
         out[0] = static_cast<std::uint8_t>(form[0]);

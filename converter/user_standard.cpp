@@ -35,6 +35,10 @@ std::string userStandardPath(std::string_view ownPath, char letter) {
     return path;
 }
 
+bool userStandardExists(host::Host& host, char letter, std::string_view ownPath) {
+    return host.hostPathExists(userStandardPath(ownPath, letter));
+}
+
 LetterTable loadUserStandard(host::Host& host, char letter, std::string_view ownPath, StandardRole role) {
     const bool source = role == StandardRole::SOURCE;
     std::unique_ptr<host::TextReader> reader = host.openTextReadHostPath(userStandardPath(ownPath, letter));

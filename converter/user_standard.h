@@ -16,6 +16,9 @@ enum class StandardRole { SOURCE, DESTINATION };
 // (the current directory when the path has none).
 std::string userStandardPath(std::string_view ownPath, char letter);
 
+// Is there a file for `letter` where its standard would be read from?
+bool userStandardExists(host::Host& host, char letter, std::string_view ownPath);
+
 // The table, or, after its message, RunExit with 7 or 8 (source) or 9 or 10
 // (destination).
 LetterTable loadUserStandard(host::Host& host, char letter, std::string_view ownPath, StandardRole role);

@@ -25,10 +25,12 @@ PassSettings settingsFor(StandardId source, StandardId destination, MarkerOutput
 }
 
 std::string convert(const std::string& in, const PassSettings& settings, MarkerState& state, std::uint64_t& changes) {
+    PassCounters counters;
     std::vector<std::uint8_t> out(OUTPUT_BLOCK_SIZE);
-    const BlockConverter converter(settings);
+    BlockConverter converter(settings);
     const std::size_t length =
-        converter.convert(reinterpret_cast<const std::uint8_t*>(in.data()), in.size(), out.data(), state, changes);
+        converter.convert(reinterpret_cast<const std::uint8_t*>(in.data()), in.size(), out.data(), state, counters);
+    changes = counters.changes;
     return std::string(reinterpret_cast<const char*>(out.data()), length);
 }
 
@@ -167,7 +169,7 @@ TEST(ConversionBytes, FullBlockIntoAsciiDoublesInSize) {
     std::uint64_t changes = 0;
     const std::string out =
         convert(std::string(INPUT_BLOCK_SIZE, '\x94'), settingsFor(D_STANDARD, ASCII), state, changes);
-    ASSERT_EQ(out.size(), OUTPUT_BLOCK_SIZE);
+    ASSERT_EQ(out.size(), 2 * INPUT_BLOCK_SIZE);
     EXPECT_EQ(out.substr(0, 4), "djdj");
     EXPECT_EQ(out.find_first_not_of("dj"), std::string::npos);
     EXPECT_EQ(changes, INPUT_BLOCK_SIZE);

@@ -26,6 +26,7 @@ protected:
 
     int run(const std::vector<std::string>& arguments, const std::string& keys = {}) {
         host = std::make_unique<kt::ScriptedHost>(keys, "C=/");
+        host->programPath = programPath;
         code = kodaris::runKodaris(*host, arguments);
         return code;
     }
@@ -34,6 +35,7 @@ protected:
 
     std::unique_ptr<kt::ScriptedHost> host;
     int code = -1;
+    std::string programPath = "/usr/local/bin/kodaris";
 };
 
 TEST_F(KodarisRun, HelpIsShownForEveryTriggerWithTenSecondsOfPause) {
@@ -42,6 +44,7 @@ TEST_F(KodarisRun, HelpIsShownForEveryTriggerWithTenSecondsOfPause) {
         EXPECT_EQ(run(arguments, "k"), 3);
         EXPECT_EQ(output().substr(0, kt::BANNER.size()), kt::BANNER);
         EXPECT_TRUE(said("Primjer sintakse: Kodaris ca /GLUP /NEMOJ ulaz.txt izlaz.txt\n"));
+        EXPECT_TRUE(said("l - Latin II (CP852)                   i - ISO 8859-2\nu - UTF-8 (Unicode)\n\n /GLUP"));
         EXPECT_TRUE(
             said(" !LISTA.LST odredjuje datoteku u kojoj se nalazi spisak datoteka za konverziju\n" + kt::KEY_PROMPT));
         EXPECT_EQ(host->pauses, (std::vector<unsigned>{4, 6}));
@@ -258,6 +261,44 @@ TEST_F(KodarisRun, LargeChangeCountsAreWrittenWhole) {
     dir.write("in.txt", std::string(70000, '\x9F'));
     EXPECT_EQ(run({"la", "in.txt", "out.txt"}), 0);
     EXPECT_TRUE(said("\nBroj promjena: 70000\n\n" + kt::KEY_PROMPT));
+}
+
+// A character the destination cannot hold is never lost in silence: the run
+// counts it and ends with its own code.
+TEST_F(KodarisRun, ReplacedCharactersAreCountedAndEndWithTheirCode) {
+    dir.write("u.txt",
+              "Ku\xC4\x87"
+              "a, caf\xC3\xA9 \xE2\x82\xAC\n");
+    EXPECT_EQ(run({"ua", "u.txt", "out.txt"}), 17);
+    EXPECT_TRUE(
+        said("Konverzija iz UTF-8 standarda u ASCII\n\b\b\b\b0%\b\b\b\b100%\n"
+             "Broj promjena: 1\nZamijenjenih znakova: 2\n\n" +
+             kt::KEY_PROMPT));
+    EXPECT_EQ(dir.read("out.txt"), "Kuca, caf? ?\n");
+
+    // In a list the code says so when nothing else went wrong.
+    dir.write("plain.txt",
+              "Ku\xC4\x87"
+              "a\n");
+    dir.write("names.lst", "u.txt\r\nplain.txt\r\n");
+    EXPECT_EQ(run({"ua", "/DA!", "!names.lst"}), 17);
+    dir.write("u.txt", "caf\xC3\xA9\n");
+    dir.write("names.lst", "u.txt\r\nmissing.txt\r\n");
+    EXPECT_EQ(run({"ua", "/DA!", "!names.lst"}), 2);
+}
+
+TEST_F(KodarisRun, UNamesUtf8UnlessAUserStandardStandsThere) {
+    dir.write("in.txt", "\x9F");
+    EXPECT_EQ(run({"lu", "in.txt", "out.txt"}), 0);
+    EXPECT_TRUE(said("Konverzija iz Latin 2 standarda u UTF-8\n"));
+    EXPECT_EQ(dir.read("out.txt"), "\xC4\x8D");
+
+    // A set-up made before UTF-8 was built in keeps its own table.
+    programPath = dir.file("kodaris");
+    dir.write("u.std", "# my own\nABCDEFGHIJ\n");
+    EXPECT_EQ(run({"lu", "/DA!", "in.txt", "out.txt"}), 0);
+    EXPECT_TRUE(said("Konverzija iz Latin 2 standarda u korisnicki definiran standard\n"));
+    EXPECT_EQ(dir.read("out.txt"), "A");
 }
 
 TEST_F(KodarisRun, KeysTypedAheadDoNotAnswerTheFinalWait) {
