@@ -5,22 +5,73 @@
 
 namespace kodaris {
 
-bool asksForHelp(const std::vector<std::string>& arguments) {
-    if (arguments.empty()) return true;
-    const std::string& first = arguments[0];
+namespace {
+
+constexpr std::string_view STANDARD_STREAM = "-";
+
+}  // namespace
+
+bool CommandLine::isOption(std::size_t index) const {
+    if (index >= namesFrom) return false;
+    const std::string& word = arguments[index];
+    return word != STANDARD_STREAM && host::isOptionArgument(word);
+}
+
+bool CommandLine::isListFile(std::size_t index) const {
+    return index < namesFrom && !arguments[index].empty() && arguments[index][0] == '!';
+}
+
+bool CommandLine::isStandardStream(std::size_t index) const {
+    return index < namesFrom && arguments[index] == STANDARD_STREAM;
+}
+
+CommandLine readCommandLine(const std::vector<std::string>& words) {
+    CommandLine line;
+    bool optionsEnded = false;
+    for (const std::string& word : words) {
+        if (optionsEnded || !word.starts_with("--")) {
+            line.arguments.push_back(word);
+            continue;
+        }
+        LongOptions& options = line.longOptions;
+        if (word == "--") {
+            optionsEnded = true;
+            line.namesFrom = line.arguments.size();
+        } else if (word == "--help") {
+            options.help = true;
+        } else if (word == "--version") {
+            options.version = true;
+        } else if (word == "--batch") {
+            options.batch = true;
+        } else if (word == "--quiet") {
+            options.quiet = true;
+        } else if (word == "--detect") {
+            options.detect = true;
+        } else if (word == "--list") {
+            options.list = true;
+        } else if (!options.unknown) {
+            options.unknown = word;
+        }
+    }
+    return line;
+}
+
+bool asksForHelp(const CommandLine& line) {
+    if (line.arguments.empty()) return true;
+    const std::string& first = line.arguments[0];
     if (!first.empty() && first[0] == '?') return true;
     return first.size() >= 2 && (first[1] == 'H' || first[1] == 'h' || first[1] == '?');
 }
 
-RunOptions scanOptions(const std::vector<std::string>& arguments) {
+RunOptions scanOptions(const CommandLine& line) {
     RunOptions options;
-    for (std::size_t i = 1; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        if (!argument.empty() && argument[0] == '!') {
+    for (std::size_t i = 1; i < line.arguments.size(); ++i) {
+        const std::string& argument = line.arguments[i];
+        if (line.isListFile(i)) {
             options.listFileName = argument.substr(1);
             continue;
         }
-        if (!host::isOptionArgument(argument) || argument.size() < 2) continue;
+        if (!line.isOption(i) || argument.size() < 2) continue;
         switch (host::dos::upperAscii(argument[1])) {
             case 'G':
                 options.contextRulesOff = true;
@@ -53,31 +104,47 @@ RunOptions scanOptions(const std::vector<std::string>& arguments) {
     return options;
 }
 
-std::size_t countFileNames(const std::vector<std::string>& arguments) {
+std::size_t countFileNames(const CommandLine& line) {
     std::size_t names = 0;
-    for (std::size_t i = 1; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        if (!host::isOptionArgument(argument) && !(!argument.empty() && argument[0] == '!')) ++names;
-    }
+    for (std::size_t i = 1; i < line.arguments.size(); ++i)
+        if (!line.isOption(i) && !line.isListFile(i)) ++names;
     return names;
 }
 
-std::optional<FileArguments> chooseFiles(const std::vector<std::string>& arguments) {
-    std::size_t end = arguments.size();
-    while (end > 1 && host::isOptionArgument(arguments[end - 1])) --end;
+bool usesStandardStreams(const CommandLine& line) {
+    for (std::size_t i = 1; i < line.arguments.size(); ++i)
+        if (line.isStandardStream(i)) return true;
+    return false;
+}
+
+std::optional<FileArguments> chooseFiles(const CommandLine& line) {
+    std::size_t end = line.arguments.size();
+    while (end > 1 && line.isOption(end - 1)) --end;
     if (end <= 1) return std::nullopt;
-    FileArguments files{RunMode::SINGLE_FILE, {}, arguments[end - 1]};
+    FileArguments files{RunMode::SINGLE_FILE, {}, line.arguments[end - 1]};
+    files.outputIsStream = line.isStandardStream(end - 1);
     for (std::size_t i = end - 1; i > 1; --i) {
-        if (!host::isOptionArgument(arguments[i - 1])) {
+        if (!line.isOption(i - 1)) {
             files.mode = RunMode::TWO_NAMES;
-            files.inputName = arguments[i - 1];
+            files.inputName = line.arguments[i - 1];
+            files.inputIsStream = line.isStandardStream(i - 1);
             break;
         }
     }
-    if (host::dos::hasWildcard(files.outputName) ||
-        (files.mode == RunMode::TWO_NAMES && host::dos::hasWildcard(files.inputName)))
-        files.mode = RunMode::LIST;
+    // A single "-" converts standard input into standard output.
+    if (files.mode == RunMode::SINGLE_FILE && files.outputIsStream) files.inputIsStream = true;
+    const bool wildcard =
+        (!files.outputIsStream && host::dos::hasWildcard(files.outputName)) ||
+        (files.mode == RunMode::TWO_NAMES && !files.inputIsStream && host::dos::hasWildcard(files.inputName));
+    if (wildcard) files.mode = RunMode::LIST;
     return files;
+}
+
+std::vector<std::string> namesToDetect(const CommandLine& line) {
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < line.arguments.size(); ++i)
+        if (!line.isOption(i)) names.push_back(line.arguments[i]);
+    return names;
 }
 
 }  // namespace kodaris

@@ -356,28 +356,29 @@ std::string progressFigure(std::uint64_t bytesRead, std::uint64_t inputLength) {
 
 }  // namespace
 
-void runConversionPass(host::Console& console, const PassFiles& files, const PassSettings& settings, bool escIgnored,
+void runConversionPass(Report& report, const PassFiles& files, const PassSettings& settings, bool escIgnored,
                        MarkerState& markerState, PassCounters& counters, const PassBlocks& blocks) {
     BlockConverter converter(settings);
     const auto writeOut = [&](std::size_t length) {
         if (!host::writeAll(files.output, std::string_view(reinterpret_cast<const char*>(blocks.output), length)))
-            endRun(console, msg::WRITE_ERROR, ExitCode::WRITE_ERROR);
+            endRun(report, msg::WRITE_ERROR, ExitCode::WRITE_ERROR);
     };
     for (;;) {
-        const std::uint64_t left = files.inputLength - std::min(counters.bytesRead, files.inputLength);
-        const long n =
-            left == 0 ? 0
-                      : host::readUntilFull(files.input, blocks.input, std::min<std::uint64_t>(left, INPUT_BLOCK_SIZE));
-        console.write(progressFigure(counters.bytesRead, files.inputLength));
-        if (n < 0) endRun(console, msg::READ_ERROR, ExitCode::READ_ERROR);
+        std::size_t wanted = INPUT_BLOCK_SIZE;
+        if (files.inputLength)
+            wanted =
+                std::min<std::uint64_t>(wanted, *files.inputLength - std::min(counters.bytesRead, *files.inputLength));
+        const long n = wanted == 0 ? 0 : host::readUntilFull(files.input, blocks.input, wanted);
+        if (files.inputLength) report.write(progressFigure(counters.bytesRead, *files.inputLength));
+        if (n < 0) endRun(report, msg::READ_ERROR, ExitCode::READ_ERROR);
         counters.bytesRead += static_cast<std::uint64_t>(n);
         if (n == 0) {
             writeOut(converter.finish(blocks.output, counters));
             return;
         }
         // One key a block, and only ESC counts.
-        if (console.keyWaiting() && console.readKey() == ESC_KEY && !escIgnored)
-            endRun(console, msg::INTERRUPTED, ExitCode::STOPPED);
+        if (report.keyWaiting() && report.readKey() == ESC_KEY && !escIgnored)
+            endRun(report, msg::INTERRUPTED, ExitCode::STOPPED);
         writeOut(converter.convert(blocks.input, static_cast<std::size_t>(n), blocks.output, markerState, counters));
     }
 }

@@ -5,10 +5,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "converter/block_view.h"
 #include "converter/code_pages.h"
+#include "converter/report.h"
 #include "converter/run_options.h"
 #include "converter/standards.h"
 #include "converter/utf8.h"
@@ -109,7 +111,8 @@ struct PassFiles {
     host::File& output;
     // The input's length when it was opened: no more is read, so an input
     // that grows meanwhile (the run's own screen text going into it) ends.
-    std::uint64_t inputLength;
+    // None for a pipe, read to its end without a progress figure.
+    std::optional<std::uint64_t> inputLength;
 };
 
 // The buffers the pass reads into and converts into.
@@ -121,7 +124,7 @@ struct PassBlocks {
 // Converts the whole input into the output. Ends the run (RunExit 1, 13 or 14,
 // after its message) on ESC, a read failure or a write failure; the caller's
 // guards close and delete the files on the way out.
-void runConversionPass(host::Console& console, const PassFiles& files, const PassSettings& settings, bool escIgnored,
+void runConversionPass(Report& report, const PassFiles& files, const PassSettings& settings, bool escIgnored,
                        MarkerState& markerState, PassCounters& counters, const PassBlocks& blocks);
 
 }  // namespace kodaris

@@ -52,7 +52,7 @@ std::optional<std::string> searchPattern(host::Host& host, std::string_view patt
 
 // Reads a line of the list no longer than a name can be; a longer one is
 // read to its end in bounded memory, reported and counted. None at the end.
-std::optional<std::string> nextLine(host::Console& console, host::TextReader& list, std::size_t& tooLong) {
+std::optional<std::string> nextLine(Report& report, host::TextReader& list, std::size_t& tooLong) {
     // Room for the longest name, its line feed, and one byte more.
     const std::size_t capacity = host::longestNameLength() + 2;
     std::string line;
@@ -66,7 +66,7 @@ std::optional<std::string> nextLine(host::Console& console, host::TextReader& li
         if (line.size() < capacity - 1) return line;  // the last line, without its line feed
         for (int byte = list.nextByte(); byte >= 0 && byte != '\n';) byte = list.nextByte();
         if (list.failed()) return std::nullopt;
-        console.write(msg::fill(msg::NAME_TOO_LONG, line.substr(0, SHOWN_OF_A_LONG_NAME)));
+        report.warn(msg::fill(msg::NAME_TOO_LONG, line.substr(0, SHOWN_OF_A_LONG_NAME)));
         ++tooLong;
     }
     return std::nullopt;
@@ -74,11 +74,17 @@ std::optional<std::string> nextLine(host::Console& console, host::TextReader& li
 
 }  // namespace
 
-WildcardSet buildWildcardSet(host::Host& host, std::string_view pattern) {
+WildcardSet buildWildcardSet(host::Host& host, Report& report, std::string_view pattern) {
+    std::optional<WildcardSet> set = findWildcardSet(host, report, pattern);
+    if (!set) endRun(report, msg::FILES_NOT_FOUND, ExitCode::NOTHING_MATCHED);
+    return std::move(*set);
+}
+
+std::optional<WildcardSet> findWildcardSet(host::Host& host, Report& report, std::string_view pattern) {
     const std::optional<std::string> search = searchPattern(host, pattern);
     const std::vector<host::DirEntry> matches =
         search ? host.findFiles(*search, FILE_ATTRIBUTES) : std::vector<host::DirEntry>{};
-    if (matches.empty()) endRun(host, msg::FILES_NOT_FOUND, ExitCode::NOTHING_MATCHED);
+    if (matches.empty()) return std::nullopt;
 
     // Shown with the directory in capitals, as DOS lists it; opened through
     // the directory the user's own spelling names, which wins where a host
@@ -93,7 +99,7 @@ WildcardSet buildWildcardSet(host::Host& host, std::string_view pattern) {
     for (const host::DirEntry& entry : matches) {
         const SetEntry listed{spelled + entry.name, capitals + shownName(entry.name, names)};
         if (!dosCanName(entry.name)) {
-            host.write(msg::fill(msg::CANNOT_OPEN_FILE, capitals + entry.name));
+            report.warn(msg::fill(msg::CANNOT_OPEN_FILE, capitals + entry.name));
             ++set.leftOut;
             continue;
         }
@@ -110,31 +116,31 @@ ListSummary convertSet(const WildcardSet& set, const ConvertEntry& convertEntry)
     return summary;
 }
 
-ListSummary walkList(host::Host& host, std::string_view listName, const ConvertEntry& convertEntry) {
+ListSummary walkList(host::Host& host, Report& report, std::string_view listName, const ConvertEntry& convertEntry) {
     // Closed on every way out, also when an entry ends the run.
     std::unique_ptr<host::TextReader> list = host.openTextRead(listName);
-    if (!list) endRun(host, msg::LIST_NOT_OPENED, ExitCode::LIST_NOT_OPENED);
+    if (!list) endRun(report, msg::LIST_NOT_OPENED, ExitCode::LIST_NOT_OPENED);
 
     ListSummary summary;
-    while (const std::optional<std::string> line = nextLine(host, *list, summary.notConverted)) {
+    while (const std::optional<std::string> line = nextLine(report, *list, summary.notConverted)) {
         if (line->empty() || *line == TEMPORARY_LIST_NAME) continue;
         if (convertEntry(SetEntry{*line, *line}) == FileOutcome::NOT_CONVERTED) ++summary.notConverted;
     }
     // A list that cannot be read to its end has not been walked.
-    if (list->failed()) endRun(host, msg::READ_ERROR, ExitCode::READ_ERROR);
+    if (list->failed()) endRun(report, msg::READ_ERROR, ExitCode::READ_ERROR);
     list->close();
     list.reset();
     if (listName == TEMPORARY_LIST_NAME) host.remove(TEMPORARY_LIST_NAME);
     return summary;
 }
 
-ExitCode endOfList(host::Console& console, const ListSummary& summary) {
+ExitCode endOfList(Report& report, const ListSummary& summary) {
     if (summary.notConverted != 0) {
-        console.write(msg::asLine(msg::NOT_ALL_CONVERTED));
-        console.write(msg::fill(msg::NOT_CONVERTED_COUNT, std::to_string(summary.notConverted)));
+        report.warn(msg::asLine(msg::NOT_ALL_CONVERTED));
+        report.warn(msg::fill(msg::NOT_CONVERTED_COUNT, std::to_string(summary.notConverted)));
         return ExitCode::NOT_ALL_CONVERTED;
     }
-    console.write(msg::asLine(msg::ALL_CONVERTED));
+    report.write(msg::asLine(msg::ALL_CONVERTED));
     return ExitCode::CONVERTED;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,7 +31,9 @@ struct WildcardSet {
 
 // The files matching `pattern`, in the order the directory search gives them.
 // Ends the run (RunExit 5) when nothing matches.
-WildcardSet buildWildcardSet(host::Host& host, std::string_view pattern);
+WildcardSet buildWildcardSet(host::Host& host, Report& report, std::string_view pattern);
+// The same, none when nothing matches.
+std::optional<WildcardSet> findWildcardSet(host::Host& host, Report& report, std::string_view pattern);
 
 struct ListSummary {
     std::size_t notConverted = 0;
@@ -45,9 +48,9 @@ ListSummary convertSet(const WildcardSet& set, const ConvertEntry& convertEntry)
 // list and deletes it when it is named as the temporary list. Ends the run
 // (RunExit 11) when the list cannot be opened, 13 when it cannot be read to
 // its end.
-ListSummary walkList(host::Host& host, std::string_view listName, const ConvertEntry& convertEntry);
+ListSummary walkList(host::Host& host, Report& report, std::string_view listName, const ConvertEntry& convertEntry);
 
 // Writes the summary of a list; the run's exit code.
-ExitCode endOfList(host::Console& console, const ListSummary& summary);
+ExitCode endOfList(Report& report, const ListSummary& summary);
 
 }  // namespace kodaris

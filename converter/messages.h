@@ -46,6 +46,77 @@ inline constexpr std::string_view HELP_LINES[] = {
     " !LISTA.LST odredjuje datoteku u kojoj se nalazi spisak datoteka za konverziju",
 };
 
+// The long options, for users of a Unix system.
+inline constexpr std::string_view UNKNOWN_OPTION = "*** Nepoznata opcija %s. Kodaris --help za spisak opcija. ***\n";
+inline constexpr std::string_view VERSION = "kodaris " KODARIS_VERSION "\n";
+inline constexpr std::string_view BUILT_IN_STANDARDS =
+    "a  ASCII, letters without diacritics (only as a destination)\n"
+    "c  CROSCII (CROASCII, formerly YUSCII)\n"
+    "l  Latin 2, code page 852\n"
+    "w  Win 3.1 EE, code page 1250\n"
+    "i  ISO 8859-2\n"
+    "d  D-standard, the Swedish letters of code page 437\n"
+    "u  UTF-8 (Unicode)\n";
+inline constexpr std::string_view LISTED_USER_STANDARD = "%s  user-defined: %s";
+inline constexpr std::string_view IN_PLACE_OF_UTF8 = " (in place of UTF-8)";
+inline constexpr std::string_view USAGE =
+    "Usage: kodaris MATRIX [OPTION]... [INPUT] OUTPUT\n"
+    "       kodaris MATRIX [OPTION]... FILE | 'PATTERN' | !LIST\n"
+    "       kodaris --detect NAME...\n"
+    "       kodaris --list | --help | --version\n"
+    "\n"
+    "Converts the Croatian letters of plain-text files between the character\n"
+    "standards they were written in; only the bytes of the ten letters change.\n"
+    "\n"
+    "MATRIX is two letters, the standard a text is in and the one to convert it\n"
+    "into; one letter names the destination, and each file's source is detected.\n"
+    "  a  ASCII, letters without diacritics (only as a destination)\n"
+    "  c  CROSCII (CROASCII, formerly YUSCII), 7-bit\n"
+    "  l  Latin 2, code page 852          w  Win 3.1 EE, code page 1250\n"
+    "  i  ISO 8859-2                      d  D-standard (code page 437 letters)\n"
+    "  u  UTF-8; where a u.std file stands, u names that standard instead\n"
+    "  x  any other character: the user-defined standard in x.std, beside the\n"
+    "     program or in $XDG_CONFIG_HOME/kodaris (~/.config/kodaris)\n"
+    "\n"
+    "One FILE is converted in place; INPUT is converted into OUTPUT; a quoted\n"
+    "wildcard PATTERN converts every matching file in place; !LIST converts every\n"
+    "file the list file names. A lone - is standard input or standard output\n"
+    "(kodaris cl - - is a filter); then every message goes to standard error.\n"
+    "\n"
+    "Options of the DOS program (the first letter counts, / or - alike):\n"
+    "  /GLUP    every CROSCII character is a letter (no context rules)\n"
+    "  /PRICEK  convert nothing until the first $on$\n"
+    "  /OSTAVI  keep the markers $off$ and $on$ in the output\n"
+    "  /RAZMAK  write blanks in place of the markers\n"
+    "  /NEMOJ   the markers are ordinary text\n"
+    "  /BBS     convert from CROSCII and Latin 2 mixed in one text\n"
+    "  /DA!     overwrite without asking\n"
+    "  /ESC     ESC does not stop the conversion\n"
+    "  /?       the help of the DOS program, with its pauses\n"
+    "Long options, anywhere on the command line:\n"
+    "  --batch    read no key: no final key wait, no ESC, no pauses; a question\n"
+    "             whether to overwrite is answered no, unless /DA! is given\n"
+    "  --quiet    write only failures and warnings; implies --batch\n"
+    "  --detect   write the standard of each NAME; convert nothing\n"
+    "  --list     list the standards, the user-defined ones found included\n"
+    "  --help     this text\n"
+    "  --version  the version\n"
+    "  --         every later argument is a file name\n"
+    "\n"
+    "Exit status:\n"
+    "  0  converted                       1  stopped (an answer no, or ESC)\n"
+    "  2  some files of a list were not converted\n"
+    "  3  a wrong command line, or the help of the DOS program shown\n"
+    "  4  ASCII named as the source       5  a wildcard matched no file\n"
+    "  6  the source standard could not be detected\n"
+    "  7  the source's .std file cannot be opened    8  ... or read\n"
+    "  9  the destination's .std file cannot be opened   10  ... or read\n"
+    "  11 a list file cannot be opened    13 a read error\n"
+    "  14 a write error (disk full?)      15 the input file was not found\n"
+    "  16 the output cannot be opened, or the input replaced\n"
+    "  17 converted, but characters the destination cannot hold were replaced\n"
+    "With --detect: 0 every file detected, 6 some not, 15 a file not found.\n";
+
 // Per file.
 inline constexpr std::string_view FILE_NOT_FOUND = "*** Datoteka %s nije nadjena! ***\n\n";
 inline constexpr std::string_view OVERWRITE_FILE = "Datoteka %s ";
@@ -66,7 +137,8 @@ inline constexpr std::string_view SPECIFY_STANDARD = "*** Specificirajte tocan s
 inline constexpr std::string_view PROGRESS = "\b\b\b\b%d%%";
 inline constexpr std::string_view CHANGE_COUNT = "\nBroj promjena: %d\n\n";
 // Characters that could not be written are never passed over in silence.
-inline constexpr std::string_view CHANGE_AND_REPLACEMENT_COUNT = "\nBroj promjena: %s\nZamijenjenih znakova: %s\n\n";
+inline constexpr std::string_view CHANGE_LINE = "\nBroj promjena: %d\n";
+inline constexpr std::string_view REPLACEMENT_LINE = "Zamijenjenih znakova: %d\n";
 inline constexpr std::string_view READ_ERROR = "\n*** Greska pri citanju datoteke!!! ***\n";
 inline constexpr std::string_view WRITE_ERROR = "\n*** Greska pri zapisivanju datoteke! (disk pun?) ***\n";
 inline constexpr std::string_view INTERRUPTED = "\n*** Konverzija prekinuta. ***\n";

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "converter/report.h"
 #include "converter/run_options.h"
 #include "platform/host.h"
 
@@ -17,11 +18,14 @@ struct FileJob {
     std::string inputShown;  // the name messages show it by
     std::string outputName;  // two-name mode only
     RunMode mode;
+    bool inputIsStream = false;   // standard input
+    bool outputIsStream = false;  // standard output
 };
 
 // Converts the job's input in place (SINGLE_FILE, LIST) or into its output
 // (TWO_NAMES). NOT_CONVERTED only in list mode; every other failure ends the
 // run with RunExit.
-FileOutcome convertFile(host::Host& host, const FileJob& job, const RunSettings& settings, RunState& state);
+FileOutcome convertFile(host::Host& host, Report& report, const FileJob& job, const RunSettings& settings,
+                        RunState& state);
 
 }  // namespace kodaris

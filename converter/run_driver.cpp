@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "converter/command_line.h"
+#include "converter/detection_report.h"
 #include "converter/file_sets.h"
 #include "converter/messages.h"
 #include "converter/per_file.h"
@@ -28,7 +29,7 @@ struct LoweredText {
     }
 };
 
-constexpr LoweredText BANNER_TITLE("Kodaris 2.5 - konverzija HR znakova u tekstu", 3);
+constexpr LoweredText BANNER_TITLE("Kodaris " KODARIS_VERSION " - konverzija HR znakova u tekstu", 3);
 constexpr LoweredText BANNER_AUTHORS("Autor: razvojni tim Kodaris", 2);
 
 template <std::size_t N>
@@ -37,32 +38,32 @@ void appendRaised(std::string& text, const LoweredText<N>& line) {
         text.push_back(static_cast<char>(static_cast<unsigned char>(line.bytes[i]) + line.amount));
 }
 
-void writeBanner(host::Console& console) {
+void writeBanner(Report& report) {
     std::string banner = "\n";
     appendRaised(banner, BANNER_TITLE);
     banner += "\n";
     appendRaised(banner, BANNER_AUTHORS);
     banner += "\n\n";
-    console.write(banner);
+    report.write(banner);
 }
 
-void showHelp(host::Host& host) {
+void showHelp(host::Clock& clock, Report& report) {
     std::string help;
     for (std::string_view line : msg::HELP_LINES) help += msg::asLine(line);
-    host.write(help);
-    host.pauseSeconds(4);
-    host.pauseSeconds(6);
+    report.write(help);
+    // Time to read it, where someone is there to read it.
+    if (report.batch()) return;
+    clock.pauseSeconds(4);
+    clock.pauseSeconds(6);
 }
 
-void waitForKey(host::Console& console) {
-    console.write(msg::PRESS_ANY_KEY);
-    console.discardWaitingKeys();
-    console.readKey();
+void waitForKey(Report& report) {
+    if (report.batch()) return;
+    report.write(msg::PRESS_ANY_KEY);
+    report.discardWaitingKeys();
+    report.readKey();
 }
 
-// The matrix and the user-defined standards it names, in the order their
-// failures are reported: the source's file, the destination's, then ASCII
-// as a source.
 // 'u' names UTF-8, unless a "u.std" stands where user-defined standards are
 // looked up: set-ups made before UTF-8 was built in keep their standard.
 StandardId standardNamed(host::Host& host, char letter, const std::string& ownPath) {
@@ -71,13 +72,16 @@ StandardId standardNamed(host::Host& host, char letter, const std::string& ownPa
     return id;
 }
 
-RunSettings readStandards(host::Host& host, std::string matrix) {
+// The matrix and the user-defined standards it names, in the order their
+// failures are reported: the source's file, the destination's, then ASCII
+// as a source.
+RunSettings readStandards(host::Host& host, Report& report, std::string matrix) {
     host::dos::lowerAsciiInPlace(matrix);
     const std::string ownPath = host.ownPath();
     RunSettings settings;
     const StandardId first = standardNamed(host, matrix[0], ownPath);
     LetterTable firstTable{};
-    if (first == USER_DEFINED) firstTable = loadUserStandard(host, matrix[0], ownPath, StandardRole::SOURCE);
+    if (first == USER_DEFINED) firstTable = loadUserStandard(host, report, matrix[0], ownPath, StandardRole::SOURCE);
     if (matrix.size() == 1) {
         // One letter names the destination; each file's source is detected.
         settings.destination = first;
@@ -88,18 +92,18 @@ RunSettings readStandards(host::Host& host, std::string matrix) {
     settings.userSourceTable = firstTable;
     settings.destination = standardNamed(host, matrix[1], ownPath);
     if (settings.destination == USER_DEFINED)
-        settings.destinationTable = loadUserStandard(host, matrix[1], ownPath, StandardRole::DESTINATION);
-    if (settings.source == ASCII) endRun(host, msg::ASCII_SOURCE_REFUSED, ExitCode::ASCII_SOURCE);
+        settings.destinationTable = loadUserStandard(host, report, matrix[1], ownPath, StandardRole::DESTINATION);
+    if (settings.source == ASCII) endRun(report, msg::ASCII_SOURCE_REFUSED, ExitCode::ASCII_SOURCE);
     return settings;
 }
 
-RunSettings readSettings(host::Host& host, const std::vector<std::string>& arguments) {
-    const std::string& matrix = arguments[0];
-    if (arguments.size() < 2 || matrix.empty() || matrix.size() > 2)
-        endRun(host, msg::PARAMETER_ERROR, ExitCode::PARAMETER_ERROR);
-    RunSettings settings = readStandards(host, matrix);
+RunSettings readSettings(host::Host& host, Report& report, const CommandLine& line) {
+    const std::string& matrix = line.arguments[0];
+    if (line.arguments.size() < 2 || matrix.empty() || matrix.size() > 2)
+        endRun(report, msg::PARAMETER_ERROR, ExitCode::PARAMETER_ERROR);
+    RunSettings settings = readStandards(host, report, matrix);
     if (usesBuiltInTable(settings.destination)) settings.destinationTable = builtInTable(settings.destination);
-    settings.options = scanOptions(arguments);
+    settings.options = scanOptions(line);
     if (settings.options.bbsSource) settings.source = CROSCII_AND_LATIN2;
     return settings;
 }
@@ -109,63 +113,108 @@ ExitCode converted(const RunState& state) {
     return state.replacements == 0 ? ExitCode::CONVERTED : ExitCode::CONVERTED_WITH_REPLACEMENTS;
 }
 
-ExitCode endOfRunList(host::Console& console, const ListSummary& summary, const RunState& state) {
-    const ExitCode code = endOfList(console, summary);
+ExitCode endOfRunList(Report& report, const ListSummary& summary, const RunState& state) {
+    const ExitCode code = endOfList(report, summary);
     return code == ExitCode::CONVERTED ? converted(state) : code;
 }
 
-ExitCode run(host::Host& host, const std::vector<std::string>& arguments) {
-    writeBanner(host);
-    if (asksForHelp(arguments)) {
-        showHelp(host);
+ExitCode convert(host::Host& host, Report& report, const CommandLine& line) {
+    writeBanner(report);
+    if (asksForHelp(line)) {
+        showHelp(host, report);
         return ExitCode::PARAMETER_ERROR;
     }
-    const RunSettings settings = readSettings(host, arguments);
+    const RunSettings settings = readSettings(host, report, line);
     RunState state;
     state.markers = settings.options.markerState;
     const ConvertEntry convertEntry = [&](const SetEntry& entry) {
-        return convertFile(host, FileJob{entry.name, entry.shown, {}, RunMode::LIST}, settings, state);
+        return convertFile(host, report, FileJob{entry.name, entry.shown, {}, RunMode::LIST}, settings, state);
     };
 
     if (settings.options.listFileName)
-        return endOfRunList(host, walkList(host, *settings.options.listFileName, convertEntry), state);
+        return endOfRunList(report, walkList(host, report, *settings.options.listFileName, convertEntry), state);
 
     // Where the shell has put the matching names in place of a wildcard, the
     // last of them would be overwritten by the one before it.
-    if (host::shellExpandsWildcards() && countFileNames(arguments) > 2)
-        endRun(host, msg::TOO_MANY_NAMES, ExitCode::PARAMETER_ERROR);
-    const std::optional<FileArguments> files = chooseFiles(arguments);
-    if (!files) endRun(host, msg::NO_FILE_NAME_ERROR, ExitCode::PARAMETER_ERROR);
-    switch (files->mode) {
-        case RunMode::LIST:
-            return endOfRunList(host, convertSet(buildWildcardSet(host, files->outputName), convertEntry), state);
-        case RunMode::TWO_NAMES:
-            convertFile(host, FileJob{files->inputName, files->inputName, files->outputName, files->mode}, settings,
-                        state);
-            break;
-        case RunMode::SINGLE_FILE:
-            convertFile(host, FileJob{files->outputName, files->outputName, {}, files->mode}, settings, state);
-            break;
+    if (host::shellExpandsWildcards() && countFileNames(line) > 2)
+        endRun(report, msg::TOO_MANY_NAMES, ExitCode::PARAMETER_ERROR);
+    const std::optional<FileArguments> files = chooseFiles(line);
+    if (!files) endRun(report, msg::NO_FILE_NAME_ERROR, ExitCode::PARAMETER_ERROR);
+    if (files->mode == RunMode::LIST)
+        return endOfRunList(report, convertSet(buildWildcardSet(host, report, files->outputName), convertEntry), state);
+    FileJob job{files->outputName, files->outputName, {}, RunMode::SINGLE_FILE};
+    if (files->mode == RunMode::TWO_NAMES || files->inputIsStream) {
+        // A single "-" is a filter: standard input into standard output.
+        const std::string& input = files->mode == RunMode::TWO_NAMES ? files->inputName : files->outputName;
+        job = FileJob{input, input, files->outputName, RunMode::TWO_NAMES, files->inputIsStream, files->outputIsStream};
     }
+    convertFile(host, report, job, settings, state);
     return converted(state);
+}
+
+// The user-defined standards a run can find, by their letters.
+void listStandards(host::Host& host) {
+    std::string text(msg::BUILT_IN_STANDARDS);
+    const std::string ownPath = host.ownPath();
+    for (int byte = 1; byte < 256; ++byte) {
+        const char letter = static_cast<char>(byte);
+        // A to Z are lowered before they name a standard; a slash names no file.
+        if ((letter >= 'A' && letter <= 'Z') || letter == '/') continue;
+        const StandardId id = standardForLetter(letter);
+        if (id != USER_DEFINED && id != UTF8) continue;
+        if (!userStandardExists(host, letter, ownPath)) continue;
+        text += msg::fill(msg::LISTED_USER_STANDARD, std::string(1, letter), userStandardFile(host, letter, ownPath));
+        if (id == UTF8) text += msg::IN_PLACE_OF_UTF8;
+        text += '\n';
+    }
+    host.write(text);
+}
+
+int run(host::Host& host, const CommandLine& line, Report& report) {
+    const LongOptions& options = line.longOptions;
+    if (options.help) {
+        host.write(msg::USAGE);
+        return 0;
+    }
+    if (options.version) {
+        host.write(msg::VERSION);
+        return 0;
+    }
+    if (options.unknown) {
+        endRun(report, msg::fill(msg::UNKNOWN_OPTION, *options.unknown), ExitCode::PARAMETER_ERROR);
+    }
+    if (options.list) {
+        listStandards(host);
+        return 0;
+    }
+    if (options.detect) return static_cast<int>(reportStandards(host, report, namesToDetect(line)));
+    return static_cast<int>(convert(host, report, line));
 }
 
 }  // namespace
 
-int runKodaris(host::Host& host, const std::vector<std::string>& arguments) {
-    ExitCode code = ExitCode::CONVERTED;
+int runKodaris(host::Host& host, const std::vector<std::string>& words) {
+    const CommandLine line = readCommandLine(words);
+    const LongOptions& options = line.longOptions;
+    // Standard streams that carry data, a detection report and --quiet keep
+    // standard input away from keys and the screen text off standard output.
+    const bool streams = usesStandardStreams(line);
+    Report report(host, Report::Mode{.toErrors = streams || options.detect,
+                                     .quiet = options.quiet,
+                                     .batch = options.batch || options.quiet || streams || options.detect});
+    int code = 0;
     try {
-        code = run(host, arguments);
+        code = run(host, line, report);
     } catch (const RunExit& exit) {
-        code = exit.code;
+        code = static_cast<int>(exit.code);
     } catch (const std::exception& failure) {
         // Out of memory and the like: the files are cleaned up on the way
         // here, and the run still ends through the key wait.
-        host.write(std::string("\n*** ") + failure.what() + " ***\n");
-        code = ExitCode::STOPPED;
+        report.warn(std::string("\n*** ") + failure.what() + " ***\n");
+        code = static_cast<int>(ExitCode::STOPPED);
     }
-    waitForKey(host);
-    return static_cast<int>(code);
+    if (!options.help && !options.version && !options.list) waitForKey(report);
+    return code;
 }
 
 }  // namespace kodaris

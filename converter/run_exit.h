@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "platform/host.h"
+#include "converter/report.h"
 
 namespace kodaris {
 
@@ -38,10 +38,10 @@ struct RunExit {
     ExitCode code;
 };
 
-// Writes the message as a line and ends the run with the code.
-[[noreturn]] inline void endRun(host::Console& console, std::string_view message, ExitCode code) {
-    console.write(message);
-    console.write('\n');
+// Writes the message as a line, even when quiet, and ends the run with the code.
+[[noreturn]] inline void endRun(Report& report, std::string_view message, ExitCode code) {
+    report.warn(message);
+    report.warn("\n");
     throw RunExit{code};
 }
 

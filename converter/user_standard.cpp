@@ -35,22 +35,34 @@ std::string userStandardPath(std::string_view ownPath, char letter) {
     return path;
 }
 
-bool userStandardExists(host::Host& host, char letter, std::string_view ownPath) {
-    return host.hostPathExists(userStandardPath(ownPath, letter));
+std::string userStandardFile(host::Host& host, char letter, std::string_view ownPath) {
+    const std::string beside = userStandardPath(ownPath, letter);
+    if (host.hostPathExists(beside)) return beside;
+    // An installed program's own directory is no place for a user's files.
+    if (const std::optional<std::string> config = host.configDirectory()) {
+        const std::string inConfig = *config + letter + ".std";
+        if (host.hostPathExists(inConfig)) return inConfig;
+    }
+    return beside;
 }
 
-LetterTable loadUserStandard(host::Host& host, char letter, std::string_view ownPath, StandardRole role) {
+bool userStandardExists(host::Host& host, char letter, std::string_view ownPath) {
+    return host.hostPathExists(userStandardFile(host, letter, ownPath));
+}
+
+LetterTable loadUserStandard(host::Host& host, Report& report, char letter, std::string_view ownPath,
+                             StandardRole role) {
     const bool source = role == StandardRole::SOURCE;
-    std::unique_ptr<host::TextReader> reader = host.openTextReadHostPath(userStandardPath(ownPath, letter));
+    std::unique_ptr<host::TextReader> reader = host.openTextReadHostPath(userStandardFile(host, letter, ownPath));
     if (!reader) {
-        endRun(host, source ? msg::SOURCE_STANDARD_NOT_OPENED : msg::DESTINATION_STANDARD_NOT_OPENED,
+        endRun(report, source ? msg::SOURCE_STANDARD_NOT_OPENED : msg::DESTINATION_STANDARD_NOT_OPENED,
                source ? ExitCode::SOURCE_STANDARD_NOT_OPENED : ExitCode::DESTINATION_STANDARD_NOT_OPENED);
     }
 
     std::string line;
     do {
         if (!reader->readLine(line, LINE_CAPACITY) || reader->failed() || line.empty() || lineTooLong(*reader, line)) {
-            endRun(host, msg::USER_STANDARD_NOT_READ,
+            endRun(report, msg::USER_STANDARD_NOT_READ,
                    source ? ExitCode::SOURCE_STANDARD_NOT_READ : ExitCode::DESTINATION_STANDARD_NOT_READ);
         }
     } while (line[0] == '#');

@@ -2,18 +2,21 @@
 // readers, and takes it out again.
 #include <exception>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "installer/menus.h"
 #include "installer/messages.h"
 
-int main() {
+int main(int argc, char** argv) {
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
     int code = 1;
     {
         // The host puts the terminal back as it was when it goes, so it must
         // go before the program ends, whatever ended the run.
         std::unique_ptr<host::Host> host = host::makeSystemHost();
         try {
-            code = ugradik::runInstaller(*host);
+            code = ugradik::runInstaller(*host, arguments);
         } catch (const std::exception& error) {
             host->write(ugradik::msg::UNEXPECTED_BEFORE);
             host->write(error.what());

@@ -123,7 +123,17 @@ void pauseForKey(host::Console& console) {
     console.readKey();
 }
 
-int runInstaller(host::Host& host) {
+int runInstaller(host::Host& host, const std::vector<std::string>& arguments) {
+    for (const std::string& argument : arguments) {
+        if (argument == "--help") {
+            host.write(msg::USAGE);
+            return 0;
+        }
+        if (argument == "--version") {
+            host.write(msg::VERSION);
+            return 0;
+        }
+    }
     try {
         const InstallerContext context = startInstaller(host);
         runMainMenu(host, context);

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/host.h"
 
@@ -40,6 +41,8 @@ std::optional<char> chooseStandard(host::Console& console, const MailReader& rea
 void pauseForKey(host::Console& console);
 
 // The whole program, from the title to the exit code.
-int runInstaller(host::Host& host);
+// `arguments` are the words after the program name: only --help and
+// --version mean anything; every other word is ignored, as on DOS.
+int runInstaller(host::Host& host, const std::vector<std::string>& arguments = {});
 
 }  // namespace ugradik

@@ -8,6 +8,24 @@
 
 namespace ugradik::msg {
 
+// For users of a Unix system.
+inline constexpr std::string_view VERSION = "ugradik " KODARIS_VERSION "\n";
+inline constexpr std::string_view USAGE =
+    "Usage: ugradik [--help | --version]\n"
+    "\n"
+    "Hooks the kodaris converter into the offline mail readers SLMR, OLX and\n"
+    "BlueWave, and takes it out again. An interactive menu: choose the mail\n"
+    "reader, the standard you read and write in, and the mail reader's\n"
+    "directory. The reader's configuration is kept under its .OLD name and\n"
+    "rewritten to pack and unpack through COMP.BAT and DECOMP.BAT, which run\n"
+    "kodaris on replies (into CROSCII) and on incoming mail (into your\n"
+    "standard). Removing puts the saved files back.\n"
+    "\n"
+    "ugradik must stand beside kodaris, under its own name. Keys come from\n"
+    "standard input; from a pipe each byte is one key (13 is Enter, 27 ESC).\n"
+    "\n"
+    "Exit status: 0 after the menu's last item, 1 after a failed file step.\n";
+
 // Start.
 inline constexpr std::string_view START_TITLE = "\nInstalacijski program za Kodaris inacicu 2.5";
 inline constexpr std::string_view START_SUBTITLE = "Ugradnja Kodaris konverzije u SLMR, OLX i BlueWave";

@@ -63,6 +63,8 @@ public:
     // Standard output, in order; flushed before any key is read.
     virtual void write(std::string_view text) = 0;
     void write(char c) { write(std::string_view(&c, 1)); }
+    // Standard error, for messages while standard output carries data.
+    virtual void writeErrors(std::string_view text) = 0;
     // One DOS key code (0 to 255; an extended key is 0 and then its scan
     // code), without echo; NO_KEY at the end of input.
     virtual int readKey() = 0;
@@ -113,6 +115,13 @@ public:
     // target that is a device or a pipe is written directly.
     virtual std::unique_ptr<Replacement> createReplacement(std::string_view target) = 0;
 
+    // The program's standard input as a file to convert: its length is that
+    // of a regular file, -1 for a pipe; going back to its start works once,
+    // whatever the input is (what was read is kept, on disk past a block).
+    virtual std::unique_ptr<File> openStandardInput() = 0;
+    // Standard output as the output of a conversion: written directly.
+    virtual std::unique_ptr<Replacement> standardOutput() = 0;
+
     // Text files on top of the raw services.
     std::unique_ptr<TextReader> openTextRead(std::string_view name);
     std::unique_ptr<TextReader> openTextReadHostPath(std::string_view path);
@@ -140,6 +149,10 @@ class Host : public Console, public Clock, public Files, public Directories {
 public:
     // Full host path of the running program file.
     virtual std::string ownPath() = 0;
+    // Where this user keeps the programs' own files (the user-defined
+    // standards), as a host path ending in its separator; none where the
+    // host has no such place.
+    virtual std::optional<std::string> configDirectory() = 0;
 };
 
 // The host of this machine: real terminal or pipe, real clock, real files,

@@ -218,13 +218,14 @@ struct PassRun {
 PassRun runPass(MemoryFile& input, const std::string& keys = {}, bool escIgnored = false,
                 MemoryFile* output = nullptr) {
     kt::ScriptedHost host(keys);
+    Report report(host, {});
     MemoryFile sink;
     MemoryFile& out = output ? *output : sink;
     PassRun run;
     MarkerState state = CONVERSION_ON;
     PassCounters counters;
     try {
-        runConversionPass(host, PassFiles{input, out, static_cast<std::uint64_t>(input.length())},
+        runConversionPass(report, PassFiles{input, out, static_cast<std::uint64_t>(input.length())},
                           settingsFor(LATIN2, ASCII), escIgnored, state, counters, PassBlocks{inputBlock, outputBlock});
     } catch (const RunExit& exit) {
         run.exitCode = static_cast<int>(exit.code);

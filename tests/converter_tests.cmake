@@ -32,3 +32,11 @@ add_dependencies(kodaris_large_cli_test kodaris)
 
 # UTF-8 through the pass and detection, against the reference and iconv.
 kodaris_test(utf8_pass_test utf8_pass_test.cpp reference/conversion_reference.cpp LIBS kodaris_core kodaris_test_support)
+kodaris_test(kodaris_unix_cli_test kodaris_unix_cli_test.cpp LIBS kodaris_test_support)
+add_dependencies(kodaris_unix_cli_test kodaris)
+
+# Installed into a prefix, as a package puts the programs.
+kodaris_test(install_cli_test install_cli_test.cpp LIBS kodaris_test_support)
+target_compile_definitions(install_cli_test PRIVATE KODARIS_CMAKE_COMMAND="${CMAKE_COMMAND}"
+                                                   KODARIS_BUILD_DIR="${CMAKE_BINARY_DIR}")
+add_dependencies(install_cli_test kodaris ugradik)

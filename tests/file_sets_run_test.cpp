@@ -121,7 +121,8 @@ TEST_F(FileSets, EachPatternBuildsItsList) {
         int code = 0;
         kodaris::WildcardSet set;
         try {
-            set = kodaris::buildWildcardSet(h, c.pattern);
+            kodaris::Report report(h, {});
+            set = kodaris::buildWildcardSet(h, report, c.pattern);
         } catch (const kodaris::RunExit& exit) {
             code = static_cast<int>(exit.code);
         }

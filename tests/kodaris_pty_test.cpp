@@ -38,6 +38,8 @@ TEST(KodarisTerminal, KeysAreReadOneByOneWithoutEcho) {
     EXPECT_EQ(session.waitExit(), 0);
     const std::string prompt = "nastavak:";
     EXPECT_EQ(session.output().find('k', session.output().rfind(prompt) + prompt.size()), std::string::npos);
+    // The shell's prompt that follows starts on a line of its own.
+    EXPECT_TRUE(session.output().ends_with(prompt + "\r\n")) << session.output();
     EXPECT_TRUE(kt::sameSettings(session.settings(), session.initialSettings()));
     EXPECT_EQ(dir.read("a.txt"), "Macka\r\n");
 }

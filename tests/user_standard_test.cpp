@@ -51,7 +51,8 @@ struct Outcome {
 Outcome load(kt::ScriptedHost& host, char letter, StandardRole role) {
     Outcome outcome;
     try {
-        outcome.table = kodaris::loadUserStandard(host, letter, host.programPath, role);
+        kodaris::Report report(host, {});
+        outcome.table = kodaris::loadUserStandard(host, report, letter, host.programPath, role);
     } catch (const kodaris::RunExit& exit) {
         outcome.code = static_cast<int>(exit.code);
     }

@@ -138,11 +138,33 @@ int scanCode(int introducer, const std::string& params, int final) {
 
 }  // namespace
 
-FdConsole::FdConsole(int inFd, int outFd)
-    : inFd_(inFd), outFd_(outFd), terminal_(isatty(inFd) == 1), outputTerminal_(isatty(outFd) == 1) {}
+FdConsole::FdConsole(int inFd, int outFd, int errFd)
+    : inFd_(inFd),
+      outFd_(outFd),
+      errFd_(errFd),
+      errorTerminal_(errFd >= 0 && isatty(errFd) == 1),
+      terminal_(isatty(inFd) == 1),
+      outputTerminal_(isatty(outFd) == 1) {}
+
+namespace {
+
+void writeAllTo(int fd, std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t n = ::write(fd, text.data(), text.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        text.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+}  // namespace
 
 FdConsole::~FdConsole() {
     endRawInput();
+    // A terminal's prompt then starts on a line of its own; pipes and files
+    // get exactly the bytes the program wrote.
+    if (outputTerminal_ && lastOutput_ != 0 && lastOutput_ != '\n') writeAllTo(outFd_, "\n");
+    if (errorTerminal_ && lastError_ != 0 && lastError_ != '\n') writeAllTo(errFd_, "\n");
 }
 
 // Keys without echo and without waiting for Enter. ISIG stays, so Ctrl-C still
@@ -175,12 +197,17 @@ void FdConsole::endRawInput() {
 
 void FdConsole::write(std::string_view text) {
     endRawInput();
-    while (!text.empty()) {
-        ssize_t n = ::write(outFd_, text.data(), text.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        text.remove_prefix(static_cast<std::size_t>(n));
-    }
+    if (text.empty()) return;
+    lastOutput_ = text.back();
+    writeAllTo(outFd_, text);
+}
+
+void FdConsole::writeErrors(std::string_view text) {
+    if (errFd_ < 0) return write(text);
+    endRawInput();
+    if (text.empty()) return;
+    lastError_ = text.back();
+    writeAllTo(errFd_, text);
 }
 
 void FdConsole::clearScreen() {

@@ -11,14 +11,15 @@ namespace host::posix {
 
 class FdConsole {
 public:
-    // The system host uses standard input and output; tests give pipes or a
-    // pseudo-terminal.
-    FdConsole(int inFd, int outFd);
+    // The system host uses standard input, output and error; tests give
+    // pipes or a pseudo-terminal.
+    FdConsole(int inFd, int outFd, int errFd = -1);
     ~FdConsole();
     FdConsole(const FdConsole&) = delete;
     FdConsole& operator=(const FdConsole&) = delete;
 
     void write(std::string_view text);
+    void writeErrors(std::string_view text);
     int readKey();
     bool keyWaiting();
     void discardWaitingKeys();
@@ -40,6 +41,11 @@ private:
 
     int inFd_;
     int outFd_;
+    int errFd_;
+    bool errorTerminal_;
+    // The last byte written to each stream, or 0 before anything was.
+    char lastOutput_ = 0;
+    char lastError_ = 0;
     bool terminal_;
     bool outputTerminal_;
     bool raw_ = false;  // the terminal is in key-by-key input now

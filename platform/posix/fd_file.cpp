@@ -62,7 +62,7 @@ long long FdFile::length() {
 bool FdFile::close() {
     if (fd_ >= 0) {
         // Linux releases the descriptor even when close fails, so no retry.
-        closedOk_ = ::close(fd_) == 0;
+        if (owned_) closedOk_ = ::close(fd_) == 0;
         fd_ = -1;
     }
     return closedOk_;

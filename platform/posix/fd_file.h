@@ -11,6 +11,16 @@ namespace host::posix {
 class FdFile final : public File {
 public:
     explicit FdFile(int fd) : fd_(fd) {}
+    // A descriptor the file does not own (standard output): closing it only
+    // ends this file's use of it.
+    static FdFile borrowed(int fd) {
+        FdFile file(fd);
+        file.owned_ = false;
+        return file;
+    }
+    FdFile(FdFile&& other) noexcept : fd_(other.fd_), closedOk_(other.closedOk_), owned_(other.owned_) {
+        other.fd_ = -1;
+    }
     ~FdFile() override;
     FdFile(const FdFile&) = delete;
     FdFile& operator=(const FdFile&) = delete;
@@ -24,6 +34,7 @@ public:
 private:
     int fd_;
     bool closedOk_ = true;
+    bool owned_ = true;
 };
 
 }  // namespace host::posix

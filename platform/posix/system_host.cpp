@@ -20,6 +20,7 @@
 #include "platform/posix/fd_file.h"
 #include "platform/posix/process.h"
 #include "platform/posix/replacement.h"
+#include "platform/posix/standard_streams.h"
 
 namespace host {
 
@@ -79,9 +80,10 @@ std::unique_ptr<File> openRegular(const std::string& path);
 
 class SystemHost : public Host {
 public:
-    explicit SystemHost(DriveMap map) : drives_(std::move(map)), console_(STDIN_FILENO, STDOUT_FILENO) {}
+    explicit SystemHost(DriveMap map) : drives_(std::move(map)), console_(STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO) {}
 
     void write(std::string_view text) override { console_.write(text); }
+    void writeErrors(std::string_view text) override { console_.writeErrors(text); }
     int readKey() override { return console_.readKey(); }
     bool keyWaiting() override { return console_.keyWaiting(); }
     void discardWaitingKeys() override { console_.discardWaitingKeys(); }
@@ -90,6 +92,7 @@ public:
     void pauseSeconds(unsigned count) override;
 
     std::string ownPath() override { return programFile(); }
+    std::optional<std::string> configDirectory() override;
 
     std::unique_ptr<File> openReadHostPath(std::string_view path) override { return openRegular(std::string(path)); }
     bool hostPathExists(std::string_view path) override {
@@ -105,6 +108,8 @@ public:
     bool sameFile(std::string_view a, std::string_view b) override;
     std::optional<FileId> fileId(std::string_view name) override;
     std::unique_ptr<Replacement> createReplacement(std::string_view target) override;
+    std::unique_ptr<File> openStandardInput() override { return posix::openStandardInput(); }
+    std::unique_ptr<Replacement> standardOutput() override { return posix::standardOutput(); }
     std::vector<DirEntry> findFiles(std::string_view pattern, std::uint8_t attributeMask) override {
         return posix::findFiles(drives_, pattern, attributeMask);
     }
@@ -233,6 +238,15 @@ bool SystemHost::remove(std::string_view name) {
 bool SystemHost::sameFile(std::string_view a, std::string_view b) {
     struct stat first, second;
     return existing(a, first) && existing(b, second) && first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+// The XDG place for a program's settings: $XDG_CONFIG_HOME, else ~/.config.
+std::optional<std::string> SystemHost::configDirectory() {
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    if (config && *config == '/') return std::string(config) + "/kodaris/";
+    const char* home = std::getenv("HOME");
+    if (home && *home == '/') return std::string(home) + "/.config/kodaris/";
+    return std::nullopt;
 }
 
 std::optional<FileId> SystemHost::fileId(std::string_view name) {

@@ -40,6 +40,9 @@ public:
     bool sameFile(std::string_view a, std::string_view b) override;
     std::optional<host::FileId> fileId(std::string_view name) override;
     std::unique_ptr<host::Replacement> createReplacement(std::string_view target) override;
+    // The scripted host gives its own standard streams.
+    std::unique_ptr<host::File> openStandardInput() override { return nullptr; }
+    std::unique_ptr<host::Replacement> standardOutput() override { return nullptr; }
 
     std::vector<host::DirEntry> findFiles(std::string_view pattern, std::uint8_t attributeMask) override;
     int currentDrive() override { return 2; }

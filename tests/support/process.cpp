@@ -18,7 +18,9 @@ namespace kt {
 Process::Process(const std::string& program, const std::vector<std::string>& args, const ProcessOptions& options) {
     int inPipe[2] = {-1, -1};
     int outPipe[2] = {-1, -1};
+    int errPipe[2] = {-1, -1};
     if (pipe(inPipe) != 0 || pipe(outPipe) != 0) throw std::runtime_error("pipe failed");
+    if (options.errorsApart && pipe(errPipe) != 0) throw std::runtime_error("pipe failed");
     if (options.pipeCapacity > 0) fcntl(outPipe[1], F_SETPIPE_SZ, options.pipeCapacity);
     pid_ = fork();
     if (pid_ < 0) throw std::runtime_error("fork failed");
@@ -31,9 +33,10 @@ Process::Process(const std::string& program, const std::vector<std::string>& arg
             close(fd);
         } else {
             dup2(outPipe[1], 1);
-            dup2(outPipe[1], 2);
+            dup2(options.errorsApart ? errPipe[1] : outPipe[1], 2);
         }
-        for (int fd : {inPipe[0], inPipe[1], outPipe[0], outPipe[1]}) close(fd);
+        for (int fd : {inPipe[0], inPipe[1], outPipe[0], outPipe[1], errPipe[0], errPipe[1]})
+            if (fd >= 0) close(fd);
         if (options.closeInput) close(0);
         if (options.closeOutput) {
             close(1);
@@ -56,6 +59,10 @@ Process::Process(const std::string& program, const std::vector<std::string>& arg
     close(inPipe[0]);
     close(outPipe[1]);
     outputFd_ = outPipe[0];
+    if (options.errorsApart) {
+        close(errPipe[1]);
+        errorFd_ = errPipe[0];
+    }
     // The input is small; the pipe takes it whole.
     if (!options.input.empty() && write(inPipe[1], options.input.data(), options.input.size()) < 0) {
         // The program is gone already; its status tells.
@@ -69,6 +76,7 @@ Process::~Process() {
         waitpid(pid_, nullptr, 0);
     }
     if (outputFd_ >= 0) close(outputFd_);
+    if (errorFd_ >= 0) close(errorFd_);
 }
 
 void Process::signal(int number) const {
@@ -82,19 +90,27 @@ void Process::closeOutput() {
 
 int Process::wait(int timeoutSeconds) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
-    while (outputFd_ >= 0) {
+    while (outputFd_ >= 0 || errorFd_ >= 0) {
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             kill(pid_, SIGKILL);
             break;
         }
-        pollfd request{outputFd_, POLLIN, 0};
-        if (poll(&request, 1, static_cast<int>(std::min<long long>(left.count(), 1000))) <= 0) continue;
-        char buffer[65536];
-        const ssize_t n = read(outputFd_, buffer, sizeof buffer);
-        if (n <= 0) break;
-        output_.append(buffer, static_cast<std::size_t>(n));
+        pollfd requests[2] = {{outputFd_, POLLIN, 0}, {errorFd_, POLLIN, 0}};
+        if (poll(requests, 2, static_cast<int>(std::min<long long>(left.count(), 1000))) <= 0) continue;
+        for (int i = 0; i < 2; ++i) {
+            if (!(requests[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+            int& fd = i == 0 ? outputFd_ : errorFd_;
+            char buffer[65536];
+            const ssize_t n = read(fd, buffer, sizeof buffer);
+            if (n <= 0) {
+                close(fd);
+                fd = -1;
+                continue;
+            }
+            (i == 0 ? output_ : errors_).append(buffer, static_cast<std::size_t>(n));
+        }
     }
     int status = 0;
     waitpid(pid_, &status, 0);
@@ -120,6 +136,7 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
     ProcessResult result;
     result.status = process.wait(timeoutSeconds);
     result.output = process.output();
+    result.errors = process.errors();
     return result;
 }
 

@@ -25,6 +25,7 @@ struct ProcessOptions {
     std::optional<rlim_t> addressSpaceLimit;               // RLIMIT_AS in bytes
     bool ignoreFileSizeSignal = false;                     // SIGXFSZ ignored: writes past the limit fail
     int pipeCapacity = 0;                                  // of the output pipe, when not 0
+    bool errorsApart = false;                              // descriptor 2 on a pipe of its own
 };
 
 // A program running in the background, its output on a pipe the test reads
@@ -44,17 +45,21 @@ public:
     // Reads the output to its end and waits for the program; the wait status.
     int wait(int timeoutSeconds = 60);
     const std::string& output() const { return output_; }
+    const std::string& errors() const { return errors_; }
 
 private:
     pid_t pid_ = -1;
     int outputFd_ = -1;
+    int errorFd_ = -1;
     std::string output_;
+    std::string errors_;
     bool waited_ = false;
 };
 
 struct ProcessResult {
     int status = 0;  // as waitpid gives it
     std::string output;
+    std::string errors;  // with errorsApart
     bool exited() const;
     int exitCode() const;  // -1 unless it exited
     int signal() const;    // 0 unless a signal ended it

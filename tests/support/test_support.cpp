@@ -164,6 +164,63 @@ ScriptedHost::ScriptedHost(std::string script, InMemory)
     for (unsigned char c : script) keys.push_back(c);
 }
 
+namespace {
+
+// The scripted standard input: a pipe's bytes, no length, one way back to
+// its start (as the host's own standard input gives).
+class ScriptedInput final : public host::File {
+public:
+    explicit ScriptedInput(const std::string& bytes) : bytes_(bytes) {}
+    long read(void* buffer, std::size_t size) override {
+        const std::size_t give = std::min(size, bytes_.size() - position_);
+        std::memcpy(buffer, bytes_.data() + position_, give);
+        position_ += give;
+        return static_cast<long>(give);
+    }
+    long write(const void*, std::size_t) override { return -1; }
+    bool seekToStart() override {
+        if (rewound_) return false;
+        rewound_ = true;
+        position_ = 0;
+        return true;
+    }
+    long long length() override { return -1; }
+    bool close() override { return true; }
+
+private:
+    const std::string& bytes_;
+    std::size_t position_ = 0;
+    bool rewound_ = false;
+};
+
+class ScriptedOutput final : public host::Replacement, public host::File {
+public:
+    explicit ScriptedOutput(std::string& bytes) : bytes_(bytes) {}
+    host::File& file() override { return *this; }
+    bool commit() override { return true; }
+    long read(void*, std::size_t) override { return -1; }
+    long write(const void* buffer, std::size_t size) override {
+        bytes_.append(static_cast<const char*>(buffer), size);
+        return static_cast<long>(size);
+    }
+    bool seekToStart() override { return false; }
+    long long length() override { return -1; }
+    bool close() override { return true; }
+
+private:
+    std::string& bytes_;
+};
+
+}  // namespace
+
+std::unique_ptr<host::File> ScriptedHost::openStandardInput() {
+    return std::make_unique<ScriptedInput>(standardInputBytes);
+}
+
+std::unique_ptr<host::Replacement> ScriptedHost::standardOutput() {
+    return std::make_unique<ScriptedOutput>(standardOutputBytes);
+}
+
 std::unique_ptr<ScriptedHost> ScriptedHost::inMemory(std::string keys) {
     return std::unique_ptr<ScriptedHost>(new ScriptedHost(std::move(keys), InMemory{}));
 }

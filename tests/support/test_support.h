@@ -74,21 +74,31 @@ public:
     static std::unique_ptr<ScriptedHost> inMemory(std::string keys = {});
 
     std::string output;
+    std::string errors;  // standard error
     std::deque<int> keys;
     std::uint32_t clock = 1000;
     std::vector<unsigned> pauses;
     std::string programPath = "/usr/local/bin/kodaris";
+    std::optional<std::string> config;  // the user's config directory
     int clearScreens = 0;
+    // The standard streams as files: the bytes on standard input (a pipe:
+    // no length), and what was written to standard output as data.
+    std::string standardInputBytes;
+    std::string standardOutputBytes;
 
     MemoryFiles& memory() { return *memory_; }
 
     void write(std::string_view text) override { output.append(text); }
+    void writeErrors(std::string_view text) override { errors.append(text); }
     int readKey() override;
     bool keyWaiting() override { return !keys.empty(); }
     void discardWaitingKeys() override { keys.clear(); }
     void clearScreen() override { ++clearScreens; }
     void pauseSeconds(unsigned count) override;
     std::string ownPath() override { return programPath; }
+    std::optional<std::string> configDirectory() override { return config; }
+    std::unique_ptr<host::File> openStandardInput() override;
+    std::unique_ptr<host::Replacement> standardOutput() override;
 
     std::unique_ptr<host::File> openReadHostPath(std::string_view path) override {
         return files_->openReadHostPath(path);

@@ -1,0 +1,20 @@
+// --detect: the standard of each named file, one line each, and nothing
+// converted. The same detection as a run with a one-letter matrix.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "converter/report.h"
+#include "converter/run_exit.h"
+#include "platform/host.h"
+
+namespace kodaris {
+
+// Writes "name: standard" for every name (a quoted wildcard stands for its
+// files; "-" is standard input). CONVERTED when every file was detected
+// (plain ASCII counts), NOT_DETECTED when some were not, INPUT_NOT_FOUND
+// when some file was not there.
+ExitCode reportStandards(host::Host& host, Report& report, const std::vector<std::string>& names);
+
+}  // namespace kodaris
