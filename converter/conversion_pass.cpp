@@ -152,14 +152,15 @@ BlockConverter::BlockConverter(const PassSettings& settings)
     }
 }
 
-LetterCode BlockConverter::classify(const BlockView& view, std::ptrdiff_t p, std::uint8_t byte) const {
+LetterCode BlockConverter::classify(const BlockView& view, std::ptrdiff_t p, std::uint8_t byte,
+                                    CrosciiClassifier& croscii) const {
     switch (kind_[byte]) {
         case FIXED_LETTER:
             return fixedCode_[byte];
         case TABLE_LETTER:
             return classifyByTable(*recognitionTable_, view, p);
         case CROSCII_CANDIDATE:
-            return classifyCroscii(view, p, settings_.contextRulesOff);
+            return croscii.classify(p);
         default:
             return NOT_A_LETTER;
     }
@@ -279,6 +280,7 @@ std::size_t BlockConverter::completePending(const std::uint8_t* in, std::size_t 
 std::size_t BlockConverter::convert(const std::uint8_t* in, std::size_t n, std::uint8_t* out, MarkerState& markerState,
                                     PassCounters& counters) {
     const BlockView view{in, static_cast<std::ptrdiff_t>(n)};
+    CrosciiClassifier croscii(view, settings_.contextRulesOff);
     std::size_t o = 0;
     std::size_t p = 0;
     MarkerState state = markerState;
@@ -326,7 +328,7 @@ std::size_t BlockConverter::convert(const std::uint8_t* in, std::size_t n, std::
             p += step.length;
             continue;
         }
-        const LetterCode code = classify(view, static_cast<std::ptrdiff_t>(p), byte);
+        const LetterCode code = classify(view, static_cast<std::ptrdiff_t>(p), byte, croscii);
         if (code == NOT_A_LETTER)
             putUnconverted(byte, out, o, counters);
         else

@@ -10,6 +10,7 @@
 
 #include "converter/block_view.h"
 #include "converter/code_pages.h"
+#include "converter/croscii_context.h"
 #include "converter/report.h"
 #include "converter/run_options.h"
 #include "converter/standards.h"
@@ -75,7 +76,7 @@ private:
     // the bytes it took (0 when none is there).
     std::size_t takeMarker(const std::uint8_t* in, std::size_t n, std::size_t p, std::uint8_t* out, std::size_t& o,
                            MarkerState& state) const;
-    LetterCode classify(const BlockView& view, std::ptrdiff_t p, std::uint8_t byte) const;
+    LetterCode classify(const BlockView& view, std::ptrdiff_t p, std::uint8_t byte, CrosciiClassifier& croscii) const;
     // A byte of a legacy source that is no letter.
     void putUnconverted(std::uint8_t byte, std::uint8_t* out, std::size_t& o, PassCounters& counters) const;
     void putLetter(LetterCode code, std::uint8_t* out, std::size_t& o, PassCounters& counters) const;

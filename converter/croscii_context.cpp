@@ -129,53 +129,79 @@ bool besidePartner(const Site& s, std::uint8_t partner) {
     return (s.after == partner || s.after == capital) && PARTNER_BEFORE_SET[s.before];
 }
 
-// An '@' in an address, a host with a port or a time: a dot or colon in the
-// run after it, followed by a byte above '/' other than 0xE3 (so "ivo@fer."
-// at a line end does not count). The scan ends at the latest at the NUL the
-// block view reads after the valid bytes.
-bool dottedWordAfter(const Site& s) {
-    if (s.rulesOff) return false;
-    for (std::ptrdiff_t i = s.p + 1; s.block[i] > EXCLAMATION; ++i) {
-        if (s.block[i] != DOT && s.block[i] != COLON) continue;
-        const std::uint8_t next = s.block[i + 1];
-        if (next > SLASH && next != QWK_LINE_END) return true;
-    }
-    return false;
+// A dot or colon of an address, a host with a port or a time: followed by a
+// byte above '/' other than 0xE3 (so "ivo@fer." at a line end does not count).
+bool dotted(const BlockView& block, std::ptrdiff_t i) {
+    if (block[i] != DOT && block[i] != COLON) return false;
+    const std::uint8_t next = block[i + 1];
+    return next > SLASH && next != QWK_LINE_END;
 }
+
+// A drive letter and its colon, such as the "C:" of C:\DOS\BIN: a colon after
+// anything from 'A' to 'z' that follows a byte up to '@'. The colon read
+// before the block lets a drive at its very start count.
+bool driveColon(const BlockView& block, std::ptrdiff_t i) {
+    if (block[i] != COLON) return false;
+    const std::uint8_t drive = block[i - 1];
+    return drive >= 'A' && drive <= 'z' && block[i - 2] <= '@';
+}
+
+// The three facts about the run of non-blank bytes around a character, read
+// by scanning from it: plain, and what the faster reading is held to.
+struct ScannedFacts {
+    const BlockView& block;
+
+    // A dotted position in the run after p. The scan ends at the latest at
+    // the NUL the block view reads after the valid bytes.
+    bool dottedWordAfter(std::ptrdiff_t p) const {
+        for (std::ptrdiff_t i = p + 1; block[i] > EXCLAMATION; ++i)
+            if (dotted(block, i)) return true;
+        return false;
+    }
+    // A dot in the run before p. The scan ends at the latest at the blank two
+    // before the block.
+    bool dotBefore(std::ptrdiff_t p) const {
+        for (std::ptrdiff_t i = p - 1; block[i] > BLANK; --i)
+            if (block[i] == DOT) return true;
+        return false;
+    }
+    // A drive colon in the run before p.
+    bool driveBefore(std::ptrdiff_t p) const {
+        for (std::ptrdiff_t i = p - 1; block[i] > BLANK; --i)
+            if (driveColon(block, i)) return true;
+        return false;
+    }
+};
 
 // A '~' right after a '/' of a path or URL with a dot before it in the same
-// non-blank run. The scan ends at the latest at the blank two before the block.
-bool slashPathBefore(const Site& s) {
-    if (s.rulesOff || s.before != SLASH) return false;
-    for (std::ptrdiff_t i = s.p - 1; s.block[i] > BLANK; --i)
-        if (s.block[i] == DOT) return true;
-    return false;
+// non-blank run.
+template <typename Facts>
+bool slashPathBefore(const Site& s, Facts& facts) {
+    return !s.rulesOff && s.before == SLASH && facts.dotBefore(s.p);
 }
 
-// A backslash anywhere in a path after a drive letter and colon, such as
-// C:\DOS\BIN. The colon read before the block lets a drive at its start count.
-bool drivePathBefore(const Site& s) {
-    if (s.rulesOff) return false;
-    for (std::ptrdiff_t i = s.p - 1; s.block[i] > BLANK; --i) {
-        if (s.block[i] != COLON) continue;
-        // A drive letter: anything from 'A' to 'z', after a byte up to '@'.
-        const std::uint8_t drive = s.block[i - 1];
-        if (drive >= 'A' && drive <= 'z' && s.block[i - 2] <= '@') return true;
-    }
-    return false;
+// A backslash anywhere in a path after a drive letter and colon.
+template <typename Facts>
+bool drivePathBefore(const Site& s, Facts& facts) {
+    return !s.rulesOff && facts.driveBefore(s.p);
+}
+
+// An '@' in an address, a host with a port or a time.
+template <typename Facts>
+bool dottedWordAfter(const Site& s, Facts& facts) {
+    return !s.rulesOff && facts.dottedWordAfter(s.p);
 }
 
 constexpr LetterCode letterUnless(bool staysAscii, LetterCode letter) {
     return staysAscii ? NOT_A_LETTER : letter;
 }
 
-}  // namespace
-
-LetterCode classifyCroscii(const BlockView& block, std::ptrdiff_t p, bool contextRulesOff) {
+template <typename Facts>
+LetterCode classifyWith(const BlockView& block, std::ptrdiff_t p, bool contextRulesOff, Facts& facts) {
     const Site s{block, p, block[p - 1], block[p + 1], contextRulesOff};
     switch (block[p]) {
         case 0x7E:  // ~ č
-            return letterUnless((prevInSet(s, TILDE_SET) && nextInSet(s, TILDE_SET)) || slashPathBefore(s), 1);
+            return letterUnless((prevInSet(s, TILDE_SET) && nextInSet(s, TILDE_SET)) || slashPathBefore(s, facts), 1);
         case 0x7B:  // { š
             return letterUnless(
                 (prevInSet(s, LEFT_BRACE_BEFORE_SET) && nextInSet(s, LEFT_BRACE_AFTER_SET)) || besidePartner(s, 0x7D),
@@ -201,16 +227,68 @@ LetterCode classifyCroscii(const BlockView& block, std::ptrdiff_t p, bool contex
                                     besidePartner(s, 0x7B),
                                 8);
         case 0x40:  // @ Ž
-            return letterUnless((prevInSet(s, AT_SET) && nextInSet(s, AT_SET)) || dottedWordAfter(s), 9);
+            return letterUnless((prevInSet(s, AT_SET) && nextInSet(s, AT_SET)) || dottedWordAfter(s, facts), 9);
         case 0x5C:  // backslash Đ
             if ((prevInSet(s, BACKSLASH_SET) && nextInSet(s, BACKSLASH_SET)) || besidePartner(s, 0x6F) ||
-                drivePathBefore(s))
+                drivePathBefore(s, facts))
                 return NOT_A_LETTER;
             // Dj beside lower case (or any byte above 0x5F), DJ inside upper-case text.
             return (s.before > '_' || s.after > '_') ? 10 : CAPITAL_DJ_UPPER;
         default:
             return NOT_A_LETTER;
     }
+}
+
+}  // namespace
+
+LetterCode classifyCroscii(const BlockView& block, std::ptrdiff_t p, bool contextRulesOff) {
+    ScannedFacts facts{block};
+    return classifyWith(block, p, contextRulesOff, facts);
+}
+
+CrosciiClassifier::CrosciiClassifier(const BlockView& block, bool contextRulesOff)
+    : block_(block), rulesOff_(contextRulesOff) {}
+
+LetterCode CrosciiClassifier::classify(std::ptrdiff_t p) {
+    return classifyWith(block_, p, rulesOff_, *this);
+}
+
+// What lies behind is read once, as p moves on: the last blank (or control
+// byte), dot and drive colon up to a position.
+void CrosciiClassifier::readUpTo(std::ptrdiff_t last) {
+    while (known_ < last) {
+        ++known_;
+        const std::uint8_t byte = block_[known_];
+        if (byte <= BLANK) lastBlank_ = known_;
+        if (byte == DOT) lastDot_ = known_;
+        if (driveColon(block_, known_)) lastDrive_ = known_;
+    }
+}
+
+bool CrosciiClassifier::dotBefore(std::ptrdiff_t p) {
+    readUpTo(p - 1);
+    return lastDot_ > lastBlank_;
+}
+
+bool CrosciiClassifier::driveBefore(std::ptrdiff_t p) {
+    readUpTo(p - 1);
+    return lastDrive_ > lastBlank_;
+}
+
+// What lies ahead is looked for once as well: the first byte at or after a
+// position that ends the run, and the first dotted position, both of which
+// only move forward as p does.
+bool CrosciiClassifier::dottedWordAfter(std::ptrdiff_t p) {
+    const std::ptrdiff_t from = p + 1;
+    if (runEnd_ < from) {
+        runEnd_ = from;
+        while (block_[runEnd_] > EXCLAMATION) ++runEnd_;
+    }
+    if (nextDotted_ < from) {
+        nextDotted_ = from;
+        while (nextDotted_ < block_.count && !dotted(block_, nextDotted_)) ++nextDotted_;
+    }
+    return nextDotted_ < runEnd_;
 }
 
 }  // namespace kodaris

@@ -17,6 +17,36 @@ namespace kodaris {
 // '[' and the case choice for '\' still apply.
 LetterCode classifyCroscii(const BlockView& block, std::ptrdiff_t p, bool contextRulesOff);
 
+// The same for the bytes of one block taken in order (p never goes back), in
+// constant time for each: what the rules read of the run of non-blank bytes
+// around a character (the dots, drive colons and blanks before it, the end
+// of the run and the next dotted position after it) is read once for the
+// whole block, so a long run full of '@' or '\\' costs no more than any text.
+class CrosciiClassifier {
+public:
+    CrosciiClassifier(const BlockView& block, bool contextRulesOff);
+    LetterCode classify(std::ptrdiff_t p);
+
+    // The facts the rules ask for, as the rules' own reading gives them.
+    bool dottedWordAfter(std::ptrdiff_t p);
+    bool dotBefore(std::ptrdiff_t p);
+    bool driveBefore(std::ptrdiff_t p);
+
+private:
+    void readUpTo(std::ptrdiff_t last);
+
+    const BlockView& block_;
+    bool rulesOff_;
+    // Behind: read up to `known_`; the view reads a blank at -2.
+    std::ptrdiff_t known_ = -2;
+    std::ptrdiff_t lastBlank_ = -2;
+    std::ptrdiff_t lastDot_ = -3;
+    std::ptrdiff_t lastDrive_ = -3;
+    // Ahead: valid for every position up to the one they were found from.
+    std::ptrdiff_t runEnd_ = -1;
+    std::ptrdiff_t nextDotted_ = -1;
+};
+
 // The ten bytes that classifyCroscii can turn into letters, as a table indexed
 // by byte; every other byte is never a CROSCII letter.
 inline constexpr std::array<bool, 256> CROSCII_CANDIDATES = [] {

@@ -178,17 +178,22 @@ TEST(CrosciiContext, CandidatesAreTheTenCrosciiCharacters) {
 
 // Compares the product with the reference at every position of `text`, taken
 // as a whole block, in both modes. Returns false after reporting a mismatch.
+// Both readings of the product: each position on its own, and the whole
+// block in order, as the conversion pass reads it.
 bool agreesWithReference(const std::string& text) {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
     const BlockView view{bytes, static_cast<std::ptrdiff_t>(text.size())};
+    CrosciiClassifier inOrder(view, false);
+    CrosciiClassifier inOrderGlup(view, true);
     for (std::size_t p = 0; p < text.size(); ++p) {
         for (bool glup : {false, true}) {
             const LetterCode got = classifyCroscii(view, static_cast<std::ptrdiff_t>(p), glup);
+            const LetterCode fast = (glup ? inOrderGlup : inOrder).classify(static_cast<std::ptrdiff_t>(p));
             const std::uint8_t want = reference::classifyCroscii(text, static_cast<long>(p), glup);
-            if (got != want) {
+            if (got != want || fast != want) {
                 ADD_FAILURE() << "at " << p << (glup ? " /GLUP" : "") << " of [" << hex(text.substr(0, 64))
-                              << (text.size() > 64 ? " ..." : "") << "]: got " << int(got) << ", reference "
-                              << int(want);
+                              << (text.size() > 64 ? " ..." : "") << "]: got " << int(got) << ", in order "
+                              << int(fast) << ", reference " << int(want);
                 return false;
             }
         }
