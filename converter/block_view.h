@@ -9,10 +9,13 @@
 namespace kodaris {
 
 inline constexpr std::size_t INPUT_BLOCK_SIZE = 16384;
+// Output goes to the file in whole pages, the rest carried to the next block.
+inline constexpr std::size_t OUTPUT_PAGE = 4096;
 // One input byte gives at most three output bytes (a box-drawing character of
-// code page 437 in UTF-8, or U+FFFD for a byte that is no UTF-8), and the few
-// bytes of a UTF-8 sequence carried over from the block before.
-inline constexpr std::size_t OUTPUT_BLOCK_SIZE = 3 * INPUT_BLOCK_SIZE + 16;
+// code page 437 in UTF-8, or U+FFFD for a byte that is no UTF-8), after what
+// is carried: less than a page, and the few bytes of a UTF-8 sequence that
+// the block before cut off.
+inline constexpr std::size_t OUTPUT_BLOCK_SIZE = OUTPUT_PAGE + 3 * INPUT_BLOCK_SIZE + 16;
 
 struct BlockView {
     const std::uint8_t* bytes;

@@ -107,8 +107,24 @@ constexpr std::uint8_t REPLACEMENT_UTF8[] = {0xEF, 0xBF, 0xBD};
 
 }  // namespace
 
+namespace {
+
+// The bytes the conversion must look at; every other byte is copied in runs.
+template <typename Kinds>
+ByteScanner::ByteSet interestingBytes(const Kinds& kinds) {
+    ByteScanner::ByteSet set{};
+    for (int b = 0; b < 256; ++b) set[b] = kinds[b] != 0;
+    set['$'] = true;
+    return set;
+}
+
+}  // namespace
+
 BlockConverter::BlockConverter(const PassSettings& settings)
-    : settings_(settings), fromUtf8_(settings.source == UTF8), intoUtf8_(settings.destination == UTF8) {
+    : settings_(settings),
+      fromUtf8_(settings.source == UTF8),
+      intoUtf8_(settings.destination == UTF8),
+      scanner_(ByteScanner::ByteSet{}) {
     const bool croscii = settings.source == CROSCII || settings.source == CROSCII_AND_LATIN2;
     const bool latin2 = settings.source == LATIN2 || settings.source == CROSCII_AND_LATIN2;
     recognitionTable_ = latin2 ? &LATIN2_TABLE : (croscii || fromUtf8_) ? nullptr : &settings_.sourceTable;
@@ -142,6 +158,9 @@ BlockConverter::BlockConverter(const PassSettings& settings)
         for (std::uint8_t byte : CROSCII_TABLE) kind_[byte] = CROSCII_CANDIDATE;
     }
 
+    static_assert(PLAIN == 0, "the scanner takes every other kind as a byte to stop at");
+    scanner_ = ByteScanner(interestingBytes(kind_));
+
     std::uint8_t letter[2] = {0, 0};
     letterLength_[0] = 0;
     for (LetterCode code = 1; code <= CAPITAL_DJ_UPPER; ++code) {
@@ -173,8 +192,7 @@ std::size_t BlockConverter::endOfPlainRun(const std::uint8_t* in, std::size_t n,
         const void* dollar = std::memchr(in + p, '$', n - p);
         return dollar ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(dollar) - in) : n;
     }
-    while (p < n && kind_[in[p]] == PLAIN && in[p] != '$') ++p;
-    return p;
+    return scanner_.next(in, p, n);
 }
 
 std::size_t BlockConverter::takeMarker(const std::uint8_t* in, std::size_t n, std::size_t p, std::uint8_t* out,
@@ -361,9 +379,15 @@ std::string progressFigure(std::uint64_t bytesRead, std::uint64_t inputLength) {
 void runConversionPass(Report& report, const PassFiles& files, const PassSettings& settings, bool escIgnored,
                        MarkerState& markerState, PassCounters& counters, const PassBlocks& blocks) {
     BlockConverter converter(settings);
+    // Converted bytes not written yet, at the start of the output block: the
+    // file gets whole pages, however the output's length differs from the
+    // input's, and the rest at the end.
+    std::size_t carried = 0;
     const auto writeOut = [&](std::size_t length) {
         if (!host::writeAll(files.output, std::string_view(reinterpret_cast<const char*>(blocks.output), length)))
             endRun(report, msg::WRITE_ERROR, ExitCode::WRITE_ERROR);
+        std::memmove(blocks.output, blocks.output + length, carried - length);
+        carried -= length;
     };
     for (;;) {
         std::size_t wanted = INPUT_BLOCK_SIZE;
@@ -375,13 +399,16 @@ void runConversionPass(Report& report, const PassFiles& files, const PassSetting
         if (n < 0) endRun(report, msg::READ_ERROR, ExitCode::READ_ERROR);
         counters.bytesRead += static_cast<std::uint64_t>(n);
         if (n == 0) {
-            writeOut(converter.finish(blocks.output, counters));
+            carried += converter.finish(blocks.output + carried, counters);
+            writeOut(carried);
             return;
         }
         // One key a block, and only ESC counts.
         if (report.keyWaiting() && report.readKey() == ESC_KEY && !escIgnored)
             endRun(report, msg::INTERRUPTED, ExitCode::STOPPED);
-        writeOut(converter.convert(blocks.input, static_cast<std::size_t>(n), blocks.output, markerState, counters));
+        carried +=
+            converter.convert(blocks.input, static_cast<std::size_t>(n), blocks.output + carried, markerState, counters);
+        writeOut(carried - carried % OUTPUT_PAGE);
     }
 }
 

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "converter/block_view.h"
+#include "converter/byte_scan.h"
 #include "converter/code_pages.h"
 #include "converter/croscii_context.h"
 #include "converter/report.h"
@@ -105,6 +106,8 @@ private:
     const ReverseTable* destinationPage_ = nullptr;
     std::uint8_t pending_[MAX_UTF8_LENGTH];
     std::size_t pendingLength_ = 0;
+    // Stops at every byte that is not PLAIN, and at '$'.
+    ByteScanner scanner_;
 };
 
 struct PassFiles {

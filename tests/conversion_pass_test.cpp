@@ -256,6 +256,27 @@ TEST(ConversionLoop, ShowsTheShareReadBeforeEachRead) {
     }
 }
 
+TEST(ConversionLoop, WritesWholePagesAndTheRestAtTheEnd) {
+    // Into ASCII a đ takes two bytes, so the output's length differs from
+    // the input's; it still goes to the file in pages.
+    std::string text;
+    while (text.size() < INPUT_BLOCK_SIZE * 7 / 2) text += "\xD0" "abc ";
+    MemoryFile input(text);
+    MemoryFile output;
+    const PassRun run = runPass(input, {}, false, &output);
+    ASSERT_EQ(run.exitCode, -1);
+    ASSERT_GE(output.writes.size(), 2u);
+    std::size_t total = 0;
+    for (std::size_t i = 0; i < output.writes.size(); ++i) {
+        if (i + 1 < output.writes.size()) {
+            EXPECT_EQ(output.writes[i] % OUTPUT_PAGE, 0u) << i;
+        }
+        total += output.writes[i];
+    }
+    EXPECT_EQ(total, text.size() + text.size() / 5);
+    EXPECT_EQ(output.written.substr(0, 10), "djabc djab");
+}
+
 TEST(ConversionLoop, BlocksStartAfresh) {
     const std::string head(INPUT_BLOCK_SIZE - 5, 'x');
     struct Case {

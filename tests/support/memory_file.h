@@ -6,6 +6,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "platform/host.h"
 
@@ -19,6 +20,7 @@ public:
         : bytes_(std::move(bytes)), pieces_(pieces), random_(seed) {}
 
     std::string written;
+    std::vector<std::size_t> writes;  // the size of each write
     std::size_t position = 0;
     int readCalls = 0;
     int seekCalls = 0;
@@ -45,6 +47,7 @@ public:
     }
     long write(const void* buffer, std::size_t size) override {
         written.append(static_cast<const char*>(buffer), size);
+        writes.push_back(size);
         return static_cast<long>(size) - shortWriteBy;
     }
     bool seekToStart() override {
