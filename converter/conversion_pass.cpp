@@ -406,8 +406,8 @@ void runConversionPass(Report& report, const PassFiles& files, const PassSetting
         // One key a block, and only ESC counts.
         if (report.keyWaiting() && report.readKey() == ESC_KEY && !escIgnored)
             endRun(report, msg::INTERRUPTED, ExitCode::STOPPED);
-        carried +=
-            converter.convert(blocks.input, static_cast<std::size_t>(n), blocks.output + carried, markerState, counters);
+        carried += converter.convert(blocks.input, static_cast<std::size_t>(n), blocks.output + carried, markerState,
+                                     counters);
         writeOut(carried - carried % OUTPUT_PAGE);
     }
 }

@@ -136,8 +136,8 @@ ListSummary walkList(host::Host& host, Report& report, std::string_view listName
 
 ExitCode endOfList(Report& report, const ListSummary& summary) {
     if (summary.notConverted != 0) {
-        report.warn(msg::asLine(msg::NOT_ALL_CONVERTED));
-        report.warn(msg::fill(msg::NOT_CONVERTED_COUNT, std::to_string(summary.notConverted)));
+        report.warn(msg::asLine(msg::NOT_ALL_CONVERTED) +
+                    msg::fill(msg::NOT_CONVERTED_COUNT, std::to_string(summary.notConverted)));
         return ExitCode::NOT_ALL_CONVERTED;
     }
     report.write(msg::asLine(msg::ALL_CONVERTED));

@@ -34,8 +34,9 @@ FileOutcome fileFailed(RunMode mode, ExitCode code) {
 enum class Answer { YES, NO };
 
 Answer askOverwrite(host::Console& console, const std::string& name) {
-    console.write(msg::fill(msg::OVERWRITE_FILE, name));
-    console.write(msg::OVERWRITE_QUESTION);
+    // Each line in one write: a terminal, or a log another run writes to,
+    // gets it whole.
+    console.write(msg::fill(msg::OVERWRITE_FILE, name) + std::string(msg::OVERWRITE_QUESTION));
     for (;;) {
         const int key = console.readKey();
         // No key will ever come: nothing is overwritten unasked.
@@ -74,11 +75,11 @@ std::optional<OpenFiles> openAndAsk(host::Host& host, Report& report, const File
     if (!options.overwriteWithoutAsking && outputExists) {
         if (askOverwrite(report, inPlace ? job.inputShown : job.outputName) == Answer::NO) {
             input.reset();
-            report.write(msg::asLine(msg::ANSWER_NO));
             if (job.mode == RunMode::LIST) {
-                report.write("\n");
+                report.write(msg::asLine(msg::ANSWER_NO) + "\n");
                 return std::nullopt;
             }
+            report.write(msg::asLine(msg::ANSWER_NO));
             endRun(report, msg::PROGRAM_STOPPED, ExitCode::STOPPED);
         }
         report.write(msg::asLine(msg::ANSWER_YES));
@@ -152,8 +153,8 @@ FileOutcome convertFile(host::Host& host, Report& report, const FileJob& job, co
     std::optional<OpenFiles> files = openAndAsk(host, report, job, settings.options, state);
     if (!files) return FileOutcome::NOT_CONVERTED;
 
-    report.write(msg::fill(msg::CONVERTING_NAMES, job.inputShown));
-    report.write((files->inPlace ? job.inputShown : job.outputName) + "\n");
+    report.write(msg::fill(msg::CONVERTING_NAMES, job.inputShown) + (files->inPlace ? job.inputShown : job.outputName) +
+                 "\n");
 
     const std::optional<StandardId> source = sourceOf(report, *files, settings.source, job.mode);
     if (!source) return FileOutcome::NOT_CONVERTED;

@@ -3,6 +3,7 @@
 // way, and the key wait runs once, at the top.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "converter/report.h"
@@ -40,8 +41,7 @@ struct RunExit {
 
 // Writes the message as a line, even when quiet, and ends the run with the code.
 [[noreturn]] inline void endRun(Report& report, std::string_view message, ExitCode code) {
-    report.warn(message);
-    report.warn("\n");
+    report.warn(std::string(message) + "\n");
     throw RunExit{code};
 }
 

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "converter/byte_scan.h"
 #include "converter/utf8.h"
 
 namespace kodaris {
@@ -50,6 +51,16 @@ constexpr Membership IN_D_STANDARD_SIGNATURE = membershipOf(D_STANDARD_SIGNATURE
 constexpr Membership IN_WIN_EE_SIGNATURE = membershipOf(WIN_EE_SIGNATURE);
 constexpr Membership IN_ISO_8859_2_SIGNATURE = membershipOf(ISO_8859_2_SIGNATURE);
 constexpr Membership IN_ISO_BOX_CHECK = membershipOf(ISO_BOX_CHECK);
+
+// Every byte of any signature, NUL among them: only at these does a byte's
+// neighbourhood need a look.
+constexpr Membership IN_ANY_SIGNATURE = [] {
+    Membership any{};
+    for (int b = 0; b < 256; ++b)
+        any[b] = IN_CROSCII_SIGNATURE[b] || IN_LATIN2_SIGNATURE[b] || IN_D_STANDARD_SIGNATURE[b] ||
+                 IN_WIN_EE_SIGNATURE[b] || IN_ISO_8859_2_SIGNATURE[b];
+    return any;
+}();
 
 // The standard the byte at p proposes, or UNDETECTED. The five tests run in
 // order and a later match overwrites an earlier one; only NUL can match more
@@ -101,8 +112,11 @@ bool isUtf8WithLetters(const BlockView& block) {
 }
 
 StandardId detectInBlock(const BlockView& block) {
-    for (std::ptrdiff_t p = 0; p < block.count; ++p) {
-        const StandardId candidate = candidateAt(block, p);
+    static const ByteScanner scanner(IN_ANY_SIGNATURE);
+    const auto n = static_cast<std::size_t>(block.count);
+    for (std::size_t p = scanner.next(block.bytes, 0, n); p < n; p = scanner.next(block.bytes, p + 1, n)) {
+        if (!IN_ANY_SIGNATURE[block.bytes[p]]) continue;
+        const StandardId candidate = candidateAt(block, static_cast<std::ptrdiff_t>(p));
         if (candidate != UNDETECTED) return candidate;
     }
     return UNDETECTED;

@@ -260,7 +260,10 @@ TEST(ConversionLoop, WritesWholePagesAndTheRestAtTheEnd) {
     // Into ASCII a đ takes two bytes, so the output's length differs from
     // the input's; it still goes to the file in pages.
     std::string text;
-    while (text.size() < INPUT_BLOCK_SIZE * 7 / 2) text += "\xD0" "abc ";
+    while (text.size() < INPUT_BLOCK_SIZE * 7 / 2)
+        text +=
+            "\xD0"
+            "abc ";
     MemoryFile input(text);
     MemoryFile output;
     const PassRun run = runPass(input, {}, false, &output);

@@ -192,8 +192,8 @@ bool agreesWithReference(const std::string& text) {
             const std::uint8_t want = reference::classifyCroscii(text, static_cast<long>(p), glup);
             if (got != want || fast != want) {
                 ADD_FAILURE() << "at " << p << (glup ? " /GLUP" : "") << " of [" << hex(text.substr(0, 64))
-                              << (text.size() > 64 ? " ..." : "") << "]: got " << int(got) << ", in order "
-                              << int(fast) << ", reference " << int(want);
+                              << (text.size() > 64 ? " ..." : "") << "]: got " << int(got) << ", in order " << int(fast)
+                              << ", reference " << int(want);
                 return false;
             }
         }

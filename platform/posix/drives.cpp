@@ -145,7 +145,7 @@ DriveMap parseDriveMapping(std::string_view text) {
         map.root[drive] = root;
     }
     if (map.order.empty()) {
-        map.root[2] = "/";
+        map.root[2].assign(1, '/');
         map.order.push_back(2);
     }
     return map;
@@ -210,7 +210,7 @@ std::optional<HostName> Drives::resolve(std::string_view name) {
     } else if (result.drive == current_) {
         if (knownCwd_.empty()) return std::nullopt;
         path = knownCwd_;
-        if (!within(path, floor)) floor = "/";
+        if (!within(path, floor)) floor.assign(1, '/');
     } else {
         path = directory_[result.drive].empty() ? floor : joinPath(floor, directory_[result.drive]);
     }
