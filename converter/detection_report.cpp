@@ -13,25 +13,6 @@ namespace kodaris {
 
 namespace {
 
-std::string_view nameOfDetected(StandardId standard) {
-    switch (standard) {
-        case CROSCII:
-            return "CROSCII";
-        case LATIN2:
-            return "Latin 2";
-        case D_STANDARD:
-            return "D-standard";
-        case WIN_EE:
-            return "Win 3.1 EE";
-        case ISO_8859_2:
-            return "ISO 8859-2";
-        case UTF8:
-            return "UTF-8";
-        default:
-            return "nepoznat";
-    }
-}
-
 // A file nothing decided: plain ASCII when no byte lies above 0x7F and no
 // CROSCII character is a letter by the context rules; none on a read failure.
 std::optional<bool> isPlainAscii(host::File& input) {
@@ -61,7 +42,7 @@ Found reportOne(host::Host& host, Report& report, const std::string& name, const
         scanForSourceStandard(*input, length < 0 ? UINT64_MAX : static_cast<std::uint64_t>(length), inputBlock);
     std::string_view standard;
     if (detected.status == DetectionStatus::DECIDED) {
-        standard = nameOfDetected(detected.standard);
+        standard = plainName(detected.standard);
     } else if (detected.status == DetectionStatus::NOT_DETECTED) {
         const std::optional<bool> ascii = isPlainAscii(*input);
         if (!ascii) {

@@ -38,53 +38,57 @@ const LetterTable& builtInTable(StandardId id) {
     }
 }
 
-std::string_view sourceName(StandardId source, StandardId destination) {
-    switch (source) {
-        case CROSCII_AND_LATIN2:
-            // Named after the half of the mixed text whose bytes change.
-            if (destination == CROSCII) return "Latin 2";
-            if (destination == LATIN2) return "CROSCII";
-            return "CROSCII i Latin 2";
+namespace {
+
+// How each standard is named: after "iz" in the report line, after "u", and
+// on its own, as --detect names a file's standard.
+struct Names {
+    std::string_view source;
+    std::string_view destination;
+    std::string_view plain;
+};
+
+constexpr Names namesOf(StandardId id) {
+    switch (id) {
+        case ASCII:
+            return {"", "ASCII", "ASCII"};
         case CROSCII:
-            return "CROSCII standarda";
+            return {"CROSCII standarda", "CROSCII", "CROSCII"};
         case LATIN2:
-            return "Latin 2 standarda";
+            return {"Latin 2 standarda", "Latin 2", "Latin 2"};
         case D_STANDARD:
-            return "D-standarda";
+            return {"D-standarda", "D-standard", "D-standard"};
         case WIN_EE:
-            return "Win 3.1 EE standarda";
+            return {"Win 3.1 EE standarda", "Win 3.1 EE standard", "Win 3.1 EE"};
         case ISO_8859_2:
-            return "ISO 8859-2 standarda";
+            return {"ISO 8859-2 standarda", "ISO 8859-2 standard", "ISO 8859-2"};
         case USER_DEFINED:
-            return "korisnicki definiranog standarda";
+            return {"korisnicki definiranog standarda", "korisnicki definiran standard", "korisnicki definiran"};
         case UTF8:
-            return "UTF-8 standarda";
+            return {"UTF-8 standarda", "UTF-8", "UTF-8"};
         default:
-            return "";
+            return {"", "", "nepoznat"};
     }
 }
 
-std::string_view destinationName(StandardId destination) {
-    switch (destination) {
-        case ASCII:
-            return "ASCII";
-        case CROSCII:
-            return "CROSCII";
-        case LATIN2:
-            return "Latin 2";
-        case D_STANDARD:
-            return "D-standard";
-        case WIN_EE:
-            return "Win 3.1 EE standard";
-        case ISO_8859_2:
-            return "ISO 8859-2 standard";
-        case USER_DEFINED:
-            return "korisnicki definiran standard";
-        case UTF8:
-            return "UTF-8";
-        default:
-            return "";
+}  // namespace
+
+std::string_view sourceName(StandardId source, StandardId destination) {
+    if (source == CROSCII_AND_LATIN2) {
+        // Named after the half of the mixed text whose bytes change.
+        if (destination == CROSCII) return "Latin 2";
+        if (destination == LATIN2) return "CROSCII";
+        return "CROSCII i Latin 2";
     }
+    return namesOf(source).source;
+}
+
+std::string_view destinationName(StandardId destination) {
+    return namesOf(destination).destination;
+}
+
+std::string_view plainName(StandardId id) {
+    return namesOf(id).plain;
 }
 
 namespace {

@@ -53,6 +53,8 @@ constexpr bool usesBuiltInTable(StandardId id) {
 
 std::string_view sourceName(StandardId source, StandardId destination);
 std::string_view destinationName(StandardId destination);
+// The standard on its own ("Latin 2"); "nepoznat" for an undetected one.
+std::string_view plainName(StandardId id);
 
 // The one or two ASCII characters of codes 1 to 11.
 std::string_view asciiForm(LetterCode code);

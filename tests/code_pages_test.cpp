@@ -21,23 +21,8 @@
 namespace kodaris {
 namespace {
 
-std::string hex(const std::uint8_t* bytes, std::size_t count) {
-    static const char* digits = "0123456789ABCDEF";
-    std::string out;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (!out.empty()) out += ' ';
-        out += digits[bytes[i] >> 4];
-        out += digits[bytes[i] & 15];
-    }
-    return out;
-}
-
-std::string hex(std::string_view bytes) {
-    return hex(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
-}
-
-std::string hex(const Utf8Form& form) {
-    return hex(form.bytes.data(), form.length);
+std::string hexOf(const Utf8Form& form) {
+    return kt::hexOf(form.bytes.data(), form.length);
 }
 
 struct Page {
@@ -87,10 +72,11 @@ const Row ROWS[] = {
 
 TEST(CodePages, HandCheckedRows) {
     for (const Row& row : ROWS) {
-        const std::string where = PAGES[static_cast<int>(row.page)].name + std::string(" byte ") + hex(&row.byte, 1);
+        const std::string where =
+            PAGES[static_cast<int>(row.page)].name + std::string(" byte ") + kt::hexOf(&row.byte, 1);
         EXPECT_EQ(codePointOf(row.page, row.byte), row.codePoint) << where;
         const Utf8Form& form = utf8Table(row.page)[row.byte];
-        EXPECT_EQ(hex(form), row.utf8) << where;
+        EXPECT_EQ(hexOf(form), row.utf8) << where;
         EXPECT_FALSE(form.replaced) << where;
         EXPECT_EQ(byteFor(row.page, row.codePoint), row.byte) << where;
     }
@@ -121,7 +107,7 @@ TEST(CodePages, EveryByteRoundTripsThroughUtf8) {
         for (int b = 0; b < 256; ++b) {
             const auto byte = static_cast<std::uint8_t>(b);
             const Utf8Form& form = utf8Table(p.page)[byte];
-            const std::string where = p.name + std::string(" byte ") + hex(&byte, 1);
+            const std::string where = p.name + std::string(" byte ") + kt::hexOf(&byte, 1);
             ASSERT_GE(form.length, 1) << where;
             ASSERT_LE(form.length, 3) << where;
             for (int i = form.length; i < 3; ++i) EXPECT_EQ(form.bytes[i], 0) << where;
@@ -137,7 +123,7 @@ TEST(CodePages, EveryByteRoundTripsThroughUtf8) {
             EXPECT_EQ(step.codePoint, codePointOf(p.page, byte)) << where;
             EXPECT_EQ(byteFor(p.page, step.codePoint), byte) << where;
             if (byte < 0x80) {
-                EXPECT_EQ(hex(form), hex(&byte, 1)) << where;
+                EXPECT_EQ(hexOf(form), kt::hexOf(&byte, 1)) << where;
             }
         }
         EXPECT_EQ(undefined, p.undefined) << p.name;
@@ -199,9 +185,9 @@ TEST(CodePages, AgreeWithTheSystemsIconv) {
         std::size_t at = 0;
         for (std::uint8_t byte : bytes) {
             const std::size_t end = out.find('\n', at);
-            ASSERT_NE(end, out.npos) << p.name << ": iconv wrote less than a line for byte " << hex(&byte, 1);
-            EXPECT_EQ(hex(out.substr(at, end - at)), hex(utf8Table(p.page)[byte]))
-                << p.name << " byte " << hex(&byte, 1);
+            ASSERT_NE(end, out.npos) << p.name << ": iconv wrote less than a line for byte " << kt::hexOf(&byte, 1);
+            EXPECT_EQ(kt::hexOf(out.substr(at, end - at)), hexOf(utf8Table(p.page)[byte]))
+                << p.name << " byte " << kt::hexOf(&byte, 1);
             at = end + 1;
         }
         EXPECT_EQ(at, out.size()) << p.name;
@@ -209,7 +195,7 @@ TEST(CodePages, AgreeWithTheSystemsIconv) {
             dir.write("in", std::string(1, static_cast<char>(byte)));
             const kt::RunResult refused =
                 kt::runProgram(iconv, {"-f", p.name, "-t", "UTF-8", "-o", dir.file("out"), dir.file("in")});
-            EXPECT_NE(refused.exitCode, 0) << p.name << " byte " << hex(&byte, 1);
+            EXPECT_NE(refused.exitCode, 0) << p.name << " byte " << kt::hexOf(&byte, 1);
         }
     }
 }

@@ -11,7 +11,7 @@ kodaris_test(source_detection_test source_detection_test.cpp reference/detection
 kodaris_test(user_standard_test user_standard_test.cpp LIBS kodaris_core kodaris_test_support)
 
 # CROSCII context analysis, checked against a plain reference model.
-kodaris_test(croscii_context_test croscii_context_test.cpp reference/croscii_reference.cpp LIBS kodaris_core)
+kodaris_test(croscii_context_test croscii_context_test.cpp reference/croscii_reference.cpp LIBS kodaris_core kodaris_test_support)
 kodaris_test(detection_run_test detection_run_test.cpp LIBS kodaris_core kodaris_test_support)
 kodaris_test(user_standard_cli_test user_standard_cli_test.cpp LIBS kodaris_test_support)
 kodaris_test(kodaris_pty_test kodaris_pty_test.cpp LIBS kodaris_test_support)
@@ -22,7 +22,7 @@ kodaris_test(file_sets_cli_test file_sets_cli_test.cpp LIBS kodaris_test_support
 
 # Code pages and UTF-8
 kodaris_test(code_pages_test code_pages_test.cpp LIBS kodaris_core kodaris_test_support)
-kodaris_test(utf8_test utf8_test.cpp LIBS kodaris_core)
+kodaris_test(utf8_test utf8_test.cpp LIBS kodaris_core kodaris_test_support)
 
 # Faults, signals, parallel runs and large inputs through the real binary.
 kodaris_test(kodaris_faults_cli_test kodaris_faults_cli_test.cpp LIBS kodaris_test_support)

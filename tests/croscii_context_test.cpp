@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/reference/croscii_reference.h"
+#include "tests/support/test_support.h"
 
 namespace kodaris {
 namespace {
@@ -30,17 +31,6 @@ struct Row {
     LetterCode glup;  // with the context rules off (/GLUP)
     Place place = Place::INSIDE;
 };
-
-std::string hex(std::string_view bytes) {
-    static const char* digits = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : bytes) {
-        if (!out.empty()) out += ' ';
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
 
 // clang-format off
 const Row ROWS[] = {
@@ -163,7 +153,7 @@ TEST(CrosciiContext, KnownCases) {
         for (const bool glup : {false, true}) {
             const LetterCode expected = glup ? row.glup : row.rulesOn;
             EXPECT_EQ(classifyCroscii(view, p, glup), expected)
-                << row.what << (glup ? " /GLUP" : "") << "  [" << hex(row.text) << "]";
+                << row.what << (glup ? " /GLUP" : "") << "  [" << kt::hexOf(row.text) << "]";
             EXPECT_EQ(reference::classifyCroscii(asText, static_cast<long>(p), glup), expected)
                 << "reference: " << row.what << (glup ? " /GLUP" : "");
         }
@@ -191,7 +181,7 @@ bool agreesWithReference(const std::string& text) {
             const LetterCode fast = (glup ? inOrderGlup : inOrder).classify(static_cast<std::ptrdiff_t>(p));
             const std::uint8_t want = reference::classifyCroscii(text, static_cast<long>(p), glup);
             if (got != want || fast != want) {
-                ADD_FAILURE() << "at " << p << (glup ? " /GLUP" : "") << " of [" << hex(text.substr(0, 64))
+                ADD_FAILURE() << "at " << p << (glup ? " /GLUP" : "") << " of [" << kt::hexOf(text.substr(0, 64))
                               << (text.size() > 64 ? " ..." : "") << "]: got " << int(got) << ", in order " << int(fast)
                               << ", reference " << int(want);
                 return false;
@@ -237,7 +227,7 @@ TEST(CrosciiContext, AgreesWithReferenceForEveryNeighbourPair) {
                     const LetterCode got = classifyCroscii(view, 1, glup);
                     const std::uint8_t want = reference::classifyCroscii(text, 1, glup);
                     if (got != want) {
-                        ADD_FAILURE() << "[" << hex(text) << "]" << (glup ? " /GLUP" : "") << ": got " << int(got)
+                        ADD_FAILURE() << "[" << kt::hexOf(text) << "]" << (glup ? " /GLUP" : "") << ": got " << int(got)
                                       << ", reference " << int(want);
                         return;
                     }
@@ -268,7 +258,7 @@ TEST(CrosciiContext, AgreesWithReferenceAroundEveryCandidate) {
                             const LetterCode got = classifyCroscii(view, 2, glup);
                             const std::uint8_t want = reference::classifyCroscii(text, 2, glup);
                             if (got != want) {
-                                ADD_FAILURE() << "[" << hex(text) << "]" << (glup ? " /GLUP" : "") << ": got "
+                                ADD_FAILURE() << "[" << kt::hexOf(text) << "]" << (glup ? " /GLUP" : "") << ": got "
                                               << int(got) << ", reference " << int(want);
                                 return;
                             }

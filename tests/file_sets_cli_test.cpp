@@ -21,12 +21,6 @@ const std::string LATIN2 =
 const std::string ASCII = "ca\r\n";
 const std::string ALL_CONVERTED = "Sve specificirane datoteke uspjesno konvertirane.\n\n" + kt::KEY_PROMPT;
 
-std::size_t occurrences(const std::string& text, const std::string& part) {
-    std::size_t count = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-    return count;
-}
-
 bool contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
@@ -81,7 +75,7 @@ TEST_F(FileSetsCli, SetsLeaveNoFileBehind) {
         write("a.txt", LATIN2);
         const kt::RunResult run = kodaris({"la", "/DA!", pattern});
         EXPECT_EQ(run.exitCode, 0) << run.output;
-        EXPECT_EQ(occurrences(run.output, " => "), 1u) << run.output;
+        EXPECT_EQ(kt::occurrences(run.output, " => "), 1u) << run.output;
         EXPECT_TRUE(run.output.ends_with(ALL_CONVERTED));
         EXPECT_EQ(read("a.txt"), ASCII);
         EXPECT_EQ(workFiles(), std::vector<std::string>{"a.txt"});
@@ -159,11 +153,11 @@ TEST_F(FileSetsCli, LongListsAreWalkedWholeEveryEntryOnce) {
     }
     const kt::RunResult run = kodaris({"la", "/DA!", "f*.txt"});
     EXPECT_EQ(run.exitCode, 0) << run.output.substr(run.output.size() - 200);
-    EXPECT_EQ(occurrences(run.output, " => "), static_cast<std::size_t>(COUNT));
+    EXPECT_EQ(kt::occurrences(run.output, " => "), static_cast<std::size_t>(COUNT));
     for (int i = 0; i < COUNT; ++i) {
         char name[16];
         std::snprintf(name, sizeof name, "f%03d.txt", i);
-        EXPECT_EQ(occurrences(run.output, std::string(name) + " => "), 1u) << name;
+        EXPECT_EQ(kt::occurrences(run.output, std::string(name) + " => "), 1u) << name;
         EXPECT_EQ(read(name), ASCII) << name;
     }
 

@@ -36,12 +36,6 @@ std::string notAllConverted(int count) {
            std::to_string(count) + "\n\n";
 }
 
-std::size_t occurrences(const std::string& text, const std::string& part) {
-    std::size_t count = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-    return count;
-}
-
 // The fixture: C:\TXT with files of every kind, a few odd names on D:.
 bool makeFixture(const kt::TempDir& root) {
     for (const char* sub : {"c/cur", "c/txt/sub", "d/odd"}) fs::create_directories(root.file(sub));
@@ -183,7 +177,7 @@ TEST_F(FileSets, SetsWriteNothingIntoTheCurrentDirectory) {
         SCOPED_TRACE(pattern);
         root.write("c/cur/here.txt", LATIN2);
         EXPECT_EQ(run({"la", "/DA!", pattern}), 0);
-        EXPECT_EQ(occurrences(output(), " => "), 1u);
+        EXPECT_EQ(kt::occurrences(output(), " => "), 1u);
         EXPECT_TRUE(output().ends_with(ALL_CONVERTED + kt::KEY_PROMPT));
         EXPECT_EQ(kt::TempDir::listOf(root.file("c/cur")), std::vector<std::string>{"here.txt"});
         EXPECT_EQ(root.read("c/cur/here.txt"), ASCII);

@@ -43,12 +43,6 @@ const std::string SMALL_ASCII = repeated(ASCII_LINE, 4);
 const std::string LARGE = repeated(LATIN2_LINE, 250000);
 const std::string LARGE_ASCII = repeated(ASCII_LINE, 250000);
 
-std::size_t occurrences(const std::string& text, const std::string& part) {
-    std::size_t count = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-    return count;
-}
-
 // Large texts are compared without the framework's line-by-line difference,
 // which would take far longer than the run itself.
 testing::AssertionResult sameBytes(const std::string& actual, const std::string& expected) {
@@ -129,8 +123,8 @@ const std::vector<FaultCase>& faultCases() {
          {{"back\\x.txt", SMALL}, {"c:colon.txt", SMALL}, {"colon.txt", SMALL_ASCII}},
          {},
          [](const kt::TempDir&, const kt::ProcessResult& run) {
-             EXPECT_EQ(occurrences(run.output, " => "), 1u);
-             EXPECT_EQ(occurrences(run.output, "*** Nije moguce otvoriti datoteku"), 2u);
+             EXPECT_EQ(kt::occurrences(run.output, " => "), 1u);
+             EXPECT_EQ(kt::occurrences(run.output, "*** Nije moguce otvoriti datoteku"), 2u);
          }},
         {"one file reached by three names of a list is converted once",
          {{"a.txt", SMALL}, {"names.lst", "a.txt\r\nA.TXT\r\n./a.txt\r\n"}},
@@ -139,8 +133,8 @@ const std::vector<FaultCase>& faultCases() {
          {},
          {},
          [](const kt::TempDir& dir, const kt::ProcessResult& run) {
-             EXPECT_EQ(occurrences(run.output, " => "), 1u);
-             EXPECT_EQ(occurrences(run.output, "je u ovom pokretanju vec konvertirana"), 2u);
+             EXPECT_EQ(kt::occurrences(run.output, " => "), 1u);
+             EXPECT_EQ(kt::occurrences(run.output, "je u ovom pokretanju vec konvertirana"), 2u);
              EXPECT_EQ(dir.read("a.txt"), repeated("\xE8"
                                                    "a\r\n",
                                                    4));
@@ -372,8 +366,8 @@ TEST(KodarisParallel, RunsInOneDirectoryLeaveWhatSerialRunsLeave) {
     auto doc = start(sets, {"li", "/DA!", "*.doc"});
     EXPECT_EQ(WEXITSTATUS(txt->wait()), 0) << txt->output();
     EXPECT_EQ(WEXITSTATUS(doc->wait()), 0) << doc->output();
-    EXPECT_EQ(occurrences(txt->output(), " => "), static_cast<std::size_t>(FILES));
-    EXPECT_EQ(occurrences(doc->output(), " => "), static_cast<std::size_t>(FILES));
+    EXPECT_EQ(kt::occurrences(txt->output(), " => "), static_cast<std::size_t>(FILES));
+    EXPECT_EQ(kt::occurrences(doc->output(), " => "), static_cast<std::size_t>(FILES));
     EXPECT_EQ(WEXITSTATUS(start(alone, {"lw", "/DA!", "*.txt"})->wait()), 0);
     EXPECT_EQ(WEXITSTATUS(start(alone, {"li", "/DA!", "*.doc"})->wait()), 0);
     EXPECT_TRUE(contents(sets) == contents(alone));

@@ -14,19 +14,10 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/test_support.h"
+
 namespace kodaris {
 namespace {
-
-std::string hex(const std::uint8_t* bytes, std::size_t count) {
-    static const char* digits = "0123456789ABCDEF";
-    std::string out;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (!out.empty()) out += ' ';
-        out += digits[bytes[i] >> 4];
-        out += digits[bytes[i] & 15];
-    }
-    return out;
-}
 
 const std::uint8_t* bytesOf(std::string_view text) {
     return reinterpret_cast<const std::uint8_t*>(text.data());
@@ -197,7 +188,7 @@ TEST(Utf8Decoder, EdgeCases) {
         if (row.status == V) {
             std::uint8_t out[MAX_UTF8_LENGTH];
             const int length = encodeUtf8(row.codePoint, out);
-            EXPECT_EQ(hex(out, length), hex(bytesOf(row.bytes), row.length)) << "encoded: " << row.what;
+            EXPECT_EQ(kt::hexOf(out, length), kt::hexOf(bytesOf(row.bytes), row.length)) << "encoded: " << row.what;
         }
     }
 }
@@ -215,7 +206,7 @@ TEST(Utf8Decoder, AgreesWithReferenceOnEverySequenceUpToThreeBytes) {
             const Utf8Step got = decodeUtf8(buffer.data(), n);
             const Utf8Step want = reference().decode(buffer.data(), n);
             if (!(got == want)) {
-                ADD_FAILURE() << "[" << hex(buffer.data(), n) << "]: " << describe(got) << ", reference "
+                ADD_FAILURE() << "[" << kt::hexOf(buffer.data(), n) << "]: " << describe(got) << ", reference "
                               << describe(want);
                 return;
             }
@@ -246,7 +237,8 @@ TEST(Utf8Decoder, AgreesWithReferenceOnFourByteSamples) {
         const Utf8Step got = decodeUtf8(sample.data(), 4);
         const Utf8Step want = reference().decode(sample.data(), 4);
         if (!(got == want)) {
-            ADD_FAILURE() << "[" << hex(sample.data(), 4) << "]: " << describe(got) << ", reference " << describe(want);
+            ADD_FAILURE() << "[" << kt::hexOf(sample.data(), 4) << "]: " << describe(got) << ", reference "
+                          << describe(want);
             return;
         }
     }
@@ -263,13 +255,13 @@ TEST(Utf8Encoder, EveryValueRoundTrips) {
         const Utf8Step back = decodeUtf8(out, static_cast<std::size_t>(length));
         if (std::string_view(reinterpret_cast<const char*>(out), length) != want || back.status != Utf8Status::VALID ||
             back.length != length || back.codePoint != (scalar ? value : REPLACEMENT_CHARACTER)) {
-            ADD_FAILURE() << "U+" << std::hex << static_cast<unsigned>(value) << ": [" << hex(out, length) << "]";
+            ADD_FAILURE() << "U+" << std::hex << static_cast<unsigned>(value) << ": [" << kt::hexOf(out, length) << "]";
             return;
         }
     }
     for (char32_t value : {char32_t{0x110000}, char32_t{0x7FFFFFFF}, char32_t{0xFFFFFFFF}}) {
         const int length = encodeUtf8(value, out);
-        EXPECT_EQ(hex(out, length), "EF BF BD") << std::hex << static_cast<unsigned>(value);
+        EXPECT_EQ(kt::hexOf(out, length), "EF BF BD") << std::hex << static_cast<unsigned>(value);
     }
 }
 
@@ -341,7 +333,7 @@ TEST(Utf8Validity, CutAtTheEndCountsAsValid) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(isValidUtf8Prefix(bytesOf(c.bytes), c.bytes.size()), c.valid)
-            << hex(bytesOf(c.bytes), c.bytes.size());
+            << kt::hexOf(bytesOf(c.bytes), c.bytes.size());
 }
 
 // A byte above 0x7F at every position of a run of ASCII, across the
@@ -372,7 +364,7 @@ TEST(Utf8Validity, AgreesWithReferenceOnRandomTexts) {
         std::string text;
         for (int n = count(random); n > 0; --n) text += pieces[pick(random)];
         if (isValidUtf8Prefix(bytesOf(text), text.size()) != referenceIsValidPrefix(text)) {
-            ADD_FAILURE() << "[" << hex(bytesOf(text), text.size()) << "]";
+            ADD_FAILURE() << "[" << kt::hexOf(bytesOf(text), text.size()) << "]";
             return;
         }
     }

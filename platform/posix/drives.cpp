@@ -41,10 +41,7 @@ std::string normalizeRoot(std::string path) {
         if (cwd.empty()) return {};
         path = joinPath(cwd, path);
     }
-    if (char* real = realpath(path.c_str(), nullptr)) {
-        path = real;
-        std::free(real);
-    }
+    if (std::string real = realPath(path); !real.empty()) path = std::move(real);
     while (path.size() > 1 && path.back() == '/') path.pop_back();
     return path;
 }
@@ -76,6 +73,15 @@ bool sameTime(const timespec& a, const timespec& b) {
 }
 
 }  // namespace
+
+std::string realPath(const std::string& path) {
+    std::string result;
+    if (char* real = realpath(path.c_str(), nullptr)) {
+        result = real;
+        std::free(real);
+    }
+    return result;
+}
 
 std::string joinPath(const std::string& dir, std::string_view name) {
     std::string path = dir;

@@ -35,6 +35,8 @@ struct HostName {
 };
 
 std::string joinPath(const std::string& dir, std::string_view name);
+// The path with every symbolic link resolved; empty when it leads nowhere.
+std::string realPath(const std::string& path);
 
 // The drive state of one process: the current drive, and the current
 // directory of every other drive. The current drive's directory is the

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <random>
 
+#include "platform/posix/drives.h"
 #include "platform/posix/fd_file.h"
 #include "platform/posix/process.h"
 
@@ -18,15 +19,6 @@ namespace {
 constexpr std::string_view REPLACEMENT_SUFFIX = ".tmp";
 constexpr std::size_t RANDOM_LETTERS = 10;
 constexpr int CREATE_TRIES = 64;
-
-std::string realPath(const std::string& path) {
-    std::string result;
-    if (char* real = realpath(path.c_str(), nullptr)) {
-        result = real;
-        std::free(real);
-    }
-    return result;
-}
 
 std::string directoryOf(const std::string& path) {
     const std::size_t slash = path.rfind('/');

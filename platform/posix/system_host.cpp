@@ -50,15 +50,6 @@ bool renameWithoutReplacing(const std::string& from, const std::string& to) {
     return true;
 }
 
-std::string realPath(const std::string& path) {
-    std::string result;
-    if (char* real = realpath(path.c_str(), nullptr)) {
-        result = real;
-        std::free(real);
-    }
-    return result;
-}
-
 std::string programFile() {
     std::string buffer(PATH_MAX, '\0');
     for (;;) {

@@ -42,6 +42,21 @@ bool textAt(const View& v, long p, const std::string& marker) {
     return true;
 }
 
+// A marker at p: its output, the state it switches to, and its length (0
+// for none).
+long takeMarker(const View& v, long p, const PassSettings& settings, MarkerState& state, ConvertedBlock& result) {
+    std::string marker;
+    if (state == CONVERSION_ON && textAt(v, p, "$off$"))
+        marker = "$off$";
+    else if (state == CONVERSION_OFF && textAt(v, p, "$on$"))
+        marker = "$on$";
+    if (marker.empty()) return 0;
+    if (settings.markerOutput == MarkerOutput::COPIED) result.output += marker;
+    if (settings.markerOutput == MarkerOutput::BLANKS) result.output += std::string(marker.size(), ' ');
+    state = marker == "$off$" ? CONVERSION_OFF : CONVERSION_ON;
+    return static_cast<long>(marker.size());
+}
+
 // The ten letters in UTF-8, in letter order.
 const char* const UTF8_LETTERS[] = {"\xC4\x8D", "\xC5\xA1", "\xC4\x87", "\xC5\xBE", "\xC4\x91",
                                     "\xC4\x8C", "\xC5\xA0", "\xC4\x86", "\xC5\xBD", "\xC4\x90"};
@@ -194,18 +209,8 @@ ConvertedBlock convertBlock(const std::string& block, const PassSettings& settin
     const long n = static_cast<long>(block.size());
     for (long p = 0; p < n; ++p) {
         // Step 1: at most one marker, and the byte after it is not tested.
-        std::string marker;
-        if (state == CONVERSION_ON && textAt(v, p, "$off$"))
-            marker = "$off$";
-        else if (state == CONVERSION_OFF && textAt(v, p, "$on$"))
-            marker = "$on$";
-        if (!marker.empty()) {
-            if (settings.markerOutput == MarkerOutput::COPIED) result.output += marker;
-            if (settings.markerOutput == MarkerOutput::BLANKS) result.output += std::string(marker.size(), ' ');
-            state = marker == "$off$" ? CONVERSION_OFF : CONVERSION_ON;
-            p += static_cast<long>(marker.size());
-            if (p >= n) break;
-        }
+        p += takeMarker(v, p, settings, state, result);
+        if (p >= n) break;
         const char byte = block[static_cast<std::size_t>(p)];
         if (state == CONVERSION_OFF) {
             result.output += byte;
@@ -273,18 +278,8 @@ ConvertedBlock convertFile(const std::string& file, const PassSettings& settings
         }
         if (start == 0 && settings.destination != UTF8 && block.starts_with("\xEF\xBB\xBF")) p = 3;
         for (; p < n; ++p) {
-            std::string marker;
-            if (state == CONVERSION_ON && textAt(v, p, "$off$"))
-                marker = "$off$";
-            else if (state == CONVERSION_OFF && textAt(v, p, "$on$"))
-                marker = "$on$";
-            if (!marker.empty()) {
-                if (settings.markerOutput == MarkerOutput::COPIED) result.output += marker;
-                if (settings.markerOutput == MarkerOutput::BLANKS) result.output += std::string(marker.size(), ' ');
-                state = marker == "$off$" ? CONVERSION_OFF : CONVERSION_ON;
-                p += static_cast<long>(marker.size());
-                if (p >= n) break;
-            }
+            p += takeMarker(v, p, settings, state, result);
+            if (p >= n) break;
             const char byte = block[static_cast<std::size_t>(p)];
             if (state == CONVERSION_OFF || static_cast<unsigned char>(byte) < 0x80) {
                 result.output += byte;

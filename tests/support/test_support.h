@@ -3,9 +3,11 @@
 // files.
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -38,6 +40,15 @@ private:
 
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& bytes);
+
+// Bytes as "9F 61 0D": how tests show what they compare.
+std::string hexOf(const std::uint8_t* bytes, std::size_t count);
+inline std::string hexOf(std::string_view bytes) {
+    return hexOf(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+}
+
+// How often `part` stands in `text`.
+std::size_t occurrences(std::string_view text, std::string_view part);
 
 // Full path of a built program (build/bin/NAME).
 std::string programPath(const std::string& name);
