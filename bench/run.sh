@@ -325,6 +325,10 @@ add_row utf8 k_ua '`kodaris ua`: UTF-8 → ASCII' "$c/utf8.txt" - \
 add_row utf8 iconv_ul '`iconv -f UTF-8 -t CP852`' "$c/utf8.txt" "$c/latin2.txt" \
     -o "$(o iconv_ul)" iconv -f UTF-8 -t CP852 "$c/utf8.txt"
 
+# Other work on the machine shows in the load average; the report gives it
+# from the start and the end of the measuring.
+read -r load_start _ </proc/loadavg
+
 for group in "${group_order[@]}"; do
     [[ -z ${cuttable[$group]:-} ]] || cut_to_budget "$group"
     run_group "$group"
@@ -385,6 +389,8 @@ done
 
 # --- the report -------------------------------------------------------------
 
+read -r load_end _ </proc/loadavg
+
 cpu_model=unknown
 while IFS= read -r line; do
     if [[ $line == "model name"* ]]; then
@@ -439,6 +445,7 @@ table_ps=$(ps_per_byte table)
     echo "- Build: $build_type, $compiler"
     echo "- Corpus: $mib MiB per file; $reps repetitions per row, rows of a group taking turns;" \
         "medians; every run $pinned"
+    echo "- Load average (1 minute) when the measuring started and ended: $load_start, $load_end"
     echo
     echo "MB/s is input bytes (10^6) per wall second. CPU ×copy and ×table are the row's user + system" \
         "time per input byte over that of the copy loop and of the table loop. Peak RSS is the largest" \
