@@ -1,5 +1,5 @@
 // Writes the benchmark corpus: Croatian-like text of a given size in every
-// source standard, plus the files that stress one part of the converter (box
+// source standard, plus the files that stress one step of the converter (box
 // drawing, CROSCII mail, long runs of one CROSCII character, detection decided
 // at the very end). The bytes depend only on the size.
 //

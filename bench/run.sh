@@ -49,9 +49,10 @@ note() {
     echo "== $*" >&2
 }
 
-for setting in mib reps starts wildcard_reps budget limit; do
-    value=${!setting}
-    [[ $value =~ ^[1-9][0-9]*$ ]] || die "$setting must be a whole number above 0, not '$value'"
+for setting in MIB:mib REPS:reps STARTS:starts WILDCARD_REPS:wildcard_reps BUDGET:budget LIMIT:limit; do
+    variable=${setting#*:}
+    value=${!variable}
+    [[ $value =~ ^[1-9][0-9]*$ ]] || die "KODARIS_BENCH_${setting%%:*} must be a whole number above 0, not '$value'"
 done
 for count in $file_counts; do
     [[ $count =~ ^[1-9][0-9]*$ ]] || die "KODARIS_BENCH_FILES holds '$count', not a file count"
@@ -225,10 +226,10 @@ cut_to_budget() {
     note "$group: one run of the whole file would take about $(((slowest * mib + 500000) / 1000000)) s;" \
         "measuring the first $keep MiB"
     for id in "${ids[@]}"; do
-        local part=$work/cut/${input[$id]##*/}
-        [[ -f $part ]] || head -c $((keep * 1048576)) "${input[$id]}" >"$part"
-        argv_of[$id]=${argv_of[$id]//"${input[$id]}"/"$part"}
-        input[$id]=$part
+        local shortened=$work/cut/${input[$id]##*/}
+        [[ -f $shortened ]] || head -c $((keep * 1048576)) "${input[$id]}" >"$shortened"
+        argv_of[$id]=${argv_of[$id]//"${input[$id]}"/"$shortened"}
+        input[$id]=$shortened
         cut_note[$id]+=" (first $keep MiB)"
     done
 }
