@@ -18,7 +18,7 @@ namespace {
 
 using namespace kodaris;
 
-enum class Text { LATIN2, WIN1250, ISO8859_2, D_STANDARD, CROSCII, ASCII, BOX, MAIL, RUN_AT };
+enum class Text { LATIN2, WIN1250, ISO8859_2, D_STANDARD, CROSCII, ASCII, BOX, MAIL, RUN_AT, UTF8 };
 
 std::vector<std::uint8_t> block(Text text) {
     corpus::StringSink sink(INPUT_BLOCK_SIZE);
@@ -50,6 +50,20 @@ std::vector<std::uint8_t> block(Text text) {
         case Text::RUN_AT:
             corpus::writeRun(sink, "a@");
             break;
+        case Text::UTF8: {
+            // The Latin 2 prose in UTF-8, one block of it.
+            const std::vector<std::uint8_t> latin2 = block(Text::LATIN2);
+            PassSettings settings{LATIN2, UTF8, {}, {}, MarkerOutput::REMOVED, false};
+            BlockConverter converter(settings);
+            std::vector<std::uint8_t> out(OUTPUT_BLOCK_SIZE);
+            MarkerState markers = CONVERSION_ON;
+            PassCounters counters;
+            const std::size_t length = converter.convert(latin2.data(), latin2.size(), out.data(), markers, counters);
+            // Cut at a character's start, so the block holds whole characters.
+            std::size_t end = std::min(length, INPUT_BLOCK_SIZE);
+            while (end > 0 && (out[end] & 0xC0) == 0x80) --end;
+            return {out.begin(), out.begin() + static_cast<std::ptrdiff_t>(end)};
+        }
     }
     return {sink.text().begin(), sink.text().end()};
 }
@@ -61,16 +75,18 @@ void convertBlock(benchmark::State& state, Text text, StandardId source, Standar
     PassSettings settings{};
     settings.source = source;
     settings.destination = destination;
-    settings.sourceTable = source == USER_DEFINED ? WIN_EE_TABLE : builtInTable(source);
-    settings.destinationTable = destination == ASCII ? LetterTable{} : builtInTable(destination);
+    settings.sourceTable = source == USER_DEFINED     ? WIN_EE_TABLE
+                           : usesBuiltInTable(source) ? builtInTable(source)
+                                                      : LetterTable{};
+    settings.destinationTable = usesBuiltInTable(destination) ? builtInTable(destination) : LetterTable{};
     settings.markerOutput = MarkerOutput::REMOVED;
     settings.contextRulesOff = false;
-    const BlockConverter converter(settings);
+    BlockConverter converter(settings);
     std::vector<std::uint8_t> out(OUTPUT_BLOCK_SIZE);
-    std::uint32_t changes = 0;
+    PassCounters counters;
     for (auto _ : state) {
         MarkerState markers = CONVERSION_ON;
-        benchmark::DoNotOptimize(converter.convert(in.data(), in.size(), out.data(), markers, changes));
+        benchmark::DoNotOptimize(converter.convert(in.data(), in.size(), out.data(), markers, counters));
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * in.size()));
@@ -88,16 +104,20 @@ BENCHMARK_CAPTURE(convertBlock, bbs_mail_to_latin2, Text::MAIL, CROSCII_AND_LATI
 BENCHMARK_CAPTURE(convertBlock, box_latin2_to_win, Text::BOX, LATIN2, WIN_EE);
 BENCHMARK_CAPTURE(convertBlock, ascii_latin2_to_win, Text::ASCII, LATIN2, WIN_EE);
 BENCHMARK_CAPTURE(convertBlock, run_at_croscii_to_latin2, Text::RUN_AT, CROSCII, LATIN2);
+BENCHMARK_CAPTURE(convertBlock, latin2_to_utf8, Text::LATIN2, LATIN2, UTF8);
+BENCHMARK_CAPTURE(convertBlock, croscii_to_utf8, Text::CROSCII, CROSCII, UTF8);
+BENCHMARK_CAPTURE(convertBlock, utf8_to_latin2, Text::UTF8, UTF8, LATIN2);
 
-// The context rules alone, at every candidate byte of a mail block.
+// The context rules alone, at every candidate byte of a mail block, read in
+// order as the pass reads them.
 void classifyCrosciiMail(benchmark::State& state) {
     const std::vector<std::uint8_t> in = block(Text::MAIL);
     const BlockView view{in.data(), static_cast<std::ptrdiff_t>(in.size())};
     for (auto _ : state) {
         unsigned letters = 0;
+        CrosciiClassifier classifier(view, false);
         for (std::ptrdiff_t p = 0; p < view.count; ++p) {
-            if (isCrosciiCandidate(in[static_cast<std::size_t>(p)]))
-                letters += classifyCroscii(view, p, false) != NOT_A_LETTER;
+            if (isCrosciiCandidate(in[static_cast<std::size_t>(p)])) letters += classifier.classify(p) != NOT_A_LETTER;
         }
         benchmark::DoNotOptimize(letters);
     }

@@ -312,9 +312,14 @@ std::size_t BlockConverter::convert(const std::uint8_t* in, std::size_t n, std::
     atFileStart_ = false;
     while (p < n) {
         const std::size_t runEnd = endOfPlainRun(in, n, p, state);
-        std::memcpy(out + o, in + p, runEnd - p);
-        o += runEnd - p;
-        p = runEnd;
+        // Runs between letters are often a byte or two long.
+        if (runEnd - p <= 2) {
+            for (; p < runEnd; ++p) out[o++] = in[p];
+        } else {
+            std::memcpy(out + o, in + p, runEnd - p);
+            o += runEnd - p;
+            p = runEnd;
+        }
         if (p >= n) break;
 
         // The byte right after a marker is never a marker itself.

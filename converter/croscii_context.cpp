@@ -253,16 +253,31 @@ LetterCode CrosciiClassifier::classify(std::ptrdiff_t p) {
     return classifyWith(block_, p, rulesOff_, *this);
 }
 
-// What lies behind is read once, as p moves on: the last blank (or control
-// byte), dot and drive colon up to a position.
+// What lies behind is read back from the character to what is known already,
+// and no further than the start of the run it stands in: the last blank (or
+// control byte), dot and drive colon before it.
 void CrosciiClassifier::readUpTo(std::ptrdiff_t last) {
-    while (known_ < last) {
-        ++known_;
-        const std::uint8_t byte = block_[known_];
-        if (byte <= BLANK) lastBlank_ = known_;
-        if (byte == DOT) lastDot_ = known_;
-        if (driveColon(block_, known_)) lastDrive_ = known_;
+    if (last <= known_) return;
+    constexpr std::ptrdiff_t NONE = -3;
+    std::ptrdiff_t dot = NONE;
+    std::ptrdiff_t drive = NONE;
+    std::ptrdiff_t i = last;
+    for (; i > known_; --i) {
+        const std::uint8_t byte = block_[i];
+        if (byte <= BLANK) break;
+        if (dot == NONE && byte == DOT) dot = i;
+        if (drive == NONE && byte == COLON && driveColon(block_, i)) drive = i;
     }
+    if (i > known_) {
+        // A new run: what stood before its blank no longer counts.
+        lastBlank_ = i;
+        lastDot_ = dot;
+        lastDrive_ = drive;
+    } else {
+        if (dot != NONE) lastDot_ = dot;
+        if (drive != NONE) lastDrive_ = drive;
+    }
+    known_ = last;
 }
 
 bool CrosciiClassifier::dotBefore(std::ptrdiff_t p) {
@@ -275,9 +290,9 @@ bool CrosciiClassifier::driveBefore(std::ptrdiff_t p) {
     return lastDrive_ > lastBlank_;
 }
 
-// What lies ahead is looked for once as well: the first byte at or after a
-// position that ends the run, and the first dotted position, both of which
-// only move forward as p does.
+// What lies ahead is looked for once as well, within the run: the byte that
+// ends it, and its next dotted position, both of which only move forward as
+// p does.
 bool CrosciiClassifier::dottedWordAfter(std::ptrdiff_t p) {
     const std::ptrdiff_t from = p + 1;
     if (runEnd_ < from) {
@@ -286,7 +301,7 @@ bool CrosciiClassifier::dottedWordAfter(std::ptrdiff_t p) {
     }
     if (nextDotted_ < from) {
         nextDotted_ = from;
-        while (nextDotted_ < block_.count && !dotted(block_, nextDotted_)) ++nextDotted_;
+        while (nextDotted_ < runEnd_ && !dotted(block_, nextDotted_)) ++nextDotted_;
     }
     return nextDotted_ < runEnd_;
 }

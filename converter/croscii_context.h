@@ -37,7 +37,7 @@ private:
 
     const BlockView& block_;
     bool rulesOff_;
-    // Behind: read up to `known_`; the view reads a blank at -2.
+    // Behind, as far as `known_`: the view reads a blank at -2.
     std::ptrdiff_t known_ = -2;
     std::ptrdiff_t lastBlank_ = -2;
     std::ptrdiff_t lastDot_ = -3;
