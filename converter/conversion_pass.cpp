@@ -295,13 +295,9 @@ std::size_t BlockConverter::completePending(const std::uint8_t* in, std::size_t 
     return fromHere;
 }
 
-std::size_t BlockConverter::convert(const std::uint8_t* in, std::size_t n, std::uint8_t* out, MarkerState& markerState,
-                                    PassCounters& counters) {
-    const BlockView view{in, static_cast<std::ptrdiff_t>(n)};
-    CrosciiClassifier croscii(view, settings_.contextRulesOff);
-    std::size_t o = 0;
+std::size_t BlockConverter::startBlock(const std::uint8_t* in, std::size_t n, std::uint8_t* out, std::size_t& o,
+                                       PassCounters& counters) {
     std::size_t p = 0;
-    MarkerState state = markerState;
     if (fromUtf8_) {
         if (pendingLength_ > 0) p = completePending(in, n, out, o, counters);
         // A byte-order mark means nothing to a legacy destination.
@@ -310,53 +306,76 @@ std::size_t BlockConverter::convert(const std::uint8_t* in, std::size_t n, std::
             p = sizeof BYTE_ORDER_MARK;
     }
     atFileStart_ = false;
-    while (p < n) {
-        const std::size_t runEnd = endOfPlainRun(in, n, p, state);
-        // Runs between letters are often a byte or two long.
-        if (runEnd - p <= 2) {
-            for (; p < runEnd; ++p) out[o++] = in[p];
-        } else {
-            std::memcpy(out + o, in + p, runEnd - p);
-            o += runEnd - p;
-            p = runEnd;
-        }
-        if (p >= n) break;
+    return p;
+}
 
-        // The byte right after a marker is never a marker itself.
-        if (in[p] == '$' && state != MARKERS_IGNORED) {
-            p += takeMarker(in, n, p, out, o, state);
-            if (p >= n) break;
-        }
-        const std::uint8_t byte = in[p];
-        // Between the markers every byte is copied as it stands.
-        if (state == CONVERSION_OFF || kind_[byte] == PLAIN) {
-            out[o++] = byte;
-            ++p;
-            continue;
-        }
-        if (kind_[byte] == UTF8_START) {
-            const Utf8Step step = decodeUtf8(in + p, n - p);
-            if (step.status == Utf8Status::TRUNCATED) {
-                std::memcpy(pending_, in + p, step.length);
-                pendingLength_ = step.length;
-                break;
-            }
-            if (step.status == Utf8Status::VALID) {
-                const auto at = static_cast<std::ptrdiff_t>(p);
-                putCharacter(step.codePoint, in + p, step.length, view[at - 1], view[at + step.length], out, o,
-                             counters);
-            } else {
-                for (std::size_t i = 0; i < step.length; ++i) putReplacement(out, o, counters);
-            }
-            p += step.length;
-            continue;
-        }
-        const LetterCode code = classify(view, static_cast<std::ptrdiff_t>(p), byte, croscii);
-        if (code == NOT_A_LETTER)
-            putUnconverted(byte, out, o, counters);
-        else
-            putLetter(code, out, o, counters);
-        ++p;
+std::size_t BlockConverter::copyRun(const std::uint8_t* in, std::size_t n, std::size_t p, std::uint8_t* out,
+                                    std::size_t& o, MarkerState state) const {
+    const std::size_t runEnd = endOfPlainRun(in, n, p, state);
+    // Runs between letters are often a byte or two long.
+    if (runEnd - p <= 2) {
+        for (; p < runEnd; ++p) out[o++] = in[p];
+        return p;
+    }
+    std::memcpy(out + o, in + p, runEnd - p);
+    o += runEnd - p;
+    return runEnd;
+}
+
+std::size_t BlockConverter::convertSequence(const BlockView& view, std::size_t p, std::uint8_t* out, std::size_t& o,
+                                            PassCounters& counters) {
+    const std::size_t n = static_cast<std::size_t>(view.count);
+    const Utf8Step step = decodeUtf8(view.bytes + p, n - p);
+    if (step.status == Utf8Status::TRUNCATED) {
+        // Completed from the next block, or one replacement at the end.
+        std::memcpy(pending_, view.bytes + p, step.length);
+        pendingLength_ = step.length;
+        return n;
+    }
+    if (step.status == Utf8Status::VALID) {
+        const auto at = static_cast<std::ptrdiff_t>(p);
+        putCharacter(step.codePoint, view.bytes + p, step.length, view[at - 1], view[at + step.length], out, o,
+                     counters);
+    } else {
+        for (std::size_t i = 0; i < step.length; ++i) putReplacement(out, o, counters);
+    }
+    return p + step.length;
+}
+
+std::size_t BlockConverter::convertByte(const BlockView& view, std::size_t p, std::uint8_t* out, std::size_t& o,
+                                        MarkerState& state, PassCounters& counters, CrosciiClassifier& croscii) {
+    const std::uint8_t* in = view.bytes;
+    const std::size_t n = static_cast<std::size_t>(view.count);
+    // The byte right after a marker is never a marker itself.
+    if (in[p] == '$' && state != MARKERS_IGNORED) {
+        p += takeMarker(in, n, p, out, o, state);
+        if (p >= n) return p;
+    }
+    const std::uint8_t byte = in[p];
+    // Between the markers every byte is copied as it stands.
+    if (state == CONVERSION_OFF || kind_[byte] == PLAIN) {
+        out[o++] = byte;
+        return p + 1;
+    }
+    if (kind_[byte] == UTF8_START) return convertSequence(view, p, out, o, counters);
+    const LetterCode code = classify(view, static_cast<std::ptrdiff_t>(p), byte, croscii);
+    if (code == NOT_A_LETTER)
+        putUnconverted(byte, out, o, counters);
+    else
+        putLetter(code, out, o, counters);
+    return p + 1;
+}
+
+std::size_t BlockConverter::convert(const std::uint8_t* in, std::size_t n, std::uint8_t* out, MarkerState& markerState,
+                                    PassCounters& counters) {
+    const BlockView view{in, static_cast<std::ptrdiff_t>(n)};
+    CrosciiClassifier croscii(view, settings_.contextRulesOff);
+    MarkerState state = markerState;
+    std::size_t o = 0;
+    std::size_t p = startBlock(in, n, out, o, counters);
+    while (p < n) {
+        p = copyRun(in, n, p, out, o, state);
+        if (p < n) p = convertByte(view, p, out, o, state, counters, croscii);
     }
     markerState = state;
     return o;

@@ -71,8 +71,21 @@ private:
         UTF8_START,         // from UTF-8: a byte that begins or continues a sequence
     };
 
+    // What a block starts with: the UTF-8 sequence the last one cut off, a
+    // byte-order mark. The position the block goes on from.
+    std::size_t startBlock(const std::uint8_t* in, std::size_t n, std::uint8_t* out, std::size_t& o,
+                           PassCounters& counters);
     // The end of the run of bytes from p that nothing can change.
     std::size_t endOfPlainRun(const std::uint8_t* in, std::size_t n, std::size_t p, MarkerState state) const;
+    // Copies that run; where it ends.
+    std::size_t copyRun(const std::uint8_t* in, std::size_t n, std::size_t p, std::uint8_t* out, std::size_t& o,
+                        MarkerState state) const;
+    // The byte at p (with a marker there, the byte after it); the next position.
+    std::size_t convertByte(const BlockView& view, std::size_t p, std::uint8_t* out, std::size_t& o, MarkerState& state,
+                            PassCounters& counters, CrosciiClassifier& croscii);
+    // From UTF-8: the sequence at p; the next position.
+    std::size_t convertSequence(const BlockView& view, std::size_t p, std::uint8_t* out, std::size_t& o,
+                                PassCounters& counters);
     // A marker at p switches the state and puts its output at `out`; returns
     // the bytes it took (0 when none is there).
     std::size_t takeMarker(const std::uint8_t* in, std::size_t n, std::size_t p, std::uint8_t* out, std::size_t& o,

@@ -9,8 +9,8 @@
 
 namespace kodaris {
 
-// The whole run, from the banner to the exit code; `arguments` are the words
+// The whole run, from the banner to the exit code; `words` are the words
 // after the program name.
-int runKodaris(host::Host& host, const std::vector<std::string>& arguments);
+int runKodaris(host::Host& host, const std::vector<std::string>& words);
 
 }  // namespace kodaris

@@ -36,11 +36,11 @@ std::string userStandardPath(std::string_view ownPath, char letter) {
 }
 
 std::string userStandardFile(host::Host& host, char letter, std::string_view ownPath) {
-    const std::string beside = userStandardPath(ownPath, letter);
+    std::string beside = userStandardPath(ownPath, letter);
     if (host.hostPathExists(beside)) return beside;
     // An installed program's own directory is no place for a user's files.
     if (const std::optional<std::string> config = host.configDirectory()) {
-        const std::string inConfig = *config + letter + ".std";
+        std::string inConfig = *config + letter + ".std";
         if (host.hostPathExists(inConfig)) return inConfig;
     }
     return beside;

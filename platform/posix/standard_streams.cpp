@@ -61,8 +61,7 @@ public:
         if (replaying_ || !keeping_) return false;
         replaying_ = true;
         keeping_ = false;
-        if (spill_ >= 0 && lseek(spill_, 0, SEEK_SET) != 0) return false;
-        return true;
+        return spill_ < 0 || lseek(spill_, 0, SEEK_SET) == 0;
     }
     long long length() override { return length_; }
     bool close() override { return live_.close(); }
