@@ -17,7 +17,7 @@ int TextReader::nextByte() {
     for (;;) {
         if (ended_ || !file_) return -1;
         if (pos_ == count_) {
-            long n = file_->read(buffer_, sizeof buffer_);
+            const long n = file_->read(buffer_, sizeof buffer_);
             if (n <= 0) {
                 failed_ = n < 0;
                 ended_ = true;
@@ -40,7 +40,7 @@ bool TextReader::readLine(std::string& line, std::size_t capacity) {
     line.clear();
     if (capacity < 2) return false;
     while (line.size() < capacity - 1) {
-        int c = nextByte();
+        const int c = nextByte();
         if (c < 0) break;
         line.push_back(static_cast<char>(c));
         if (c == '\n') break;

@@ -35,12 +35,12 @@ std::vector<DirEntry> findFiles(Drives& drives, std::string_view pattern, std::u
     const std::string_view dirPart = dos::directoryPart(pattern);
     const std::string_view namePart = dos::lastPart(pattern);
     if (namePart.empty()) return {};
-    auto dir = drives.resolve(dirPart.empty() ? std::string_view(".") : dirPart);
+    const auto dir = drives.resolve(dirPart.empty() ? std::string_view(".") : dirPart);
     if (!dir || !dir->exists) return {};
     struct stat st;
     if (stat(dir->path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return {};
     // A root has no "." and "..", as on DOS.
-    bool root = drives.isDriveRoot(dir->path);
+    const bool root = drives.isDriveRoot(dir->path);
 
     std::vector<std::string> names;
     if (!dos::hasWildcard(namePart)) {
@@ -53,7 +53,7 @@ std::vector<DirEntry> findFiles(Drives& drives, std::string_view pattern, std::u
         std::unique_ptr<DIR, int (*)(DIR*)> stream(opendir(dir->path.c_str()), closedir);
         if (!stream) return {};
         while (dirent* entry = readdir(stream.get())) {
-            std::string_view name = entry->d_name;
+            const std::string_view name = entry->d_name;
             if (root && (name == "." || name == "..")) continue;
             // Files being written to replace others are no one's to find.
             if (isReplacementName(name)) continue;

@@ -37,7 +37,7 @@ std::string workingDirectory() {
 std::string normalizeRoot(std::string path) {
     if (path.empty()) return path;
     if (path[0] != '/') {
-        std::string cwd = workingDirectory();
+        const std::string cwd = workingDirectory();
         if (cwd.empty()) return {};
         path = joinPath(cwd, path);
     }
@@ -53,7 +53,7 @@ bool within(const std::string& path, const std::string& root) {
 }
 
 std::string parentPath(const std::string& path) {
-    auto slash = path.rfind('/');
+    const auto slash = path.rfind('/');
     if (slash == std::string::npos || slash == 0) return "/";
     return path.substr(0, slash);
 }
@@ -140,8 +140,8 @@ std::optional<std::string> Drives::findEntry(const std::string& dir, std::string
 DriveMap parseDriveMapping(std::string_view text) {
     DriveMap map;
     while (!text.empty()) {
-        auto end = text.find(';');
-        std::string_view entry = text.substr(0, end);
+        const auto end = text.find(';');
+        const std::string_view entry = text.substr(0, end);
         text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
         if (entry.size() < 3 || !dos::isDriveLetter(entry[0]) || entry[1] != '=') continue;
         std::string root = normalizeRoot(std::string(entry.substr(2)));
@@ -165,7 +165,7 @@ Drives::Drives(DriveMap map) : map_(std::move(map)), current_(map_.order.front()
 // start, or by someone else), the current drive is the longest mapping that
 // holds it, as at start.
 void Drives::followWorkingDirectory() {
-    std::string cwd = workingDirectory();
+    const std::string cwd = workingDirectory();
     if (cwd.empty() || cwd == knownCwd_) return;
     int best = -1;
     for (int drive : map_.order) {
@@ -230,8 +230,8 @@ std::optional<HostName> Drives::resolve(std::string_view name) {
         }
     }
     for (std::size_t i = 0; i < parts.size(); ++i) {
-        std::string_view part = parts[i];
-        bool last = i + 1 == parts.size();
+        const std::string_view part = parts[i];
+        const bool last = i + 1 == parts.size();
         if (part == ".") continue;
         if (part == "..") {
             if (path == floor) return std::nullopt;
@@ -261,7 +261,8 @@ int Drives::currentDrive() {
 void Drives::setCurrentDrive(int drive) {
     followWorkingDirectory();
     if (!map_.mapped(drive) || drive == current_) return;
-    std::string target = directory_[drive].empty() ? map_.root[drive] : joinPath(map_.root[drive], directory_[drive]);
+    const std::string target =
+        directory_[drive].empty() ? map_.root[drive] : joinPath(map_.root[drive], directory_[drive]);
     if (chdir(target.c_str()) != 0) {
         // Its directory went away meanwhile: DOS would be at its root.
         if (chdir(map_.root[drive].c_str()) != 0) return;
@@ -283,7 +284,7 @@ std::string Drives::currentDirectory(int drive) {
 }
 
 bool Drives::changeDirectory(std::string_view name) {
-    auto target = resolve(name);
+    const auto target = resolve(name);
     if (!target || !target->exists || !isDirectory(target->path)) return false;
     if (target->drive != current_) {
         directory_[target->drive] = directoryBelowRoot(target->drive, target->path);

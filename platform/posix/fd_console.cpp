@@ -221,7 +221,7 @@ int FdConsole::readKey() {
         }
     }
     if (pending_.empty()) return NO_KEY;
-    int key = pending_.front();
+    const int key = pending_.front();
     pending_.pop_front();
     return key;
 }
@@ -244,10 +244,10 @@ void FdConsole::discardWaitingKeys() {
     std::size_t total = 0;
     while (total < DISCARD_LIMIT) {
         pollfd request{inFd_, POLLIN, 0};
-        int ready = poll(&request, 1, 0);
+        const int ready = poll(&request, 1, 0);
         if (ready < 0 && errno == EINTR) continue;
         if (ready <= 0) return;
-        ssize_t n = ::read(inFd_, buffer, sizeof buffer);
+        const ssize_t n = ::read(inFd_, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
         if (n <= 0) {
@@ -259,7 +259,7 @@ void FdConsole::discardWaitingKeys() {
 }
 
 bool FdConsole::takeKey(int timeoutMs) {
-    int byte = nextByte(timeoutMs);
+    const int byte = nextByte(timeoutMs);
     if (byte == ENDED) {
         ended_ = true;
         return false;
@@ -275,13 +275,13 @@ bool FdConsole::takeKey(int timeoutMs) {
 
 int FdConsole::nextByte(int timeoutMs) {
     if (pushedBack_ >= 0) {
-        int byte = pushedBack_;
+        const int byte = pushedBack_;
         pushedBack_ = -1;
         return byte;
     }
     for (;;) {
         pollfd request{inFd_, POLLIN, 0};
-        int ready = poll(&request, 1, timeoutMs);
+        const int ready = poll(&request, 1, timeoutMs);
         if (ready < 0 && errno == EINTR) continue;
         if (ready < 0 || (ready > 0 && (request.revents & POLLNVAL))) return ENDED;
         if (ready == 0) return TIMED_OUT;

@@ -53,7 +53,7 @@ bool renameWithoutReplacing(const std::string& from, const std::string& to) {
 std::string programFile() {
     std::string buffer(PATH_MAX, '\0');
     for (;;) {
-        ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size());
+        const ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size());
         if (n < 0) break;
         if (static_cast<std::size_t>(n) < buffer.size()) return buffer.substr(0, static_cast<std::size_t>(n));
         buffer.resize(buffer.size() * 2);
@@ -149,14 +149,14 @@ void SystemHost::pauseSeconds(unsigned count) {
 }
 
 std::optional<std::string> SystemHost::existing(std::string_view name, struct stat& st) {
-    auto resolved = drives_.resolve(name);
+    const auto resolved = drives_.resolve(name);
     if (!resolved || !resolved->exists || stat(resolved->path.c_str(), &st) != 0) return std::nullopt;
     return resolved->path;
 }
 
 std::unique_ptr<File> SystemHost::openRead(std::string_view name) {
     struct stat st;
-    auto path = existing(name, st);
+    const auto path = existing(name, st);
     if (!path) return nullptr;
     return openRegular(*path);
 }
@@ -166,13 +166,13 @@ std::unique_ptr<File> openRegular(const std::string& path) {
     if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
     // Non-blocking until the descriptor is known to be a regular file: a pipe
     // put in its place meanwhile must not hold the program.
-    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return nullptr;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         return nullptr;
     }
-    int flags = fcntl(fd, F_GETFL);
+    const int flags = fcntl(fd, F_GETFL);
     if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
         ::close(fd);
         return nullptr;
@@ -181,7 +181,7 @@ std::unique_ptr<File> openRegular(const std::string& path) {
 }
 
 std::unique_ptr<File> SystemHost::createReadWrite(std::string_view name) {
-    auto resolved = drives_.resolve(name);
+    const auto resolved = drives_.resolve(name);
     if (!resolved) return nullptr;
     struct stat st;
     if (resolved->exists && stat(resolved->path.c_str(), &st) == 0) {
@@ -195,7 +195,7 @@ std::unique_ptr<File> SystemHost::createReadWrite(std::string_view name) {
 }
 
 std::optional<std::uint8_t> SystemHost::attributes(std::string_view name) {
-    auto resolved = drives_.resolve(name);
+    const auto resolved = drives_.resolve(name);
     if (!resolved || !resolved->exists) return std::nullopt;
     std::string_view entryName;
     if (!drives_.isDriveRoot(resolved->path)) {
@@ -210,8 +210,8 @@ bool SystemHost::isWritableFile(std::string_view name) {
 }
 
 bool SystemHost::rename(std::string_view from, std::string_view to) {
-    auto source = drives_.resolve(from);
-    auto target = drives_.resolve(to);
+    const auto source = drives_.resolve(from);
+    const auto target = drives_.resolve(to);
     if (!source || !source->exists || !target || target->exists) return false;
     changedDirectoryOf(source->path);
     changedDirectoryOf(target->path);
@@ -220,7 +220,7 @@ bool SystemHost::rename(std::string_view from, std::string_view to) {
 
 bool SystemHost::remove(std::string_view name) {
     struct stat st;
-    auto path = existing(name, st);
+    const auto path = existing(name, st);
     if (!path || !S_ISREG(st.st_mode)) return false;
     changedDirectoryOf(*path);
     return unlink(path->c_str()) == 0;
