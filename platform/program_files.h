@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace host {
 
@@ -21,5 +22,10 @@ std::string programBeside(std::string_view path, Program program);
 
 // An argument that is an option. DOS options start with '/' or '-'.
 bool isOptionArgument(std::string_view argument);
+
+// The program's arguments after its own name, as `main` received them or,
+// on a host that hands `main` its arguments in other bytes than those of
+// DOS names, from the host's own command line.
+std::vector<std::string> programArguments(int argc, char** argv);
 
 }  // namespace host

@@ -27,4 +27,9 @@ bool isOptionArgument(std::string_view argument) {
     return argument[0] == '/' && argument.find('/', 1) == std::string_view::npos;
 }
 
+std::vector<std::string> programArguments(int argc, char** argv) {
+    if (argc < 1) return {};
+    return std::vector<std::string>(argv + 1, argv + argc);
+}
+
 }  // namespace host
