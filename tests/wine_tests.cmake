@@ -22,8 +22,11 @@ add_test(NAME wine.prefix COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/support/wine_pr
 set_tests_properties(wine.prefix PROPERTIES LABELS wine FIXTURES_SETUP wine_prefix
   ENVIRONMENT "${wine_environment}")
 
-# The Windows host layer's own tests, a Windows program too.
-add_test(NAME wine.windows_host_test COMMAND ${KODARIS_WINE} ${KODARIS_WINDOWS_BIN_DIR}/windows_host_test.exe)
+# The Windows host layer's own tests, a Windows program too, run while no
+# test has drives of its own (tests/support/wine_host.h).
+find_program(KODARIS_FLOCK flock REQUIRED)
+add_test(NAME wine.windows_host_test COMMAND ${KODARIS_FLOCK} -s ${KODARIS_WINE_PREFIX}/kodaris-drives.lock
+  ${KODARIS_WINE} ${KODARIS_WINDOWS_BIN_DIR}/windows_host_test.exe)
 set_tests_properties(wine.windows_host_test PROPERTIES LABELS wine FIXTURES_REQUIRED wine_prefix
   ENVIRONMENT "${wine_environment}")
 
