@@ -45,8 +45,9 @@ endfunction()
 
 # Every suite of the real programs (named *_cli_test), and the real-program
 # part of the mail-reader flows. The terminal tests (kodaris_terminal_test,
-# installer_pty_test) are not among them: they drive a POSIX pseudo-terminal
-# and compare its settings, which a Windows console does not have.
+# installer_pty_test) are not among them: they watch the POSIX terminal's own
+# settings, which a Windows console does not have; the Windows console has
+# its own test, on Wine's console.
 get_property(test_targets DIRECTORY PROPERTY BUILDSYSTEM_TARGETS)
 foreach(target IN LISTS test_targets)
   if(target MATCHES "_(cli|e2e)_test$")
@@ -56,3 +57,9 @@ endforeach()
 if(TARGET mail_reader_flows_test)
   kodaris_wine_suite(mail_reader_flows_test "MailReaderProgram.*")
 endif()
+
+# The Windows console: key events from Wine's console on a pseudo-terminal.
+add_executable(wine_console_test wine_console_test.cpp)
+target_link_libraries(wine_console_test PRIVATE kodaris_test_support GTest::gtest GTest::gtest_main)
+target_include_directories(wine_console_test PRIVATE ${PROJECT_SOURCE_DIR})
+kodaris_wine_suite(wine_console_test "*")
