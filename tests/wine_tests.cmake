@@ -43,8 +43,8 @@ function(kodaris_wine_suite target filter)
     PROPERTIES LABELS wine ENVIRONMENT KODARIS_TEST_HOST=wine FIXTURES_REQUIRED wine_prefix)
 endfunction()
 
-# Every suite of the real programs (named *_cli_test), and the real-program
-# part of the mail-reader flows. The terminal tests (kodaris_terminal_test,
+# Every suite of the real programs (named *_cli_test), and the mail-reader
+# flows through the real installer. The terminal tests (kodaris_terminal_test,
 # installer_pty_test) are not among them: they watch the POSIX terminal's own
 # settings, which a Windows console does not have; the Windows console has
 # its own test, on Wine's console.
