@@ -7,9 +7,10 @@
 
 #include "installer/menus.h"
 #include "installer/messages.h"
+#include "platform/program_files.h"
 
 int main(int argc, char** argv) {
-    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    const std::vector<std::string> arguments = host::programArguments(argc, argv);
     int code = 1;
     {
         // The host puts the terminal back as it was when it goes, so it must

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace host {
 
@@ -30,5 +31,10 @@ bool shellExpandsWildcards();
 
 // The longest name a file can be reached by on this host.
 std::size_t longestNameLength();
+
+// The program's arguments after its own name, as `main` received them or,
+// on a host that hands `main` its arguments in other bytes than those of
+// DOS names, from the host's own command line.
+std::vector<std::string> programArguments(int argc, char** argv);
 
 }  // namespace host

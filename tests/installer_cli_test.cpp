@@ -38,19 +38,22 @@ std::size_t count(const std::string& haystack, const std::string& needle) {
 }
 
 // The installer's directory: the built ugradik under the given name, and the
-// built kodaris beside it (any file of that name will do for the installer).
+// built kodaris beside it (any file of that name will do for the installer),
+// both under the host's program file names.
 struct Installation {
     kt::TempDir dir;
     std::string installer;
 
-    explicit Installation(const std::string& installerName = "ugradik", bool withConverter = true) {
+    explicit Installation(const std::string& installerName = kt::programFileName("ugradik"),
+                          bool withConverter = true) {
         installer = dir.file(installerName);
         fs::copy_file(kt::programPath("ugradik"), installer);
         if (!withConverter) return;
+        const std::string converter = dir.file(kt::programFileName("kodaris"));
         if (fs::exists(kt::programPath("kodaris"))) {
-            fs::copy_file(kt::programPath("kodaris"), dir.file("kodaris"));
+            fs::copy_file(kt::programPath("kodaris"), converter);
         } else {
-            dir.write("kodaris", "");
+            kt::writeFile(converter, "");
         }
     }
 
@@ -62,7 +65,8 @@ struct Installation {
 };
 
 TEST(InstallerProgram, RenamedCopyRefusesToStart) {
-    for (const char* name : {"ugradik.old", "UGRADIK", "ugradik2", "xugradik"}) {
+    for (const std::string& name : {std::string("ugradik.old"), std::string("UGRADIK"), kt::programFileName("ugradik2"),
+                                    kt::programFileName("xugradik")}) {
         Installation installation(name);
         std::vector<std::string> before = installation.dir.list();
         kt::RunResult result = installation.run("5");
@@ -75,12 +79,12 @@ TEST(InstallerProgram, RenamedCopyRefusesToStart) {
 }
 
 TEST(InstallerProgram, MissingConverterRefusesToStart) {
-    Installation installation("ugradik", false);
+    Installation installation(kt::programFileName("ugradik"), false);
     kt::RunResult result = installation.run("5");
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_TRUE(result.output.starts_with(START_LINES));
     EXPECT_TRUE(result.output.ends_with(NO_CONVERTER));
-    EXPECT_EQ(installation.dir.list(), std::vector<std::string>{"ugradik"});
+    EXPECT_EQ(installation.dir.list(), std::vector<std::string>{kt::programFileName("ugradik")});
 }
 
 // Drive C: mapped to the installer's own directory: the converter beside it
@@ -137,7 +141,8 @@ TEST_P(InstallerWalkTest, EndsWithCodeZero) {
     // Every install was removed again.
     EXPECT_EQ(installation.dir.read("olx/CONFIG.MR"), "ZIP          = pkzip -a !\n");
     EXPECT_EQ(std::distance(fs::directory_iterator(olx), fs::directory_iterator()), 1);
-    EXPECT_EQ(installation.dir.list(), (std::vector<std::string>{"kodaris", "olx", "ugradik"}));
+    EXPECT_EQ(installation.dir.list(),
+              (std::vector<std::string>{kt::programFileName("kodaris"), "olx", kt::programFileName("ugradik")}));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -18,16 +18,18 @@ using namespace mail_fixtures;
 class MailReaderProgram : public ::testing::Test {
 protected:
     void SetUp() override {
-        fs::copy_file(kt::programPath("ugradik"), drive.file("ugradik"));
-        drive.write("kodaris", "converter");
+        fs::copy_file(kt::programPath("ugradik"), drive.file(kt::programFileName("ugradik")));
+        kt::writeFile(drive.file(kt::programFileName("kodaris")), "converter");
         fs::create_directory(drive.file("OLX"));
     }
+    // The converter's path as the installer writes it into the batch files.
+    std::string converter() const { return kt::hostPath(drive.file(kt::programFileName("kodaris"))); }
     kt::RunResult run(const std::string& keys) {
         kt::RunOptions options;
         options.workDir = "/";
         options.input = keys;
         options.env = {{"KODARIS_DRIVES", "C=" + drive.path() + ";D=/"}};
-        return kt::runProgram(drive.file("ugradik"), {}, options);
+        return kt::runProgram(drive.file(kt::programFileName("ugradik")), {}, options);
     }
     kt::TempDir drive;
 };
@@ -39,8 +41,8 @@ TEST_F(MailReaderProgram, SlmrInstallAndRemovalThroughTheMenus) {
     kt::RunResult installed = run("12\r 5");
     ASSERT_EQ(installed.exitCode, 0) << installed.output;
     EXPECT_EQ(kt::readFile(olx + "/CONFIG.MR"), CONFIG_MR_NEW);
-    EXPECT_EQ(kt::readFile(olx + "/COMP.BAT"), slmrCompOfConfigMr(drive.file("kodaris"), 'l'));
-    EXPECT_EQ(kt::readFile(olx + "/DECOMP.BAT"), slmrDecompOfConfigMr(drive.file("kodaris"), 'l'));
+    EXPECT_EQ(kt::readFile(olx + "/COMP.BAT"), slmrCompOfConfigMr(converter(), 'l'));
+    EXPECT_EQ(kt::readFile(olx + "/DECOMP.BAT"), slmrDecompOfConfigMr(converter(), 'l'));
 
     kt::RunResult again = run("12\r");
     EXPECT_EQ(again.exitCode, 1);
@@ -59,7 +61,7 @@ TEST_F(MailReaderProgram, BlueWaveInstallAndRemovalThroughTheMenus) {
     kt::RunResult installed = run("32\r 5");
     ASSERT_EQ(installed.exitCode, 0) << installed.output;
     EXPECT_EQ(kt::readFile(bw + "/BWAVEDOS.CFG"), patchedBlueWaveConfig(BW_DOS, original, "C:\\BW"));
-    EXPECT_EQ(kt::readFile(bw + "/DECOMP.BAT"), blueWaveDecomp(BW_DOS, drive.file("kodaris"), 'l'));
+    EXPECT_EQ(kt::readFile(bw + "/DECOMP.BAT"), blueWaveDecomp(BW_DOS, converter(), 'l'));
 
     kt::RunResult removed = run("4\r 5");
     ASSERT_EQ(removed.exitCode, 0) << removed.output;

@@ -37,4 +37,9 @@ std::size_t longestNameLength() {
     return PATH_MAX;
 }
 
+std::vector<std::string> programArguments(int argc, char** argv) {
+    if (argc < 1) return {};
+    return std::vector<std::string>(argv + 1, argv + argc);
+}
+
 }  // namespace host

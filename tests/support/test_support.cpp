@@ -16,6 +16,9 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "platform/program_files.h"
+#include "tests/support/wine_host.h"
+
 namespace fs = std::filesystem;
 
 namespace kt {
@@ -88,8 +91,21 @@ std::size_t occurrences(std::string_view text, std::string_view part) {
     return count;
 }
 
+bool underWine() {
+    return wine::enabled();
+}
+
+std::string programFileName(const std::string& name) {
+    return underWine() ? name + ".exe" : name;
+}
+
 std::string programPath(const std::string& name) {
-    return std::string(KODARIS_BIN_DIR) + "/" + name;
+    const std::string directory = underWine() ? wine::programDirectory() : std::string(KODARIS_BIN_DIR);
+    return directory + "/" + programFileName(name);
+}
+
+std::string hostPath(const std::string& path) {
+    return underWine() ? wine::windowsPath(path) : path;
 }
 
 void execInChild(const std::string& program, const std::vector<std::string>& args, const std::string& workDir,
@@ -109,7 +125,10 @@ void execInChild(const std::string& program, const std::vector<std::string>& arg
     _exit(127);
 }
 
-RunResult runProgram(const std::string& program, const std::vector<std::string>& args, const RunOptions& options) {
+namespace {
+
+RunResult runOnThisMachine(const std::string& program, const std::vector<std::string>& args,
+                           const RunOptions& options) {
     int inPipe[2], outPipe[2];
     if (pipe(inPipe) != 0 || pipe(outPipe) != 0) throw std::runtime_error("pipe failed");
     pid_t pid = fork();
@@ -138,6 +157,8 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
         fcntl(inPipe[1], F_SETFL, O_NONBLOCK);
     }
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);
+    int status = 0;
+    bool reaped = false;
     for (;;) {
         pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {inputOpen ? inPipe[1] : -1, POLLOUT, 0}};
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -146,7 +167,19 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
             kill(pid, SIGKILL);
             break;
         }
-        poll(fds, 2, static_cast<int>(std::min<long long>(left.count(), 1000)));
+        // A process the program started may hold the output open after the
+        // program has ended (Wine's background services do): once the
+        // program is gone and nothing is left to read, the run is over.
+        if (poll(fds, 2, static_cast<int>(std::min<long long>(left.count(), 100))) == 0 &&
+            waitpid(pid, &status, WNOHANG) == pid) {
+            reaped = true;
+            fcntl(outPipe[0], F_SETFL, O_NONBLOCK);
+            char buffer[65536];
+            for (ssize_t n; (n = ::read(outPipe[0], buffer, sizeof buffer)) > 0;) {
+                result.output.append(buffer, static_cast<std::size_t>(n));
+            }
+            break;
+        }
         if (inputOpen && (fds[1].revents & (POLLOUT | POLLERR | POLLHUP))) {
             ssize_t n = ::write(inPipe[1], options.input.data() + written, options.input.size() - written);
             if (n > 0) written += static_cast<std::size_t>(n);
@@ -165,10 +198,40 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
     }
     if (inputOpen) close(inPipe[1]);
     close(outPipe[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
+    if (!reaped) waitpid(pid, &status, 0);
     if (!result.timedOut && WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
     return result;
+}
+
+// The program and every argument that this machine's programs take for a
+// path get their Windows names; the drives become Wine's for the run.
+RunResult runUnderWine(const std::string& program, const std::vector<std::string>& args, const RunOptions& options) {
+    std::vector<std::string> wineArgs{wine::windowsPath(program)};
+    for (const std::string& arg : args) {
+        const bool path = arg.starts_with('/') && !host::isOptionArgument(arg);
+        wineArgs.push_back(path ? wine::windowsPath(arg) : arg);
+    }
+    RunOptions wineOptions = options;
+    // Wine's own messages would mix with the program's output.
+    const char* debug = std::getenv("WINEDEBUG");
+    wineOptions.env.insert(wineOptions.env.begin(),
+                           {{"WINEPREFIX", wine::prefix()}, {"WINEDEBUG", debug ? debug : "-all"}});
+    std::optional<std::string> drives;
+    std::erase_if(wineOptions.env, [&](const auto& variable) {
+        if (variable.first != "KODARIS_DRIVES") return false;
+        drives = variable.second;
+        return true;
+    });
+    const wine::DriveMapping mapping(drives);
+    RunResult result = runOnThisMachine(wine::loader(), wineArgs, wineOptions);
+    result.output = wine::withLineFeeds(result.output);
+    return result;
+}
+
+}  // namespace
+
+RunResult runProgram(const std::string& program, const std::vector<std::string>& args, const RunOptions& options) {
+    return underWine() ? runUnderWine(program, args, options) : runOnThisMachine(program, args, options);
 }
 
 ScriptedHost::ScriptedHost(std::string script, std::optional<std::string> driveMapping)

@@ -50,8 +50,22 @@ inline std::string hexOf(std::string_view bytes) {
 // How often `part` stands in `text`.
 std::size_t occurrences(std::string_view text, std::string_view part);
 
-// Full path of a built program (build/bin/NAME).
+// The real programs run on this machine, or, with KODARIS_TEST_HOST=wine,
+// they are the Windows programs in KODARIS_WINDOWS_BIN_DIR run under Wine
+// (the loader in KODARIS_WINE, the prefix in WINEPREFIX).
+bool underWine();
+
+// The file name of a built program on the host under test: NAME, or
+// NAME.exe under Wine.
+std::string programFileName(const std::string& name);
+
+// Full path of a built program (build/bin/NAME, or NAME.exe among the
+// Windows programs).
 std::string programPath(const std::string& name);
+
+// A path of this machine as the program under test names it: as it is, or
+// under Wine on drive Z:, which is the root "/" (Z:\tmp\a for /tmp/a).
+std::string hostPath(const std::string& path);
 
 struct RunResult {
     int exitCode = -1;  // -1 when killed by a signal or the time ran out
@@ -72,7 +86,10 @@ struct RunOptions {
                               const std::string& workDir, const std::vector<std::pair<std::string, std::string>>& env);
 
 // Runs the program with the arguments, standard input from a pipe holding
-// `input`, and standard output and error captured together.
+// `input`, and standard output and error captured together. Under Wine the
+// arguments that are paths of this machine become host paths, the drives of
+// KODARIS_DRIVES become Wine's drives for the run, and the CR LF line ends of
+// the output become LF again.
 RunResult runProgram(const std::string& program, const std::vector<std::string>& args, const RunOptions& options = {});
 
 // A host with keys from a script, output into a string and a clock that moves

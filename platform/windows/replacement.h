@@ -1,0 +1,21 @@
+// Replacements on Windows: the new file created beside the target under a
+// hidden name of its own, moved over the target in one step when complete.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/host.h"
+
+namespace host::windows {
+
+inline constexpr std::wstring_view REPLACEMENT_PREFIX = L".kodaris-";
+
+// `target` is the target's full path; none when it cannot be replaced.
+std::unique_ptr<Replacement> makeReplacement(const std::wstring& target);
+
+// Is `name` the file of a replacement in flight (this run's or another's)?
+bool isReplacementName(std::wstring_view name);
+
+}  // namespace host::windows
