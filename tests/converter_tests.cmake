@@ -40,3 +40,9 @@ kodaris_test(install_cli_test install_cli_test.cpp LIBS kodaris_test_support)
 target_compile_definitions(install_cli_test PRIVATE KODARIS_CMAKE_COMMAND="${CMAKE_COMMAND}"
                                                    KODARIS_BUILD_DIR="${CMAKE_BINARY_DIR}")
 add_dependencies(install_cli_test kodaris ugradik)
+
+# The manual pages: every message in the glossary, and nothing for mandoc to report.
+kodaris_test(manual_pages_test manual_pages_test.cpp LIBS kodaris_test_support)
+
+# The README's guides, run as written against the built programs.
+kodaris_test(readme_guides_test readme_guides_test.cpp LIBS kodaris_test_support)
