@@ -13,6 +13,16 @@
 
 namespace {
 
+// Gigabytes through a sanitizer build take minutes and show nothing the plain
+// build does not: what these tests look at is sizes, not memory.
+bool sanitized() {
+#if defined(KODARIS_SANITIZED)
+    return true;
+#else
+    return false;
+#endif
+}
+
 // A file of `size` zero bytes that takes no room on disk, then `tail`.
 void writeSparse(const std::string& path, off_t size, const std::string& tail) {
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -32,6 +42,7 @@ std::vector<int> progressFigures(const std::string& output) {
 }
 
 TEST(KodarisLarge, FourGibibytesShowTheirProgressFromZeroToAHundred) {
+    if (sanitized()) GTEST_SKIP() << "run by the build without sanitizers";
     kt::TempDir dir;
     writeSparse(dir.file("big.bin"), off_t{4} << 30,
                 "\x9F"
@@ -53,15 +64,13 @@ TEST(KodarisLarge, FourGibibytesShowTheirProgressFromZeroToAHundred) {
 }
 
 TEST(KodarisLarge, ListLineOfAGigabyteIsReadInBoundedMemory) {
+    if (sanitized()) GTEST_SKIP() << "run by the build without sanitizers";
     kt::TempDir dir;
     writeSparse(dir.file("names.lst"), off_t{1} << 30, "\r\na.txt\r\n");
     kt::writeFile(dir.file("a.txt"), "\x9F");
     kt::ProcessOptions options;
     options.workDir = dir.path();
-#if !defined(__SANITIZE_ADDRESS__)
-    // A sanitizer's shadow memory needs more address space than this.
     options.addressSpaceLimit = rlim_t{256} << 20;
-#endif
     const kt::ProcessResult run =
         kt::runProcess(kt::programPath("kodaris"), {"la", "/DA!", "!names.lst"}, options, 600);
     EXPECT_EQ(run.exitCode(), 2) << run.output;
