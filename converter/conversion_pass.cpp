@@ -169,6 +169,36 @@ BlockConverter::BlockConverter(const PassSettings& settings)
         letterBytes_[code][0] = letter[0];
         letterBytes_[code][1] = letter[1];
     }
+    if (!croscii && !fromUtf8_ && !intoUtf8_ && recognitionTable_) prepareSubstitution();
+}
+
+void BlockConverter::prepareSubstitution() {
+    using Action = LetterSubstitution::Action;
+    std::array<Action, 256> actions{};
+    std::array<std::uint8_t, 256> letters{};
+    const auto oneByte = [&](LetterCode code) { return letterLength_[code] == 1; };
+    for (int b = 0; b < 256; ++b) {
+        const auto byte = static_cast<std::uint8_t>(b);
+        actions[b] = kind_[byte] == PLAIN && byte != '$' ? Action::KEEP : Action::STOP;
+        if (kind_[byte] == FIXED_LETTER && oneByte(fixedCode_[byte])) {
+            actions[b] = Action::SWAP;
+            letters[b] = letterBytes_[fixedCode_[byte]][0];
+        } else if (kind_[byte] == TABLE_LETTER) {
+            const LetterTable& table = *recognitionTable_;
+            std::size_t k = 0;
+            while (table[k] != byte) ++k;
+            const auto code = static_cast<LetterCode>(k + 1);
+            // Dj and DJ differ only by their neighbours' case: taken here
+            // where both come out as the same byte.
+            const bool sameEitherCase =
+                k != 9 || (oneByte(CAPITAL_DJ_UPPER) && letterBytes_[10][0] == letterBytes_[CAPITAL_DJ_UPPER][0]);
+            if (oneByte(code) && sameEitherCase) {
+                actions[b] = inBoxDrawingRange(byte) ? Action::SWAP_UNLESS_FRAME : Action::SWAP;
+                letters[b] = letterBytes_[code][0];
+            }
+        }
+    }
+    substitution_ = LetterSubstitution(actions, letters);
 }
 
 LetterCode BlockConverter::classify(const BlockView& view, std::ptrdiff_t p, std::uint8_t byte,
@@ -374,6 +404,7 @@ std::size_t BlockConverter::convert(const std::uint8_t* in, std::size_t n, std::
     std::size_t o = 0;
     std::size_t p = startBlock(in, n, out, o, counters);
     while (p < n) {
+        if (state != CONVERSION_OFF) p = substitution_.run(in, p, n, out, o, counters.changes);
         p = copyRun(in, n, p, out, o, state);
         if (p < n) p = convertByte(view, p, out, o, state, counters, croscii);
     }

@@ -12,6 +12,7 @@
 #include "converter/byte_scan.h"
 #include "converter/code_pages.h"
 #include "converter/croscii_context.h"
+#include "converter/letter_substitution.h"
 #include "converter/report.h"
 #include "converter/run_options.h"
 #include "converter/standards.h"
@@ -90,6 +91,9 @@ private:
     // the bytes it took (0 when none is there).
     std::size_t takeMarker(const std::uint8_t* in, std::size_t n, std::size_t p, std::uint8_t* out, std::size_t& o,
                            MarkerState& state) const;
+    // The letters of a table source that the vector can swap, when every
+    // one has a one-byte output.
+    void prepareSubstitution();
     LetterCode classify(const BlockView& view, std::ptrdiff_t p, std::uint8_t byte, CrosciiClassifier& croscii) const;
     // A byte of a legacy source that is no letter.
     void putUnconverted(std::uint8_t byte, std::uint8_t* out, std::size_t& o, PassCounters& counters) const;
@@ -121,6 +125,8 @@ private:
     std::size_t pendingLength_ = 0;
     // Stops at every byte that is not PLAIN, and at '$'.
     ByteScanner scanner_;
+    // Table sources into one-byte letters: the letters swapped in the vector.
+    LetterSubstitution substitution_;
 };
 
 struct PassFiles {
