@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -24,17 +25,27 @@ public:
     // Croatian text nearly every one is a letter).
     explicit ByteScanner(const ByteSet& set) : set_(set) {
         for (int b = 0x80; b < 256; ++b) highBytes_ = highBytes_ || set[b];
+        // A byte from 0x40 to 0x7F whose other case is in the set too is
+        // tested once for both, with bit 5 cleared: CROSCII's "[\]^" and
+        // "{|}~" are one range then, "@" and "`" one byte.
+        ByteSet folded{};
+        ByteSet single{};
         for (int b = 0; b < 0x80; ++b) {
             if (!set[b]) continue;
-            if (asciiCount_ == MAX_ASCII) {
-                vector_ = false;  // too many to compare; byte by byte then
-                break;
-            }
-#if defined(__SSE2__)
-            ascii_[asciiCount_] = _mm_set1_epi8(static_cast<char>(b));
-#endif
-            ++asciiCount_;
+            if (b >= 0x40 && set[b ^ 0x20])
+                folded[b & 0xDF] = true;
+            else
+                single[b] = true;
         }
+        for (int b = 0; b < 0x80; ++b) {
+            if (folded[b] && (b == 0 || !folded[b - 1])) {
+                int last = b;
+                while (last + 1 < 0x80 && folded[last + 1]) ++last;
+                if (!add(true, static_cast<std::uint8_t>(b), static_cast<std::uint8_t>(last))) return;
+            }
+            if (single[b] && !add(false, static_cast<std::uint8_t>(b), static_cast<std::uint8_t>(b))) return;
+        }
+        vector_ = true;
     }
 
     // The first position from p on (at most n) whose byte may be in the set.
@@ -45,14 +56,9 @@ public:
             if (set_[in[p]]) return p;
 #if defined(__SSE2__)
         if (vector_) {
-            while (p + 16 <= n) {
-                const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + p));
-                __m128i hits = highBytes_ ? chunk : _mm_setzero_si128();
-                for (std::size_t i = 0; i < asciiCount_; ++i)
-                    hits = _mm_or_si128(hits, _mm_cmpeq_epi8(chunk, ascii_[i]));
-                const int mask = _mm_movemask_epi8(hits);
+            for (; p + 16 <= n; p += 16) {
+                const int mask = _mm_movemask_epi8(hits(load(in + p)));
                 if (mask != 0) return p + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
-                p += 16;
             }
         }
 #endif
@@ -60,14 +66,114 @@ public:
         return p;
     }
 
+    // Copies the bytes from p up to the next that may be in the set into
+    // out + o, and moves o on by as many; returns that byte's position. The
+    // vector scan stores whole pieces of sixteen bytes: up to fifteen bytes
+    // past the copy may be written, where `out` must have room for them.
+    std::size_t copyUntil(const std::uint8_t* in, std::size_t p, std::size_t n, std::uint8_t* out,
+                          std::size_t& o) const {
+        const std::size_t shift = o - p;  // the copy of in[q] goes to out[q + shift]; unsigned, so it may wrap
+        std::size_t q = p;
+        for (const std::size_t near = q + 4 < n ? q + 4 : n; q < near; ++q) {
+            if (set_[in[q]]) {
+                o = q + shift;
+                return q;
+            }
+            out[q + shift] = in[q];
+        }
+#if defined(__SSE2__)
+        if (vector_) {
+            // Two pieces a step while they fit, then one.
+            for (; q + 32 <= n; q += 32) {
+                const __m128i low = load(in + q);
+                const __m128i high = load(in + q + 16);
+                store(out + q + shift, low);
+                store(out + q + 16 + shift, high);
+                const std::uint32_t mask = static_cast<std::uint32_t>(_mm_movemask_epi8(hits(low))) |
+                                           static_cast<std::uint32_t>(_mm_movemask_epi8(hits(high))) << 16;
+                if (mask != 0) {
+                    q += static_cast<std::size_t>(__builtin_ctz(mask));
+                    o = q + shift;
+                    return q;
+                }
+            }
+            for (; q + 16 <= n; q += 16) {
+                const __m128i piece = load(in + q);
+                store(out + q + shift, piece);
+                const int mask = _mm_movemask_epi8(hits(piece));
+                if (mask != 0) {
+                    q += static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+                    o = q + shift;
+                    return q;
+                }
+            }
+        }
+#endif
+        const std::size_t from = q;
+        while (q < n && !set_[in[q]]) ++q;
+        std::memcpy(out + from + shift, in + from, q - from);
+        o = q + shift;
+        return q;
+    }
+
 private:
-    static constexpr std::size_t MAX_ASCII = 16;
+    static constexpr std::size_t MAX_TESTS = 16;
+
+    bool add(bool folded, std::uint8_t first, std::uint8_t last) {
+        if (exactCount_ + foldedCount_ + rangeCount_ == MAX_TESTS) return false;  // byte by byte then
+#if defined(__SSE2__)
+        const __m128i firstVector = _mm_set1_epi8(static_cast<char>(first));
+        if (first != last)
+            ranges_[rangeCount_] = {folded, firstVector, _mm_set1_epi8(static_cast<char>(last - first))};
+        else if (folded)
+            folded_[foldedCount_] = firstVector;
+        else
+            exact_[exactCount_] = firstVector;
+#endif
+        ++(first != last ? rangeCount_ : folded ? foldedCount_ : exactCount_);
+        return true;
+    }
+
+#if defined(__SSE2__)
+    struct Range {
+        bool folded;  // bit 5 cleared first
+        __m128i first;
+        __m128i span;
+    };
+
+    static __m128i load(const std::uint8_t* at) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    }
+    static void store(std::uint8_t* at, __m128i v) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at), v);
+    }
+
+    __m128i hits(__m128i chunk) const {
+        __m128i found = highBytes_ ? chunk : _mm_setzero_si128();
+        for (std::size_t i = 0; i < exactCount_; ++i) found = _mm_or_si128(found, _mm_cmpeq_epi8(chunk, exact_[i]));
+        if (foldedCount_ + rangeCount_ == 0) return found;
+        const __m128i folded = _mm_and_si128(chunk, _mm_set1_epi8(static_cast<char>(0xDF)));
+        for (std::size_t i = 0; i < foldedCount_; ++i) found = _mm_or_si128(found, _mm_cmpeq_epi8(folded, folded_[i]));
+        for (std::size_t i = 0; i < rangeCount_; ++i) {
+            // In the range when, shifted down to its first byte, it is at
+            // most the range's span (unsigned).
+            const __m128i shifted = _mm_sub_epi8(ranges_[i].folded ? folded : chunk, ranges_[i].first);
+            found = _mm_or_si128(found, _mm_cmpeq_epi8(_mm_min_epu8(shifted, ranges_[i].span), shifted));
+        }
+        return found;
+    }
+#endif
+
     ByteSet set_;
     bool highBytes_ = false;
-    bool vector_ = true;
-    std::size_t asciiCount_ = 0;
+    bool vector_ = false;
+    std::size_t exactCount_ = 0;
+    std::size_t foldedCount_ = 0;
+    std::size_t rangeCount_ = 0;
 #if defined(__SSE2__)
-    __m128i ascii_[MAX_ASCII] = {};
+    __m128i exact_[MAX_TESTS] = {};
+    __m128i folded_[MAX_TESTS] = {};
+    Range ranges_[MAX_TESTS] = {};
 #endif
 };
 

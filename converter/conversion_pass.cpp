@@ -215,16 +215,6 @@ LetterCode BlockConverter::classify(const BlockView& view, std::ptrdiff_t p, std
     }
 }
 
-std::size_t BlockConverter::endOfPlainRun(const std::uint8_t* in, std::size_t n, std::size_t p,
-                                          MarkerState state) const {
-    // With conversion off only a '$' can change anything.
-    if (state == CONVERSION_OFF) {
-        const void* dollar = std::memchr(in + p, '$', n - p);
-        return dollar ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(dollar) - in) : n;
-    }
-    return scanner_.next(in, p, n);
-}
-
 std::size_t BlockConverter::takeMarker(const std::uint8_t* in, std::size_t n, std::size_t p, std::uint8_t* out,
                                        std::size_t& o, MarkerState& state) const {
     std::span<const std::uint8_t> marker;
@@ -341,12 +331,10 @@ std::size_t BlockConverter::startBlock(const std::uint8_t* in, std::size_t n, st
 
 std::size_t BlockConverter::copyRun(const std::uint8_t* in, std::size_t n, std::size_t p, std::uint8_t* out,
                                     std::size_t& o, MarkerState state) const {
-    const std::size_t runEnd = endOfPlainRun(in, n, p, state);
-    // Runs between letters are often a byte or two long.
-    if (runEnd - p <= 2) {
-        for (; p < runEnd; ++p) out[o++] = in[p];
-        return p;
-    }
+    if (state != CONVERSION_OFF) return scanner_.copyUntil(in, p, n, out, o);
+    // With conversion off only a '$' can change anything.
+    const void* dollar = std::memchr(in + p, '$', n - p);
+    const std::size_t runEnd = dollar ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(dollar) - in) : n;
     std::memcpy(out + o, in + p, runEnd - p);
     o += runEnd - p;
     return runEnd;

@@ -76,9 +76,7 @@ private:
     // byte-order mark. The position the block goes on from.
     std::size_t startBlock(const std::uint8_t* in, std::size_t n, std::uint8_t* out, std::size_t& o,
                            PassCounters& counters);
-    // The end of the run of bytes from p that nothing can change.
-    std::size_t endOfPlainRun(const std::uint8_t* in, std::size_t n, std::size_t p, MarkerState state) const;
-    // Copies that run; where it ends.
+    // Copies the run of bytes from p that nothing can change; where it ends.
     std::size_t copyRun(const std::uint8_t* in, std::size_t n, std::size_t p, std::uint8_t* out, std::size_t& o,
                         MarkerState state) const;
     // The byte at p (with a marker there, the byte after it); the next position.

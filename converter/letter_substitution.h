@@ -26,78 +26,60 @@ public:
         STOP,               // left to the byte steps
     };
 
-    static constexpr std::size_t MAX_LOW_STOPS = 4;
-
     LetterSubstitution() = default;
 
-    // `actions` and `letters` by byte. Off when a byte below 0x80 is a letter,
-    // or more of them stop than it compares.
+    // `actions` and `letters` by byte.
     LetterSubstitution(const std::array<Action, 256>& actions, const std::array<std::uint8_t, 256>& letters)
         : actions_(actions), letters_(letters) {
         for (int b = 0; b < 256; ++b)
             if (actions[b] == KEEP) letters_[b] = static_cast<std::uint8_t>(b);
-        for (int b = 0; b < 0x80; ++b) {
-            if (actions[b] == KEEP) continue;
-            if (actions[b] != STOP || lowStopCount_ == MAX_LOW_STOPS) return;
-#if defined(__SSE2__)
-            lowStops_[lowStopCount_] = _mm_set1_epi8(static_cast<char>(b));
-#endif
-            ++lowStopCount_;
-        }
+        // Off unless '$' is the only byte below 0x80 to look at: a user
+        // table with letters there is left to the byte steps.
+        for (int b = 0; b < 0x80; ++b)
+            if (actions[b] != (b == '$' ? STOP : KEEP)) return;
         enabled_ = true;
     }
 
-    bool enabled() const {
-        return enabled_;
-    }
+    bool enabled() const { return enabled_; }
 
     // Converts whole pieces of sixteen bytes of the block's n from p into
-    // out + o, up to the first byte it cannot decide or the last piece that
-    // lies wholly inside the block with a byte on either side. Returns the
-    // position it got to; o and `changes` (the letters put) go on with it.
+    // out + o, up to the first byte it cannot decide or the last piece with a
+    // byte after it in the block. Returns the position it got to; o and
+    // `changes` (the letters put) go on with it.
     std::size_t run(const std::uint8_t* in, std::size_t p, std::size_t n, std::uint8_t* out, std::size_t& o,
                     std::uint64_t& changes) const {
 #if defined(__SSE2__)
-        if (!enabled_ || p == 0) return p;
+        if (!enabled_) return p;
         // The output of input position q goes to out[q + shift] (unsigned, so it may wrap).
         const std::size_t shift = o - p;
         std::uint64_t swapped = 0;
         std::size_t q = p;
-        for (; q + 17 <= n; q += 16) {
-            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + q));
-            __m128i stop = _mm_setzero_si128();
-            for (std::size_t i = 0; i < lowStopCount_; ++i)
-                stop = _mm_or_si128(stop, _mm_cmpeq_epi8(chunk, lowStops_[i]));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + q + shift), chunk);
-            const auto stopMask = static_cast<unsigned>(_mm_movemask_epi8(stop));
-            // Only the bytes before the first stop count.
-            const unsigned limit = stopMask ? (stopMask & -stopMask) - 1 : 0xFFFFu;
-            for (unsigned high = static_cast<unsigned>(_mm_movemask_epi8(chunk)) & limit; high != 0; high &= high - 1) {
-                const std::size_t at = q + static_cast<std::size_t>(__builtin_ctz(high));
-                const std::uint8_t byte = in[at];
-                const Action action = actions_[byte];
-                if (action == SWAP_UNLESS_FRAME) {
-                    if (!boxDrawing(in[at - 1]) && !boxDrawing(in[at + 1])) {
-                        out[at + shift] = letters_[byte];
-                        ++swapped;
-                    }
-                } else if (action == STOP) {
-                    changes += swapped;
-                    o = at + shift;
-                    return at;
-                } else {
-                    // KEEP or SWAP: a kept byte's letter is the byte itself.
-                    out[at + shift] = letters_[byte];
-                    swapped += action;
-                }
-            }
-            if (stopMask) {
-                const std::size_t at = q + static_cast<std::size_t>(__builtin_ctz(stopMask));
-                changes += swapped;
-                o = at + shift;
-                return at;
-            }
+        std::size_t stopped = NOT_STOPPED;
+        // Two pieces a step while they fit, then one.
+        for (; q + 33 <= n; q += 32) {
+            const __m128i low = load(in + q);
+            const __m128i high = load(in + q + 16);
+            store(out + q + shift, low);
+            store(out + q + 16 + shift, high);
+            const __m128i lowDollars = _mm_cmpeq_epi8(low, _mm_set1_epi8('$'));
+            const __m128i highDollars = _mm_cmpeq_epi8(high, _mm_set1_epi8('$'));
+            // Plain ASCII, the most of most text, is done with one test.
+            if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(low, high), _mm_or_si128(lowDollars, highDollars))) == 0)
+                continue;
+            const std::uint32_t stops = static_cast<std::uint32_t>(_mm_movemask_epi8(lowDollars)) |
+                                        static_cast<std::uint32_t>(_mm_movemask_epi8(highDollars)) << 16;
+            const std::uint32_t upper = static_cast<std::uint32_t>(_mm_movemask_epi8(low)) |
+                                        static_cast<std::uint32_t>(_mm_movemask_epi8(high)) << 16;
+            stopped = swapUpper(in, q, upper, stops, out, shift, swapped);
+            if (stopped != NOT_STOPPED) break;
         }
+        for (; stopped == NOT_STOPPED && q + 17 <= n; q += 16) {
+            const __m128i piece = load(in + q);
+            store(out + q + shift, piece);
+            stopped = swapUpper(in, q, static_cast<std::uint32_t>(_mm_movemask_epi8(piece)), stopMask(piece), out,
+                                shift, swapped);
+        }
+        if (stopped != NOT_STOPPED) q = stopped;
         changes += swapped;
         o = q + shift;
         return q;
@@ -116,13 +98,53 @@ private:
         return byte >= 0xB0 && byte <= 0xDF;
     }
 
+#if defined(__SSE2__)
+    static constexpr std::size_t NOT_STOPPED = ~std::size_t{0};
+
+    static __m128i load(const std::uint8_t* at) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    }
+    static void store(std::uint8_t* at, __m128i v) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at), v);
+    }
+
+    static std::uint32_t stopMask(__m128i piece) {
+        return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(piece, _mm_set1_epi8('$'))));
+    }
+
+    // The bytes from 0x80 up at q + their bit in `upper`, before the first
+    // stop in `stops`, put at out[q + bit + shift]. Returns the position of the byte
+    // that stopped it, or NOT_STOPPED.
+    std::size_t swapUpper(const std::uint8_t* in, std::size_t q, std::uint32_t upper, std::uint32_t stops,
+                          std::uint8_t* out, std::size_t shift, std::uint64_t& swapped) const {
+        // Only the bytes before the first stop count.
+        const std::uint32_t limit = stops ? (stops & -stops) - 1 : ~std::uint32_t{0};
+        for (upper &= limit; upper != 0; upper &= upper - 1) {
+            const std::size_t at = q + static_cast<std::size_t>(__builtin_ctz(upper));
+            const std::uint8_t byte = in[at];
+            const Action action = actions_[byte];
+            if (action == SWAP_UNLESS_FRAME) {
+                // Before the block, a colon stands: no box drawing.
+                const bool frame = (at > 0 && boxDrawing(in[at - 1])) || boxDrawing(in[at + 1]);
+                if (!frame) {
+                    out[at + shift] = letters_[byte];
+                    ++swapped;
+                }
+            } else if (action == STOP) {
+                return at;
+            } else {
+                // KEEP or SWAP: a kept byte's letter is the byte itself.
+                out[at + shift] = letters_[byte];
+                swapped += action;
+            }
+        }
+        return stops ? q + static_cast<std::size_t>(__builtin_ctz(stops)) : NOT_STOPPED;
+    }
+#endif
+
     bool enabled_ = false;
     std::array<Action, 256> actions_{};
     std::array<std::uint8_t, 256> letters_{};
-    std::size_t lowStopCount_ = 0;
-#if defined(__SSE2__)
-    __m128i lowStops_[MAX_LOW_STOPS] = {};
-#endif
 };
 
 }  // namespace kodaris
