@@ -1,4 +1,5 @@
 # Tests of the converter: kodaris_test(NAME sources... LIBS ...)
+kodaris_test(byte_scan_test byte_scan_test.cpp LIBS kodaris_core kodaris_test_support)
 kodaris_test(conversion_pass_test conversion_pass_test.cpp reference/conversion_reference.cpp LIBS kodaris_core kodaris_test_support)
 kodaris_test(kodaris_run_test kodaris_run_test.cpp LIBS kodaris_core kodaris_test_support)
 kodaris_test(kodaris_cli_test kodaris_cli_test.cpp LIBS kodaris_test_support)
