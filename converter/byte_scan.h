@@ -66,52 +66,69 @@ public:
         return p;
     }
 
+    // The last piece of the block the vector copy stored, and where the set's
+    // bytes lie in it: the copy goes on from it, stop after stop, without
+    // looking at its bytes again, while the output stays at the offset from
+    // the input it was stored at. One to a block; whatever writes the output
+    // other than copyUntil and the steps between its stops clears it.
+    struct Window {
+        std::size_t start = 0;
+        std::size_t length = 0;  // 0: none
+        std::size_t shift = 0;
+        std::uint32_t stops = 0;
+    };
+
     // Copies the bytes from p up to the next that may be in the set into
     // out + o, and moves o on by as many; returns that byte's position. The
-    // vector scan stores whole pieces of sixteen bytes: up to fifteen bytes
-    // past the copy may be written, where `out` must have room for them.
-    std::size_t copyUntil(const std::uint8_t* in, std::size_t p, std::size_t n, std::uint8_t* out,
-                          std::size_t& o) const {
+    // vector scan stores whole pieces: up to 31 bytes past the copy may be
+    // written, where `out` must have room for them.
+    std::size_t copyUntil(const std::uint8_t* in, std::size_t p, std::size_t n, std::uint8_t* out, std::size_t& o,
+                          Window& window) const {
         const std::size_t shift = o - p;  // the copy of in[q] goes to out[q + shift]; unsigned, so it may wrap
         std::size_t q = p;
-        for (const std::size_t near = q + 4 < n ? q + 4 : n; q < near; ++q) {
-            if (set_[in[q]]) {
-                o = q + shift;
-                return q;
-            }
-            out[q + shift] = in[q];
-        }
 #if defined(__SSE2__)
         if (vector_) {
+            // Output at another offset may have overwritten the stored
+            // piece: it is done with then, even if the offset comes back.
+            if (shift != window.shift) window.length = 0;
+            if (window.length != 0 && q >= window.start && q < window.start + window.length) {
+                const std::uint32_t rest = window.stops >> (q - window.start);
+                if (rest != 0) {
+                    q += static_cast<std::size_t>(__builtin_ctz(rest));
+                    o = q + shift;
+                    return q;
+                }
+                q = window.start + window.length;  // the rest of it is copied already
+            }
+            const auto stoppedAt = [&](std::size_t start, std::size_t length, std::uint32_t stops) {
+                window = {start, length, shift, stops};
+                q = start + static_cast<std::size_t>(__builtin_ctz(stops));
+                o = q + shift;
+                return q;
+            };
             // Two pieces a step while they fit, then one.
             for (; q + 32 <= n; q += 32) {
                 const __m128i low = load(in + q);
                 const __m128i high = load(in + q + 16);
-                store(out + q + shift, low);
-                store(out + q + 16 + shift, high);
-                const std::uint32_t mask = static_cast<std::uint32_t>(_mm_movemask_epi8(hits(low))) |
-                                           static_cast<std::uint32_t>(_mm_movemask_epi8(hits(high))) << 16;
-                if (mask != 0) {
-                    q += static_cast<std::size_t>(__builtin_ctz(mask));
-                    o = q + shift;
-                    return q;
-                }
+                store(out + (q + shift), low);
+                store(out + (q + 16 + shift), high);
+                const std::uint32_t stops = static_cast<std::uint32_t>(_mm_movemask_epi8(hits(low))) |
+                                            static_cast<std::uint32_t>(_mm_movemask_epi8(hits(high))) << 16;
+                if (stops != 0) return stoppedAt(q, 32, stops);
             }
             for (; q + 16 <= n; q += 16) {
                 const __m128i piece = load(in + q);
-                store(out + q + shift, piece);
-                const int mask = _mm_movemask_epi8(hits(piece));
-                if (mask != 0) {
-                    q += static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
-                    o = q + shift;
-                    return q;
-                }
+                store(out + (q + shift), piece);
+                const auto stops = static_cast<std::uint32_t>(_mm_movemask_epi8(hits(piece)));
+                if (stops != 0) return stoppedAt(q, 16, stops);
             }
         }
+#else
+        (void)window;
 #endif
         const std::size_t from = q;
         while (q < n && !set_[in[q]]) ++q;
-        std::memcpy(out + from + shift, in + from, q - from);
+        std::memcpy(out + (from + shift), in + from, q - from);
         o = q + shift;
         return q;
     }

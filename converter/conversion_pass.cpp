@@ -249,8 +249,10 @@ void BlockConverter::putUnconverted(std::uint8_t byte, std::uint8_t* out, std::s
 }
 
 void BlockConverter::putLetter(LetterCode code, std::uint8_t* out, std::size_t& o, PassCounters& counters) const {
+    // Nothing past the letter is written: the copy may have put the bytes
+    // that follow there already.
     out[o] = letterBytes_[code][0];
-    out[o + 1] = letterBytes_[code][1];
+    if (letterLength_[code] == 2) out[o + 1] = letterBytes_[code][1];
     o += letterLength_[code];
     ++counters.changes;
 }
@@ -330,8 +332,9 @@ std::size_t BlockConverter::startBlock(const std::uint8_t* in, std::size_t n, st
 }
 
 std::size_t BlockConverter::copyRun(const std::uint8_t* in, std::size_t n, std::size_t p, std::uint8_t* out,
-                                    std::size_t& o, MarkerState state) const {
-    if (state != CONVERSION_OFF) return scanner_.copyUntil(in, p, n, out, o);
+                                    std::size_t& o, MarkerState state, ByteScanner::Window& window) const {
+    if (state != CONVERSION_OFF) return scanner_.copyUntil(in, p, n, out, o, window);
+    window.length = 0;
     // With conversion off only a '$' can change anything.
     const void* dollar = std::memchr(in + p, '$', n - p);
     const std::size_t runEnd = dollar ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(dollar) - in) : n;
@@ -391,9 +394,11 @@ std::size_t BlockConverter::convert(const std::uint8_t* in, std::size_t n, std::
     MarkerState state = markerState;
     std::size_t o = 0;
     std::size_t p = startBlock(in, n, out, o, counters);
+    ByteScanner::Window window;
     while (p < n) {
-        if (state != CONVERSION_OFF) p = substitution_.run(in, p, n, out, o, counters.changes);
-        p = copyRun(in, n, p, out, o, state);
+        if (state != CONVERSION_OFF && substitution_.enabled())
+            p = substitution_.run(in, p, n, out, o, counters.changes);
+        p = copyRun(in, n, p, out, o, state, window);
         if (p < n) p = convertByte(view, p, out, o, state, counters, croscii);
     }
     markerState = state;

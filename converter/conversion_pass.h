@@ -78,7 +78,7 @@ private:
                            PassCounters& counters);
     // Copies the run of bytes from p that nothing can change; where it ends.
     std::size_t copyRun(const std::uint8_t* in, std::size_t n, std::size_t p, std::uint8_t* out, std::size_t& o,
-                        MarkerState state) const;
+                        MarkerState state, ByteScanner::Window& window) const;
     // The byte at p (with a marker there, the byte after it); the next position.
     std::size_t convertByte(const BlockView& view, std::size_t p, std::uint8_t* out, std::size_t& o, MarkerState& state,
                             PassCounters& counters, CrosciiClassifier& croscii);

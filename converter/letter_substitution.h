@@ -59,8 +59,8 @@ public:
         for (; q + 33 <= n; q += 32) {
             const __m128i low = load(in + q);
             const __m128i high = load(in + q + 16);
-            store(out + q + shift, low);
-            store(out + q + 16 + shift, high);
+            store(out + (q + shift), low);
+            store(out + (q + 16 + shift), high);
             const __m128i lowDollars = _mm_cmpeq_epi8(low, _mm_set1_epi8('$'));
             const __m128i highDollars = _mm_cmpeq_epi8(high, _mm_set1_epi8('$'));
             // Plain ASCII, the most of most text, is done with one test.
@@ -75,7 +75,7 @@ public:
         }
         for (; stopped == NOT_STOPPED && q + 17 <= n; q += 16) {
             const __m128i piece = load(in + q);
-            store(out + q + shift, piece);
+            store(out + (q + shift), piece);
             stopped = swapUpper(in, q, static_cast<std::uint32_t>(_mm_movemask_epi8(piece)), stopMask(piece), out,
                                 shift, swapped);
         }

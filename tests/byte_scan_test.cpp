@@ -55,7 +55,8 @@ TEST(ByteScanner, StopsAtEveryMemberAndNothingElseAtEveryPlace) {
                 ASSERT_EQ(scanner.next(in.data(), 0, in.size()), expected) << c.name << " byte " << b << " at " << at;
                 std::vector<std::uint8_t> out(in.size() + 16, 0xEE);
                 std::size_t o = 5;
-                const std::size_t stop = scanner.copyUntil(in.data(), 1, in.size(), out.data() + 2, o);
+                ByteScanner::Window window;
+                const std::size_t stop = scanner.copyUntil(in.data(), 1, in.size(), out.data() + 2, o, window);
                 const std::size_t wanted = c.set[b] && at >= 1 ? at : in.size();
                 ASSERT_EQ(stop, wanted) << c.name << " byte " << b << " at " << at;
                 ASSERT_EQ(o, 5 + wanted - 1) << c.name;

@@ -48,6 +48,10 @@ struct ByteCase {
 
 const std::string LATIN2_MARKED = "\x9F$off$\x9F$on$\x9F";
 
+// Long enough for the sixteen- and thirty-two-byte pieces of the fast paths.
+const std::string PAD_31(31, 'a');
+const std::string PAD_40(40, 'a');
+
 const ByteCase BYTE_CASES[] = {
     // Markers, removed, copied, as blanks, not honoured, and with conversion off at the start.
     {"markers_removed", LATIN2, ASCII, MarkerOutput::REMOVED, CONVERSION_ON, LATIN2_MARKED,
@@ -113,6 +117,15 @@ const ByteCase BYTE_CASES[] = {
      "\xC4"
      "dj\xC4",
      1, CONVERSION_ON},
+    // The same across the edges of the pieces the fast paths take at once.
+    {"box_frame_across_a_piece_edge", LATIN2, WIN_EE, MarkerOutput::REMOVED, CONVERSION_ON,
+     PAD_31 + "\xC4\xD0\xC4 \xD0x" + PAD_40, PAD_31 + "\xC4\xD0\xC4 \xF0x" + PAD_40, 1, CONVERSION_ON},
+    {"letter_at_the_block_start_before_a_frame", LATIN2, WIN_EE, MarkerOutput::REMOVED, CONVERSION_ON,
+     "\xD0\xC4" + PAD_40, "\xD0\xC4" + PAD_40, 0, CONVERSION_ON},
+    // "dj" moves the output on by one more than the input: the copy that
+    // went ahead of it, at the old offset, is not taken as it stands.
+    {"output_moved_on_by_a_longer_letter", CROSCII, ASCII, MarkerOutput::REMOVED, CONVERSION_ON, "ka|a" + PAD_40,
+     "kadja" + PAD_40, 1, CONVERSION_ON},
     // Letters on shared bytes, and a standard into itself, count as changes.
     {"latin2_into_d_shares_c_acute", LATIN2, D_STANDARD, MarkerOutput::REMOVED, CONVERSION_ON, "\x86\x8F", "\x86\x8F",
      2, CONVERSION_ON},

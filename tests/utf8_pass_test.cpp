@@ -93,6 +93,9 @@ const Utf8Case UTF8_CASES[] = {
      "a, caf\x82",
      2, 0},
     {"into_ascii_other_characters_replaced", UTF8, ASCII, "caf\xC3\xA9 \xE2\x82\xAC", "caf? ?", 0, 2},
+    // U+FFFF is no character of any code page, though their tables mark
+    // their empty places with it.
+    {"noncharacter_into_a_code_page_with_empty_places", UTF8, WIN_EE, "a\xEF\xBF\xBF", "a?", 0, 1},
     {"into_croscii_code_page_437", UTF8, CROSCII, "\xC4\x8D\xC3\xA9", "~\x82", 1, 0},
     {"capital_dj_by_its_neighbours", UTF8, ASCII, "\xC4\x90URO \xC4\x90uro \xC4\x90\xC5\xA1", "DJURO Djuro DJs", 4, 0},
     {"invalid_bytes_each_replaced", UTF8, LATIN2,

@@ -184,7 +184,7 @@ void putCharacter(ConvertedBlock& result, const PassSettings& settings, char32_t
         result.output += bytes;
         return;
     }
-    if (settings.destination != ASCII) {
+    if (settings.destination != ASCII && point != NO_CODE_POINT) {
         const CodePage page = settings.destination == LATIN2       ? CodePage::CP852
                               : settings.destination == WIN_EE     ? CodePage::CP1250
                               : settings.destination == ISO_8859_2 ? CodePage::ISO_8859_2
