@@ -149,12 +149,12 @@ constexpr Utf8Table makeUtf8Table(const HighHalf& high) {
 }
 
 // Indexed by CodePage.
-inline constexpr std::array<Utf8Table, CODE_PAGE_COUNT> UTF8_TABLES = {
-    makeUtf8Table(CP437_CODE_POINTS),
-    makeUtf8Table(CP852_CODE_POINTS),
-    makeUtf8Table(CP1250_CODE_POINTS),
-    makeUtf8Table(ISO_8859_2_CODE_POINTS),
-};
+inline constexpr std::array<Utf8Table, CODE_PAGE_COUNT> UTF8_TABLES = [] {
+    std::array<Utf8Table, CODE_PAGE_COUNT> tables{};
+    for (std::size_t page = 0; page < CODE_PAGE_COUNT; ++page)
+        tables[page] = makeUtf8Table(highHalf(static_cast<CodePage>(page)));
+    return tables;
+}();
 
 // Taken once per file, then indexed by byte.
 constexpr const Utf8Table& utf8Table(CodePage page) {
@@ -178,9 +178,12 @@ constexpr std::size_t upperByteCount(const HighHalf& high) {
     return count;
 }
 
-inline constexpr std::size_t REVERSE_BLOCK_COUNT =
-    1 + std::max({upperByteCount(CP437_CODE_POINTS), upperByteCount(CP852_CODE_POINTS),
-                  upperByteCount(CP1250_CODE_POINTS), upperByteCount(ISO_8859_2_CODE_POINTS)});
+inline constexpr std::size_t REVERSE_BLOCK_COUNT = [] {
+    std::size_t most = 0;
+    for (std::size_t page = 0; page < CODE_PAGE_COUNT; ++page)
+        most = std::max(most, upperByteCount(highHalf(static_cast<CodePage>(page))));
+    return 1 + most;
+}();
 
 struct ReverseTable {
     std::array<std::uint8_t, 256> blockOf;  // by the code point's upper eight bits
@@ -210,12 +213,12 @@ constexpr ReverseTable makeReverseTable(const HighHalf& high) {
 }
 
 // Indexed by CodePage.
-inline constexpr std::array<ReverseTable, CODE_PAGE_COUNT> REVERSE_TABLES = {
-    makeReverseTable(CP437_CODE_POINTS),
-    makeReverseTable(CP852_CODE_POINTS),
-    makeReverseTable(CP1250_CODE_POINTS),
-    makeReverseTable(ISO_8859_2_CODE_POINTS),
-};
+inline constexpr std::array<ReverseTable, CODE_PAGE_COUNT> REVERSE_TABLES = [] {
+    std::array<ReverseTable, CODE_PAGE_COUNT> tables{};
+    for (std::size_t page = 0; page < CODE_PAGE_COUNT; ++page)
+        tables[page] = makeReverseTable(highHalf(static_cast<CodePage>(page)));
+    return tables;
+}();
 
 // Taken once per file; then reverseTable(page).byteFor(codePoint) per character.
 constexpr const ReverseTable& reverseTable(CodePage page) {
