@@ -1,16 +1,14 @@
 #include "platform/windows/standard_streams.h"
 
-#include <cstring>
-#include <string>
+#include <memory>
 
+#include "platform/replayable_input.h"
 #include "platform/windows/handle_file.h"
 #include "platform/windows/win32.h"
 
 namespace host::windows {
 
 namespace {
-
-constexpr std::size_t KEPT_IN_MEMORY = 16384;
 
 HANDLE temporaryForInput() {
     wchar_t directory[MAX_PATH + 1];
@@ -20,6 +18,12 @@ HANDLE temporaryForInput() {
     if (GetTempFileNameW(directory, L"kod", 0, name) == 0) return INVALID_HANDLE_VALUE;
     return CreateFileW(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                        FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+}
+
+std::unique_ptr<File> spillFile() {
+    HANDLE handle = temporaryForInput();
+    if (handle == INVALID_HANDLE_VALUE) return nullptr;
+    return std::make_unique<HandleFile>(handle);
 }
 
 class StandardInput final : public File {
@@ -34,67 +38,23 @@ public:
             length_ = size.QuadPart - here.QuadPart;
         }
     }
-    ~StandardInput() override {
-        if (spill_) spill_->close();
-    }
 
     long read(void* buffer, std::size_t size) override {
-        auto* bytes = static_cast<char*>(buffer);
-        if (replaying_) return replay(bytes, size);
-        const long got = live_.read(bytes, size);
-        if (got > 0 && keeping_ && !keep(bytes, static_cast<std::size_t>(got))) keeping_ = false;
-        return got;
+        return length_ >= 0 ? live_.read(buffer, size) : replayable_.read(buffer, size);
     }
     long write(const void*, std::size_t) override { return -1; }
-
     bool seekToStart() override {
         if (length_ >= 0) return SetFilePointerEx(GetStdHandle(STD_INPUT_HANDLE), start_, nullptr, FILE_BEGIN) != 0;
-        // Once only, and only with everything read so far kept.
-        if (replaying_ || !keeping_) return false;
-        replaying_ = true;
-        keeping_ = false;
-        return !spill_ || spill_->seekToStart();
+        return replayable_.seekToStart();
     }
     long long length() override { return length_; }
     bool close() override { return true; }
 
 private:
-    bool keep(const char* bytes, std::size_t count) {
-        const std::size_t room = KEPT_IN_MEMORY - std::min(memory_.size(), KEPT_IN_MEMORY);
-        const std::size_t inMemory = std::min(count, room);
-        memory_.append(bytes, inMemory);
-        if (inMemory == count) return true;
-        if (!spill_) {
-            HANDLE handle = temporaryForInput();
-            if (handle == INVALID_HANDLE_VALUE) return false;
-            spill_ = std::make_unique<HandleFile>(handle);
-        }
-        return writeAll(*spill_, std::string_view(bytes + inMemory, count - inMemory));
-    }
-
-    long replay(char* bytes, std::size_t size) {
-        if (memoryAt_ < memory_.size()) {
-            const std::size_t give = std::min(size, memory_.size() - memoryAt_);
-            std::memcpy(bytes, memory_.data() + memoryAt_, give);
-            memoryAt_ += give;
-            return static_cast<long>(give);
-        }
-        if (spill_) {
-            const long got = spill_->read(bytes, size);
-            if (got != 0) return got;
-            spill_.reset();
-        }
-        return live_.read(bytes, size);
-    }
-
     HandleFile live_;
+    ReplayableInput replayable_{live_, spillFile};
     LARGE_INTEGER start_{};
     long long length_ = -1;
-    bool keeping_ = true;
-    bool replaying_ = false;
-    std::string memory_;
-    std::size_t memoryAt_ = 0;
-    std::unique_ptr<HandleFile> spill_;
 };
 
 class StandardOutput final : public Replacement {
