@@ -69,8 +69,8 @@ public:
     // The last piece of the block the vector copy stored, and where the set's
     // bytes lie in it: the copy goes on from it, stop after stop, without
     // looking at its bytes again, while the output stays at the offset from
-    // the input it was stored at. One to a block; whatever writes the output
-    // other than copyUntil and the steps between its stops clears it.
+    // the input it was stored at: once the offset moves, what was stored
+    // ahead may be overwritten, and the piece is done with. One to a block.
     struct Window {
         std::size_t start = 0;
         std::size_t length = 0;  // 0: none

@@ -334,7 +334,6 @@ std::size_t BlockConverter::startBlock(const std::uint8_t* in, std::size_t n, st
 std::size_t BlockConverter::copyRun(const std::uint8_t* in, std::size_t n, std::size_t p, std::uint8_t* out,
                                     std::size_t& o, MarkerState state, ByteScanner::Window& window) const {
     if (state != CONVERSION_OFF) return scanner_.copyUntil(in, p, n, out, o, window);
-    window.length = 0;
     // With conversion off only a '$' can change anything.
     const void* dollar = std::memchr(in + p, '$', n - p);
     const std::size_t runEnd = dollar ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(dollar) - in) : n;
