@@ -442,7 +442,7 @@ void runConversionPass(Report& report, const PassFiles& files, const PassSetting
             wanted =
                 std::min<std::uint64_t>(wanted, *files.inputLength - std::min(counters.bytesRead, *files.inputLength));
         const long n = wanted == 0 ? 0 : host::readUntilFull(files.input, blocks.input, wanted);
-        if (files.inputLength) report.write(progressFigure(counters.bytesRead, *files.inputLength));
+        if (files.inputLength) report.progress(progressFigure(counters.bytesRead, *files.inputLength));
         if (n < 0) endRun(report, msg::READ_ERROR, ExitCode::READ_ERROR);
         counters.bytesRead += static_cast<std::uint64_t>(n);
         if (n == 0) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "converter/byte_scan.h"
+#include "converter/croscii_context.h"
 #include "converter/utf8.h"
 
 namespace kodaris {
@@ -122,13 +123,24 @@ StandardId detectInBlock(const BlockView& block) {
     return UNDETECTED;
 }
 
+bool isPlainAsciiBlock(const BlockView& block) {
+    CrosciiClassifier croscii(block, false);
+    for (std::ptrdiff_t p = 0; p < block.count; ++p) {
+        const std::uint8_t byte = block.bytes[p];
+        if (byte > 0x7F) return false;
+        if (isCrosciiCandidate(byte) && croscii.classify(p) != NOT_A_LETTER) return false;
+    }
+    return true;
+}
+
 DetectionResult scanForSourceStandard(host::File& input, std::uint64_t length, std::uint8_t* block) {
+    bool plainAscii = true;
     for (std::uint64_t scanned = 0;;) {
         const std::uint64_t left = length - std::min(scanned, length);
-        if (left == 0) return {DetectionStatus::NOT_DETECTED};
+        if (left == 0) return {DetectionStatus::NOT_DETECTED, UNDETECTED, plainAscii};
         const long count = host::readUntilFull(input, block, std::min<std::uint64_t>(left, INPUT_BLOCK_SIZE));
         if (count < 0) return {DetectionStatus::READ_FAILED};
-        if (count == 0) return {DetectionStatus::NOT_DETECTED};
+        if (count == 0) return {DetectionStatus::NOT_DETECTED, UNDETECTED, plainAscii};
 
         const BlockView view{block, count};
         const StandardId standard = scanned == 0 && isUtf8WithLetters(view) ? UTF8 : detectInBlock(view);
@@ -138,8 +150,9 @@ DetectionResult scanForSourceStandard(host::File& input, std::uint64_t length, s
             if (!input.seekToStart()) return {DetectionStatus::READ_FAILED};
             return {DetectionStatus::DECIDED, standard};
         }
+        plainAscii = plainAscii && isPlainAsciiBlock(view);
         // A short block is the file's last.
-        if (count < static_cast<long>(INPUT_BLOCK_SIZE)) return {DetectionStatus::NOT_DETECTED};
+        if (count < static_cast<long>(INPUT_BLOCK_SIZE)) return {DetectionStatus::NOT_DETECTED, UNDETECTED, plainAscii};
         scanned += static_cast<std::uint64_t>(count);
     }
 }

@@ -67,7 +67,9 @@ TEST_F(KodarisRun, RefusesBadCommandLines) {
         {{"AC", "/BBS", "x.txt"}, 4, "*** Konverzija iz ASCII standarda nije moguca! ***\n\n"},
         {{"ca", "c:\\txt\\"}, 15, "*** Datoteka c:\\txt\\ nije nadjena! ***\n\n"},
         {{"lc", "missing.txt", "out.txt"}, 15, "*** Datoteka missing.txt nije nadjena! ***\n\n"},
-        {{"lc", "x.txt", "no/such/dir/out.txt"}, 16, "*** Nije moguce otvoriti datoteku no/such/dir/out.txt! ***\n"},
+        {{"lc", "x.txt", "no/such/dir/out.txt"},
+         16,
+         "*** Direktorij u kojem bi bila datoteka no/such/dir/out.txt ne postoji! ***\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments[0] + " " + (c.arguments.size() > 1 ? c.arguments[1] : ""));
@@ -231,7 +233,7 @@ TEST_F(KodarisRun, InPlaceFailuresLeaveTheInputAsItWas) {
     dir.write("ro.txt", LATIN2_TEXT);
     chmod(dir.file("ro.txt").c_str(), 0444);
     EXPECT_EQ(run({"la", "/DA!", "ro.txt"}), 16);
-    EXPECT_TRUE(said("*** Nije moguce otvoriti datoteku ro.txt! ***\n" + kt::KEY_PROMPT));
+    EXPECT_TRUE(said("*** Datoteka ro.txt je zasticena od pisanja! ***\n" + kt::KEY_PROMPT));
     EXPECT_EQ(dir.read("ro.txt"), LATIN2_TEXT);
     EXPECT_EQ(dir.list(), std::vector<std::string>{"ro.txt"});
 
