@@ -111,7 +111,12 @@ ExitCode reportStandards(host::Host& host, Report& report, const std::vector<std
             continue;
         }
         if (set->leftOut > 0) undetected = true;
-        for (const SetEntry& entry : set->entries) note(reportOne(host, report, entry.name, entry.name));
+        for (const SetEntry& entry : set->entries) {
+            // "a: b.txt" in the current directory would read as a name on drive A.
+            const bool readsAsDrive =
+                entry.name.size() > 1 && entry.name[1] == ':' && host::dos::directoryPart(name).empty();
+            note(reportOne(host, report, readsAsDrive ? "./" + entry.name : entry.name, entry.name));
+        }
     }
     if (missing) return ExitCode::INPUT_NOT_FOUND;
     return undetected ? ExitCode::NOT_DETECTED : ExitCode::CONVERTED;

@@ -99,7 +99,9 @@ std::optional<WildcardSet> findWildcardSet(host::Host& host, Report& report, std
     WildcardSet set;
     for (const host::DirEntry& entry : matches) {
         const SetEntry listed{spelled + entry.name, capitals + shownName(entry.name, names)};
-        if (onlyDosNames && !dosCanName(entry.name)) {
+        // A backslash inside a name reads as a separator on every host.
+        const bool reachable = !onlyDosNames && entry.name.find('\\') == std::string::npos;
+        if (!reachable && !dosCanName(entry.name)) {
             report.warn(msg::fill(report.text(msg::CANNOT_OPEN_FILE), capitals + entry.name));
             ++set.leftOut;
             continue;

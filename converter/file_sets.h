@@ -34,7 +34,7 @@ struct WildcardSet {
 WildcardSet buildWildcardSet(host::Host& host, Report& report, std::string_view pattern);
 // The same, none when nothing matches. `onlyDosNames` leaves out, with a
 // warning, the names a list or a DOS program could not name; a reader that
-// only reads keeps them.
+// only reads keeps them, but for a name holding a backslash.
 std::optional<WildcardSet> findWildcardSet(host::Host& host, Report& report, std::string_view pattern,
                                            bool onlyDosNames = true);
 
