@@ -40,21 +40,21 @@ BatchInstall planBatchInstall(host::Host& host, UndoJournal& journal, const Batc
         journal.creates(std::string(batch.name));
     } else if (host.isWritableFile(batch.name) && !journal.overwrites(plan.name)) {
         // One that cannot be written is left as it is: creating it fails.
-        failRun(host, msg::cannotRead(batch.name));
+        failRun(host, msg::fill(text(host, msg::CANNOT_READ_FILE), batch.name));
     }
     return plan;
 }
 
 void installBatchFile(host::Host& host, UndoJournal& journal, const BatchFile& batch, const BatchInstall& plan,
-                      std::string_view text) {
+                      std::string_view contents) {
     // The journal has no bytes of a batch file it expected to move aside,
     // so one that stays where it is must not be overwritten.
-    if (plan.keepAsBackup && !host.rename(plan.name, batch.backup)) journal.fail(host, batch.cannotCreate);
+    if (plan.keepAsBackup && !host.rename(plan.name, batch.backup)) journal.fail(host, text(host, batch.cannotCreate));
     auto writer = host.createText(batch.name);
-    if (!writer) journal.fail(host, batch.cannotCreate);
-    bool written = writer->write(text);
+    if (!writer) journal.fail(host, text(host, batch.cannotCreate));
+    bool written = writer->write(contents);
     written = writer->close() && written;
-    if (!written) journal.fail(host, batch.cannotWrite);
+    if (!written) journal.fail(host, text(host, batch.cannotWrite));
 }
 
 std::optional<BatchRestore> planBatchRestore(host::Host& host, UndoJournal& journal, const BatchFile& batch) {

@@ -177,11 +177,11 @@ FlowEnd installBlueWave(host::Host& host, const InstallerContext& context) {
     const InstallPlan plan = beginInstall(host, journal, configName, layout.backupName, layout.cannotRename);
 
     auto in = host.openRead(layout.backupName);
-    if (!in) journal.fail(host, layout.cannotOpenBackup);
+    if (!in) journal.fail(host, text(host, layout.cannotOpenBackup));
     auto out = host.createReadWrite(configName);
     if (!out) {
         in->close();
-        journal.fail(host, layout.cannotCreate);
+        journal.fail(host, text(host, layout.cannotCreate));
     }
 
     // The first 2420 bytes are the image the fields live in; whatever follows
@@ -196,18 +196,18 @@ FlowEnd installBlueWave(host::Host& host, const InstallerContext& context) {
     in->close();
     if (!rest) {
         out->close();
-        journal.fail(host, layout.cannotRead);
+        journal.fail(host, text(host, layout.cannotRead));
     }
     file += *rest;
     if (file.size() < layout.shortestFile()) {
         out->close();
-        journal.fail(host, layout.tooShort);
+        journal.fail(host, text(host, layout.tooShort));
     }
 
     const BlueWavePatch patch = patchBlueWaveConfig(file, layout, *entry);
     bool written = host::writeAll(*out, patch.bytes);
     written = out->close() && written;
-    if (!written) journal.fail(host, layout.cannotWrite);
+    if (!written) journal.fail(host, text(host, layout.cannotWrite));
 
     const std::string call = converterCall(context.converterPath, *letter);
     return finishInstall(host, journal, plan, blueWaveCompBat(call, patch.saved),

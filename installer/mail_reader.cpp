@@ -6,8 +6,9 @@
 
 namespace ugradik {
 
-std::optional<std::string> promptReaderDirectory(host::Host& host, const MailReader& reader, std::string_view prompt) {
-    return promptDirectory(host, prompt, reader.defaultDirectory, reader.configA, reader.configB);
+std::optional<std::string> promptReaderDirectory(host::Host& host, const MailReader& reader, msg::Id prompt) {
+    return promptDirectory(host, text(host, prompt), text(host, reader.defaultDirectory), reader.configA,
+                           reader.configB);
 }
 
 namespace {
@@ -35,13 +36,13 @@ FlowEnd removeFromMailReader(host::Host& host, const MailReader& reader) {
     }
     UndoJournal journal(host);
     if (!planConfigRestore(host, journal, *restore)) {
-        writeLine(host, msg::cannotRead(restore->target));
+        writeLine(host, msg::fill(text(host, msg::CANNOT_READ_FILE), restore->target));
         return FlowEnd::RETURNED;
     }
     const std::optional<BatchRestore> comp = planBatchRestore(host, journal, COMP_BAT);
     const std::optional<BatchRestore> decomp = comp ? planBatchRestore(host, journal, DECOMP_BAT) : std::nullopt;
     if (!comp || !decomp) {
-        writeLine(host, msg::cannotRead(comp ? DECOMP_BAT.name : COMP_BAT.name));
+        writeLine(host, msg::fill(text(host, msg::CANNOT_READ_FILE), comp ? DECOMP_BAT.name : COMP_BAT.name));
         return FlowEnd::RETURNED;
     }
     if (!journal.begin()) {
@@ -60,7 +61,7 @@ FlowEnd removeFromMailReader(host::Host& host, const MailReader& reader) {
 }
 
 InstallPlan beginInstall(host::Host& host, UndoJournal& journal, const std::string& configName,
-                         std::string_view backupName, std::string_view cannotRename) {
+                         std::string_view backupName, msg::Id cannotRename) {
     // The rename would fail; and the journal could not tell that backup
     // from the configuration it is about to become.
     if (host.exists(backupName)) failRun(host, cannotRename);
@@ -69,12 +70,12 @@ InstallPlan beginInstall(host::Host& host, UndoJournal& journal, const std::stri
     InstallPlan plan{planBatchInstall(host, journal, COMP_BAT), {}};
     plan.decomp = planBatchInstall(host, journal, DECOMP_BAT);
     if (!journal.begin()) failRun(host, msg::CANNOT_CREATE_JOURNAL);
-    if (!host.rename(configName, backupName)) journal.fail(host, cannotRename);
+    if (!host.rename(configName, backupName)) journal.fail(host, text(host, cannotRename));
     return plan;
 }
 
 FlowEnd finishInstall(host::Host& host, UndoJournal& journal, const InstallPlan& plan, std::string_view compText,
-                      std::string_view decompText, std::string_view installed) {
+                      std::string_view decompText, msg::Id installed) {
     installBatchFile(host, journal, COMP_BAT, plan.comp, compText);
     installBatchFile(host, journal, DECOMP_BAT, plan.decomp, decompText);
     journal.finish();

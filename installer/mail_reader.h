@@ -22,23 +22,23 @@ struct ConfigRestore {
 
 struct MailReader {
     // The two lines of the standard submenu's introduction that name it.
-    std::string_view introFirst;
-    std::string_view introFifth;
-    std::string_view installPrompt;
-    std::string_view removalPrompt;
-    std::string_view defaultDirectory;
+    msg::Id introFirst;
+    msg::Id introFifth;
+    msg::Id installPrompt;
+    msg::Id removalPrompt;
+    msg::Id defaultDirectory;
     // The directory prompt takes a directory that holds either of them as a
     // writable file.
     std::string_view configA;
     std::string_view configB;
-    std::string_view removalIntro;
-    std::string_view removed;
+    msg::Id removalIntro;
+    msg::Id removed;
     // The backup in the current directory that a removal gives back, or none.
     std::optional<ConfigRestore> (*findBackup)(host::Host& host);
 };
 
 // The mail reader's directory, asked for with `prompt`, or none when cancelled.
-std::optional<std::string> promptReaderDirectory(host::Host& host, const MailReader& reader, std::string_view prompt);
+std::optional<std::string> promptReaderDirectory(host::Host& host, const MailReader& reader, msg::Id prompt);
 
 // Gives back the configuration and the batch files that an install kept.
 FlowEnd removeFromMailReader(host::Host& host, const MailReader& reader);
@@ -54,11 +54,11 @@ struct InstallPlan {
 // All of it is journalled, and then the configuration renamed. A backup name
 // already taken ends the installer with `cannotRename`, changing nothing.
 InstallPlan beginInstall(host::Host& host, UndoJournal& journal, const std::string& configName,
-                         std::string_view backupName, std::string_view cannotRename);
+                         std::string_view backupName, msg::Id cannotRename);
 
 // The end of both installs: the batch files, the journal removed, then the
 // success text.
 FlowEnd finishInstall(host::Host& host, UndoJournal& journal, const InstallPlan& plan, std::string_view compText,
-                      std::string_view decompText, std::string_view installed);
+                      std::string_view decompText, msg::Id installed);
 
 }  // namespace ugradik

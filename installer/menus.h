@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "installer/messages.h"
 #include "platform/host.h"
 
 namespace ugradik {
@@ -30,15 +31,20 @@ enum class FlowEnd {
 
 struct MailReader;
 
+// A text in the language the host's locale asks for.
+std::string_view text(host::Host& host, msg::Id id);
+
 void writeLine(host::Console& console, std::string_view text);
+void writeLine(host::Host& host, msg::Id id);
 
 // Prints the message and a line end, and ends the installer with exit code 1.
 [[noreturn]] void failRun(host::Console& console, std::string_view message);
+[[noreturn]] void failRun(host::Host& host, msg::Id message);
 
 // The standard letter (c, l, w, d or i), or none for "back to the main menu".
-std::optional<char> chooseStandard(host::Console& console, const MailReader& reader);
+std::optional<char> chooseStandard(host::Host& host, const MailReader& reader);
 
-void pauseForKey(host::Console& console);
+void pauseForKey(host::Host& host);
 
 // The whole program, from the title to the exit code.
 // `arguments` are the words after the program name: only --help and

@@ -16,9 +16,9 @@ constexpr std::string_view CONFIG_OLD = "CONFIG.OLD";
 // OLX's configuration or SLMR's, with the messages of a failed install.
 struct ConfigKind {
     std::string_view name;
-    std::string_view cannotRename;
-    std::string_view cannotCreate;
-    std::string_view cannotWrite;
+    msg::Id cannotRename;
+    msg::Id cannotCreate;
+    msg::Id cannotWrite;
 };
 constexpr ConfigKind OLX = {CONFIG_OLX, msg::CANNOT_RENAME_OLX, msg::CANNOT_CREATE_OLX, msg::CANNOT_WRITE_OLX};
 constexpr ConfigKind MR = {CONFIG_MR, msg::CANNOT_RENAME_MR, msg::CANNOT_CREATE_MR, msg::CANNOT_WRITE_MR};
@@ -138,11 +138,11 @@ FlowEnd installSlmrOlx(host::Host& host, const InstallerContext& context) {
     const InstallPlan plan = beginInstall(host, journal, configName, CONFIG_OLD, kind.cannotRename);
 
     auto reader = host.openTextRead(CONFIG_OLD);
-    if (!reader) journal.fail(host, msg::CANNOT_OPEN_CONFIG_OLD);
+    if (!reader) journal.fail(host, text(host, msg::CANNOT_OPEN_CONFIG_OLD));
     auto writer = host.createText(configName);
     if (!writer) {
         reader->close();
-        journal.fail(host, kind.cannotCreate);
+        journal.fail(host, text(host, kind.cannotCreate));
     }
 
     std::string oldText;
@@ -151,12 +151,12 @@ FlowEnd installSlmrOlx(host::Host& host, const InstallerContext& context) {
     reader->close();
     if (readFailed) {
         writer->close();
-        journal.fail(host, msg::CANNOT_READ_CONFIG_OLD);
+        journal.fail(host, text(host, msg::CANNOT_READ_CONFIG_OLD));
     }
     const SlmrConfigRewrite config = rewriteSlmrConfig(oldText);
     bool written = writer->write(config.text);
     written = writer->close() && written;
-    if (!written) journal.fail(host, kind.cannotWrite);
+    if (!written) journal.fail(host, text(host, kind.cannotWrite));
 
     const std::string call = converterCall(context.converterPath, *letter);
     return finishInstall(host, journal, plan, slmrCompBat(call, config), slmrDecompBat(call, config),

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "converter/messages_english.h"
+#include "installer/messages_english.h"
 #include "platform/host.h"
 
 namespace {
@@ -39,6 +40,12 @@ void expectComplete(const Table& croatian, const Table& english) {
 TEST(Messages, EveryConverterTextHasBothLanguages) {
     expectComplete(kodaris::msg::CROATIAN, kodaris::msg::ENGLISH);
     for (std::string_view line : kodaris::msg::ENGLISH_HELP_LINES) EXPECT_LE(line.size(), 79u) << line;
+}
+
+TEST(Messages, EveryInstallerTextHasBothLanguages) {
+    expectComplete(ugradik::msg::CROATIAN, ugradik::msg::ENGLISH);
+    EXPECT_EQ(std::size(ugradik::msg::MENU_ITEMS), std::size(ugradik::msg::ENGLISH_MENU_ITEMS));
+    EXPECT_EQ(std::size(ugradik::msg::STANDARD_ITEMS), std::size(ugradik::msg::ENGLISH_STANDARD_ITEMS));
 }
 
 TEST(Messages, TheLocaleChoosesTheLanguage) {
