@@ -33,7 +33,7 @@ inline constexpr std::string_view BUILT_IN_STANDARDS_TEXT =
 inline constexpr std::string_view USAGE_TEXT =
     "Usage: kodaris MATRIX [OPTION]... [INPUT] OUTPUT\n"
     "       kodaris MATRIX [OPTION]... FILE | 'PATTERN' | !LIST\n"
-    "       kodaris --detect NAME...\n"
+    "       kodaris --detect [--quiet] [NAME]...\n"
     "       kodaris --list | --help | --version\n"
     "\n"
     "Converts the Croatian letters of plain-text files between the character\n"
