@@ -27,6 +27,8 @@ protected:
     int run(const std::vector<std::string>& arguments, const std::string& keys = {}) {
         host = std::make_unique<kt::ScriptedHost>(keys, "C=/");
         host->programPath = programPath;
+        host->outputTerminal = outputTerminal;
+        host->messagesLanguage = language;
         code = kodaris::runKodaris(*host, arguments);
         return code;
     }
@@ -36,7 +38,47 @@ protected:
     std::unique_ptr<kt::ScriptedHost> host;
     int code = -1;
     std::string programPath = "/usr/local/bin/kodaris";
+    bool outputTerminal = false;
+    host::Language language = host::Language::CROATIAN;
 };
+
+// The progress figure is for someone watching: in batch it goes only to a
+// terminal, so a log holds none.
+TEST_F(KodarisRun, ProgressOnlyWhereSomeoneWatches) {
+    struct Case {
+        std::vector<std::string> arguments;
+        bool terminal;
+        bool progress;
+    };
+    const Case cases[] = {
+        {{"la", "--batch", "/DA!", "a.txt"}, false, false},
+        {{"la", "--batch", "/DA!", "a.txt"}, true, true},
+        {{"la", "/DA!", "a.txt"}, false, true},  // a DOS run, keys and all
+        {{"la", "--quiet", "/DA!", "a.txt"}, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.arguments[1] << (c.terminal ? " on a terminal" : " into a log"));
+        dir.write("a.txt", LATIN2_TEXT);
+        outputTerminal = c.terminal;
+        EXPECT_EQ(run(c.arguments, "k"), 0);
+        EXPECT_EQ(said("\b\b\b\b0%\b\b\b\b100%"), c.progress) << output();
+    }
+}
+
+// The same run in English: the banner, the report lines and the key prompt.
+TEST_F(KodarisRun, EnglishRunWritesEveryTextInEnglish) {
+    dir.write("a.txt", LATIN2_TEXT);
+    language = host::Language::ENGLISH;
+    EXPECT_EQ(run({"la", "a.txt"}, "dk"), 0);
+    EXPECT_EQ(output(),
+              "\nKodaris 2.5 - Croatian letters in plain text\nBy the Kodaris developers\n\n"
+              "File a.txt already exists. Overwrite it (D = yes, N = no)? Yes\n"
+              "a.txt => a.txt\nConverting from Latin 2 to ASCII\n\b\b\b\b0%\b\b\b\b100%\nChanges: 3\n\n"
+              "Press any key to continue:");
+    EXPECT_EQ(run({"/?"}, "k"), 3);
+    EXPECT_TRUE(said("Example: Kodaris ca /GLUP /NEMOJ input.txt output.txt\n"));
+    EXPECT_TRUE(said(" !LISTA.LST names the file that lists the files to convert\nPress any key to continue:"));
+}
 
 TEST_F(KodarisRun, HelpIsShownForEveryTriggerWithTenSecondsOfPause) {
     const std::vector<std::vector<std::string>> triggers = {{}, {"/?"}, {"-h"}, {"/HELP"}, {"?"}, {"ch", "x.txt"}};
