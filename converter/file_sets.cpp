@@ -102,7 +102,8 @@ std::optional<WildcardSet> findWildcardSet(host::Host& host, Report& report, std
         // A backslash inside a name reads as a separator on every host.
         const bool reachable = !onlyDosNames && entry.name.find('\\') == std::string::npos;
         if (!reachable && !dosCanName(entry.name)) {
-            report.warn(msg::fill(report.text(msg::CANNOT_OPEN_FILE), capitals + entry.name));
+            report.warn(
+                msg::fill(report.text(msg::CANNOT_OPEN_FILE), (onlyDosNames ? capitals : spelled) + entry.name));
             ++set.leftOut;
             continue;
         }
