@@ -89,7 +89,7 @@ inline constexpr std::string_view USAGE_TEXT =
     "  7  the source's .std file cannot be opened    8  ... or read\n"
     "  9  the destination's .std file cannot be opened   10  ... or read\n"
     "  11 a list file cannot be opened    13 a read error\n"
-    "  14 a write error (disk full?)      15 the input file was not found\n"
+    "  14 a write error (disk full?)      15 the input file cannot be opened\n"
     "  16 the output cannot be opened, or the input replaced\n"
     "  17 converted, but characters the destination cannot hold were replaced\n"
     "With --detect: 0 every file detected, 6 some not, 15 a file not found.\n";
