@@ -40,22 +40,19 @@ void appendRaised(std::string& text, const LoweredText<N>& line) {
         text.push_back(static_cast<char>(static_cast<unsigned char>(line.bytes[i]) + line.amount));
 }
 
-void writeBanner(Report& report) {
-    const bool english = report.language() == host::Language::ENGLISH;
+template <std::size_t T, std::size_t A>
+std::string bannerOf(const LoweredText<T>& title, const LoweredText<A>& authors) {
     std::string banner = "\n";
-    if (english) {
-        appendRaised(banner, ENGLISH_BANNER_TITLE);
-    } else {
-        appendRaised(banner, BANNER_TITLE);
-    }
+    appendRaised(banner, title);
     banner += "\n";
-    if (english) {
-        appendRaised(banner, ENGLISH_BANNER_AUTHORS);
-    } else {
-        appendRaised(banner, BANNER_AUTHORS);
-    }
+    appendRaised(banner, authors);
     banner += "\n\n";
-    report.write(banner);
+    return banner;
+}
+
+void writeBanner(Report& report) {
+    report.write(report.language() == host::Language::ENGLISH ? bannerOf(ENGLISH_BANNER_TITLE, ENGLISH_BANNER_AUTHORS)
+                                                              : bannerOf(BANNER_TITLE, BANNER_AUTHORS));
 }
 
 void showHelp(host::Clock& clock, Report& report) {
