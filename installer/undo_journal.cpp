@@ -164,8 +164,11 @@ bool undo(host::Files& files, const JournalSteps& steps, std::size_t index, std:
         case StepKind::RENAME:
             // The source was there when the flow began, and the flow takes it
             // away only by this rename: a missing source with the target
-            // present is the file itself under its new name.
-            if (files.exists(step.name) || !files.exists(step.other)) return true;
+            // present is the file itself under its new name. A source name
+            // that reaches something else (a directory of another case)
+            // cannot take it back.
+            if (files.exists(step.name)) return isPlainFile(files, step.name) || !files.exists(step.other);
+            if (!files.exists(step.other)) return true;
             if (!isPlainFile(files, step.other)) {
                 kept.push_back(step.other);
                 return true;
@@ -374,9 +377,17 @@ std::string storedName(host::Directories& directories, std::string_view name) {
 }
 
 bool nameIsShared(host::Directories& directories, std::string_view name) {
-    const auto entries = directories.findFiles(
-        name, host::ATTR_READ_ONLY | host::ATTR_HIDDEN | host::ATTR_SYSTEM | host::ATTR_DIRECTORY);
-    return entries.size() > 1;
+    if (name.empty()) return false;
+    // A name without a wildcard finds one entry only: its last letter as a
+    // wildcard finds every spelling.
+    std::string pattern(name);
+    pattern.back() = '?';
+    std::size_t answering = 0;
+    for (const host::DirEntry& entry : directories.findFiles(
+             pattern, host::ATTR_READ_ONLY | host::ATTR_HIDDEN | host::ATTR_SYSTEM | host::ATTR_DIRECTORY)) {
+        if (sameName(entry.name, host::dos::lastPart(name))) ++answering;
+    }
+    return answering > 1;
 }
 
 }  // namespace ugradik
