@@ -236,11 +236,26 @@ bool SystemHost::isLink(std::string_view name) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
-// The new file takes the target's attributes, as every replacement does; a
-// reparse point is never written through.
+// A reparse point is never written through, nor taken as the model.
 std::unique_ptr<Replacement> SystemHost::createReplacementLike(std::string_view target, std::string_view model) {
-    if (isLink(target) || (!model.empty() && (isLink(model) || !exists(model)))) return nullptr;
-    return createReplacement(target);
+    const std::optional<std::wstring> wide = toWide(target);
+    if (!wide || wide->empty()) return nullptr;
+    const std::optional<std::wstring> full = fullPathName(*wide);
+    if (!full) return nullptr;
+    const DWORD present = GetFileAttributesW(full->c_str());
+    constexpr DWORD REFUSED = FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY;
+    if (present != INVALID_FILE_ATTRIBUTES && (present & REFUSED)) return nullptr;
+    DWORD attributes = 0;
+    if (!model.empty()) {
+        const std::optional<std::wstring> modelName = toWide(model);
+        attributes =
+            modelName && !modelName->empty() ? GetFileAttributesW(modelName->c_str()) : INVALID_FILE_ATTRIBUTES;
+        if (attributes == INVALID_FILE_ATTRIBUTES ||
+            (attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))) {
+            return nullptr;
+        }
+    }
+    return makeReplacementWithAttributes(*full, attributes);
 }
 
 // The user's own place for the programs' files: %APPDATA%\kodaris.
