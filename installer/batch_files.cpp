@@ -62,7 +62,8 @@ bool commitBytes(std::unique_ptr<host::Replacement> replacement, std::string_vie
     return host::writeAll(replacement->file(), bytes) && replacement->file().sync() && replacement->commit();
 }
 
-void installBatchFile(host::Host& host, const BatchFile& batch, const BatchInstall& plan, std::string_view bytes) {
+void installBatchFile(host::Host& host, const BatchFile& batch, const BatchInstall& plan, std::string_view bytes,
+                      std::string_view model) {
     // The journal has no bytes of a batch file it expected to move aside,
     // so one that stays where it is must not be overwritten.
     if (plan.keepAsBackup && !host.rename(plan.name, batch.backup)) failStep(batch.cannotCreate);
@@ -70,18 +71,19 @@ void installBatchFile(host::Host& host, const BatchFile& batch, const BatchInsta
     if (plan.overwrite) {
         replacement = host.createReplacementLike(plan.name, plan.name);
     } else if (!host.exists(batch.name)) {
-        // A batch file of its own: made as any new file is.
-        replacement = host.createReplacement(batch.name);
+        replacement =
+            host.exists(model) ? host.createReplacementLike(batch.name, model) : host.createReplacement(batch.name);
     }
     if (!replacement) failStep(batch.cannotCreate);
     if (!commitBytes(std::move(replacement), bytes)) failStep(batch.cannotWrite);
 }
 
-std::optional<BatchRestore> planBatchRestore(host::Host& host, UndoJournal& journal, const BatchFile& batch) {
+std::optional<BatchRestore> planBatchRestore(host::Host& host, UndoJournal& journal, const BatchFile& batch,
+                                             std::string_view model) {
     BatchRestore plan{storedName(host, batch.name)};
     if (!host.isWritableFile(batch.name)) return plan;
     plan.restore = true;
-    if (!journal.deletes(plan.name, {})) return std::nullopt;
+    if (!journal.deletes(plan.name, std::string(model))) return std::nullopt;
     if (host.exists(batch.backup)) journal.renames(storedName(host, batch.backup), std::string(batch.name));
     return plan;
 }

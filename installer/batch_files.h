@@ -57,8 +57,12 @@ struct BatchInstall {
 BatchInstall planBatchInstall(host::Host& host, UndoJournal& journal, const BatchFile& batch, std::string_view bytes);
 
 // Carries the plan out: the old batch file aside, then `bytes` in its place,
-// complete or not at all. A failure fails the flow with its message.
-void installBatchFile(host::Host& host, const BatchFile& batch, const BatchInstall& plan, std::string_view bytes);
+// complete or not at all. A batch file overwritten keeps its permissions; a
+// new one takes those of `model`, the configuration its commands come from
+// (which may hold a password), or is made as any new file when there is none.
+// A failure fails the flow with its message.
+void installBatchFile(host::Host& host, const BatchFile& batch, const BatchInstall& plan, std::string_view bytes,
+                      std::string_view model);
 
 // What giving a batch file's backup back will do: a batch file there as a
 // writable file goes, and its backup, if any, takes its name; a missing or
@@ -69,8 +73,10 @@ struct BatchRestore {
 };
 
 // None when the batch file's bytes cannot be read, so that the journal could
-// not give it back.
-std::optional<BatchRestore> planBatchRestore(host::Host& host, UndoJournal& journal, const BatchFile& batch);
+// not give it back. A copy a roll-back puts back takes the permissions of
+// `model`, as the install gave them.
+std::optional<BatchRestore> planBatchRestore(host::Host& host, UndoJournal& journal, const BatchFile& batch,
+                                             std::string_view model);
 
 // Without a backup the batch file is simply gone afterwards.
 void restoreBatchFile(host::Files& files, const BatchFile& batch, const BatchRestore& plan);

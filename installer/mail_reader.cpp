@@ -73,8 +73,9 @@ FlowEnd removeFromMailReader(host::Host& host, const MailReader& reader, UndoJou
         writeLine(host, msg::cannotRead(restore->target));
         return FlowEnd::RETURNED;
     }
-    const std::optional<BatchRestore> comp = planBatchRestore(host, journal, COMP_BAT);
-    const std::optional<BatchRestore> decomp = comp ? planBatchRestore(host, journal, DECOMP_BAT) : std::nullopt;
+    const std::optional<BatchRestore> comp = planBatchRestore(host, journal, COMP_BAT, restore->backup);
+    const std::optional<BatchRestore> decomp =
+        comp ? planBatchRestore(host, journal, DECOMP_BAT, restore->backup) : std::nullopt;
     if (!comp || !decomp) {
         writeLine(host, msg::cannotRead(comp ? DECOMP_BAT.name : COMP_BAT.name));
         return FlowEnd::RETURNED;
@@ -129,8 +130,8 @@ FlowEnd installIntoMailReader(host::Host& host, UndoJournal& journal, const Conf
     if (!out) failStep(config.cannotCreate);
     if (!commitBytes(std::move(out), configBytes)) failStep(config.cannotWrite);
 
-    installBatchFile(host, COMP_BAT, comp, compBytes);
-    installBatchFile(host, DECOMP_BAT, decomp, decompBytes);
+    installBatchFile(host, COMP_BAT, comp, compBytes, config.backupName);
+    installBatchFile(host, DECOMP_BAT, decomp, decompBytes, config.backupName);
     journal.finish();
     writeLine(host, installed);
     return FlowEnd::RETURNED;

@@ -55,7 +55,7 @@ TEST_P(BackupTest, KeepsEarlierBackup) {
     ugradik::UndoJournal journal(host);
     const ugradik::BatchInstall plan = ugradik::planBatchInstall(host, journal, ugradik::COMP_BAT, NEW_BYTES);
     EXPECT_EQ(filesIn(dir), before) << "planning changes nothing";
-    ugradik::installBatchFile(host, ugradik::COMP_BAT, plan, NEW_BYTES);
+    ugradik::installBatchFile(host, ugradik::COMP_BAT, plan, NEW_BYTES, "CONFIG.OLD");
     EXPECT_EQ(filesIn(dir), GetParam().after);
     EXPECT_EQ(host.output, "");
     EXPECT_TRUE(ugradik::rollBack(host, journal.steps()).done);
@@ -85,7 +85,8 @@ TEST_P(RestoreTest, PutsBackupBack) {
     kt::ScriptedHost host;
     const Files before = filesIn(dir);
     ugradik::UndoJournal journal(host);
-    const std::optional<ugradik::BatchRestore> plan = ugradik::planBatchRestore(host, journal, ugradik::COMP_BAT);
+    const std::optional<ugradik::BatchRestore> plan =
+        ugradik::planBatchRestore(host, journal, ugradik::COMP_BAT, "CONFIG.OLD");
     ASSERT_TRUE(plan);
     ugradik::restoreBatchFile(host, ugradik::COMP_BAT, *plan);
     EXPECT_EQ(filesIn(dir), GetParam().after);

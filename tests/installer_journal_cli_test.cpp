@@ -288,6 +288,9 @@ TEST_F(InstallerOnPlantedFiles, ModesAreKeptThroughInstallAndRemoval) {
         EXPECT_EQ(modeOf(mail() + "/CONFIG.OLX"), mode);
         EXPECT_EQ(modeOf(mail() + "/CONFIG.OLD"), mode);
         EXPECT_EQ(modeOf(mail() + "/COMP.OLD"), mode);
+        // They hold commands taken from the configuration.
+        EXPECT_EQ(modeOf(mail() + "/COMP.BAT"), mode);
+        EXPECT_EQ(modeOf(mail() + "/DECOMP.BAT"), mode);
         ASSERT_EQ(run(SLMR_REMOVAL).exitCode, 0);
         EXPECT_EQ(modeOf(mail() + "/CONFIG.OLX"), mode);
         EXPECT_EQ(modeOf(mail() + "/COMP.BAT"), mode);
