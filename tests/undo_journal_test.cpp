@@ -90,7 +90,9 @@ TEST(JournalNames, OnlyTheBareNamesOfTheFlowsFiles) {
                              "sub/COMP.BAT", "UGRADIK.JNL", "NOTES.TXT", "", "COMP.BAT ", "COMP.BA"}) {
         EXPECT_FALSE(ugradik::namesOnlyOwnFiles({creates(name, "x")})) << name;
         EXPECT_FALSE(ugradik::namesOnlyOwnFiles({renames("COMP.BAT", name)})) << name;
-        if (*name) EXPECT_FALSE(ugradik::namesOnlyOwnFiles({deletes("COMP.BAT", "", name)})) << name;
+        if (*name) {
+            EXPECT_FALSE(ugradik::namesOnlyOwnFiles({deletes("COMP.BAT", "", name)})) << name;
+        }
     }
     JournalStep huge = creates("COMP.BAT", "x");
     huge.written.length = ugradik::JOURNAL_LIMIT + 1;
