@@ -235,7 +235,8 @@ TEST(RollBack, FilesPutBackKeepTheirModes) {
     }
 }
 
-// A link in the directory is never followed: what it leads to stays.
+// A link in the directory is never followed: what it leads to stays, and
+// the files the links stand in for are kept and named.
 TEST(RollBack, FollowsNoLink) {
     kt::TempDir dir, outside;
     outside.write("target", "outside");
@@ -248,7 +249,9 @@ TEST(RollBack, FollowsNoLink) {
     const ugradik::RollBack undone =
         ugradik::rollBack(host, {renames("CONFIG.MR", "CONFIG.OLD"), creates("CONFIG.MR", "outside"),
                                  renames("COMP.BAT", "COMP.OLD"), replaces("DECOMP.BAT", "planted", "outside")});
-    EXPECT_TRUE(undone.done);
+    // The configuration cannot go back under a name a link holds: the
+    // journal is to stay until the link is gone.
+    EXPECT_FALSE(undone.done);
     EXPECT_EQ(undone.kept, (std::vector<std::string>{"DECOMP.BAT", "COMP.OLD"}));
     EXPECT_EQ(outside.read("target"), "outside");
     EXPECT_EQ(dir.list(), (std::vector<std::string>{"COMP.OLD", "CONFIG.MR", "CONFIG.OLD", "DECOMP.BAT"}));
