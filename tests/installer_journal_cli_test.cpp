@@ -19,6 +19,7 @@
 #include "installer/undo_journal.h"
 #include "tests/mail_reader_fixtures.h"
 #include "tests/support/expected_texts.h"
+#include "tests/support/process.h"
 #include "tests/support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -357,6 +358,45 @@ TEST_F(InstallerOnPlantedFiles, RollBackKeepsWhatTheUserChangedAndTheModes) {
     EXPECT_EQ(kt::readFile(mail() + "/CONFIG.OLX"), installed);
     EXPECT_EQ(modeOf(mail() + "/CONFIG.OLX"), 0640u);
     EXPECT_EQ(modeOf(mail() + "/CONFIG.OLD"), 0640u);
+}
+
+// Run by an ordinary user, the installer obeys a journal of that user's or
+// of the administrator's, and no other user's.
+TEST_F(InstallerOnPlantedFiles, AnOrdinaryUserObeysOnlyTheirOwnOrTheAdministratorsJournal) {
+    const std::optional<uid_t> user = kt::nobody();
+    if (geteuid() != 0 || !user) GTEST_SKIP() << "needs root and the user nobody";
+    chmod(root.path().c_str(), 0755);
+    // A journal saying the flow wrote COMP.BAT as it stands: obeyed, it
+    // takes that file away.
+    const std::string comp = kt::readFile(mail() + "/COMP.BAT");
+    const std::string journal = journalOf({{StepKind::CREATE, "COMP.BAT", "", ugradik::fingerprintOf(comp), {}}});
+    for (const uid_t owner : {*user, uid_t{0}, uid_t{4242}}) {
+        SCOPED_TRACE(owner);
+        put("COMP.BAT", comp);
+        writeJournal(mail(), journal);
+        for (const auto& entry : fs::recursive_directory_iterator(mail())) {
+            ASSERT_EQ(lchown(entry.path().c_str(), *user, *user), 0);
+        }
+        ASSERT_EQ(chown(mail().c_str(), *user, *user), 0);
+        ASSERT_EQ(chown((mail() + "/UGRADIK.JNL").c_str(), owner, owner), 0);
+        kt::ProcessOptions options;
+        options.workDir = "/";
+        options.input = SLMR_REMOVAL;
+        options.user = *user;
+        options.env = {{"KODARIS_DRIVES", "C=" + programs.path() + ";D=" + root.path()}};
+        const kt::ProcessResult result = kt::runProcess(programs.file("ugradik"), {}, options);
+        if (owner == 4242) {
+            EXPECT_EQ(result.exitCode(), 1);
+            EXPECT_TRUE(result.output.ends_with(REFUSED)) << result.output;
+            EXPECT_TRUE(fs::exists(mail() + "/COMP.BAT"));
+            fs::remove(mail() + "/UGRADIK.JNL");
+        } else {
+            EXPECT_EQ(result.exitCode(), 0) << result.output;
+            EXPECT_NE(result.output.find(ROLLED_BACK), std::string::npos) << result.output;
+            EXPECT_FALSE(fs::exists(mail() + "/COMP.BAT"));
+            EXPECT_FALSE(fs::exists(mail() + "/UGRADIK.JNL"));
+        }
+    }
 }
 
 }  // namespace
