@@ -149,6 +149,21 @@ inline constexpr std::string_view CANNOT_CREATE_DECOMP = "*** Ne mogu kreirati d
 inline constexpr std::string_view CANNOT_WRITE_COMP = "*** Greska pri pisanju u COMP.BAT ***";
 inline constexpr std::string_view CANNOT_WRITE_DECOMP = "*** Greska pri pisanju u DECOMP.BAT ***";
 
+// A journal that this installer cannot have written (a name it never
+// touches, too long, another user's, not a plain file): it is not obeyed.
+inline std::string journalRefused(std::string_view name) {
+    return "*** Dnevnik " + std::string(name) + " nije valjan; nista nije promijenjeno. ***";
+}
+// A symbolic link where a flow would read or write: refused before anything
+// is changed.
+inline std::string linkRefused(std::string_view name) {
+    return "*** Datoteka " + std::string(name) + " je simbolicka veza; nista nije promijenjeno. ***";
+}
+// A file the rolled-back flow wrote that has been changed since: kept.
+inline std::string keptChanged(std::string_view name) {
+    return "*** Datoteka " + std::string(name) + " je u medjuvremenu promijenjena; ostavljena je kakva jest. ***";
+}
+
 // A file an install would overwrite, or a removal delete, whose bytes cannot
 // be read, so that the journal could not give them back.
 inline std::string cannotRead(std::string_view name) {

@@ -23,6 +23,8 @@ public:
     virtual long long length() = 0;
     // False when closing reports a failure (counts as a failed write).
     virtual bool close() = 0;
+    // Puts every byte written so far on disk; false on a failure.
+    virtual bool sync() = 0;
 };
 
 // Reads until `size` bytes are in or the file ends, so that every block of a

@@ -114,6 +114,21 @@ public:
     // not writable by this user, or no new file can be made beside it. A
     // target that is a device or a pipe is written directly.
     virtual std::unique_ptr<Replacement> createReplacement(std::string_view target) = 0;
+    // Puts a directory's entries (a rename, a new file) on disk; false on a failure.
+    virtual bool syncDirectory(std::string_view name) = 0;
+
+    // For the installer, which never follows a link in a mail reader's
+    // directory: the name reaches a symbolic link (a reparse point) itself.
+    virtual bool isLink(std::string_view name) = 0;
+    // The entry the name reaches (never through a link) belongs to the user
+    // running, or to the administrator; true where the host has no owners.
+    virtual bool ownedByUser(std::string_view name) = 0;
+    // A replacement like createReplacement's, but for a target that is not a
+    // link (none otherwise), whose new file takes the permissions (and owner
+    // and group, where the host lets it) of `model`, an existing regular
+    // file that is not a link, or is private to this user when `model` is
+    // empty.
+    virtual std::unique_ptr<Replacement> createReplacementLike(std::string_view target, std::string_view model) = 0;
 
     // The program's standard input as a file to convert: its length is that
     // of a regular file, -1 for a pipe; going back to its start works once,

@@ -59,6 +59,10 @@ long long FdFile::length() {
     return static_cast<long long>(st.st_size);
 }
 
+bool FdFile::sync() {
+    return fd_ >= 0 && fsync(fd_) == 0;
+}
+
 bool FdFile::close() {
     if (fd_ >= 0) {
         // Linux releases the descriptor even when close fails, so no retry.

@@ -30,6 +30,7 @@ public:
     bool seekToStart() override;
     long long length() override;
     bool close() override;
+    bool sync() override;
 
 private:
     int fd_;

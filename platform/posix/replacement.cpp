@@ -134,4 +134,17 @@ std::unique_ptr<Replacement> makeReplacement(const std::string& path, bool exist
     return replacement;
 }
 
+std::unique_ptr<Replacement> makeReplacementLike(const std::string& path, const struct stat* model) {
+    std::string temporary;
+    const int fd = createExclusive(directoryOf(path), 0600, temporary);
+    if (fd < 0) return nullptr;
+    auto replacement = std::make_unique<FileReplacement>(fd, std::move(temporary), path);
+    if (!model) return replacement;
+    if (fchown(fd, model->st_uid, model->st_gid) != 0) {
+        [[maybe_unused]] const int groupKept = fchown(fd, static_cast<uid_t>(-1), model->st_gid);
+    }
+    if (fchmod(fd, model->st_mode & 07777) != 0) return nullptr;
+    return replacement;
+}
+
 }  // namespace host::posix

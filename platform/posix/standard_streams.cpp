@@ -58,6 +58,7 @@ public:
     }
     long long length() override { return length_; }
     bool close() override { return live_.close(); }
+    bool sync() override { return true; }
 
 private:
     FdFile live_ = FdFile::borrowed(STDIN_FILENO);

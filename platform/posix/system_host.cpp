@@ -99,6 +99,10 @@ public:
     bool sameFile(std::string_view a, std::string_view b) override;
     std::optional<FileId> fileId(std::string_view name) override;
     std::unique_ptr<Replacement> createReplacement(std::string_view target) override;
+    bool syncDirectory(std::string_view name) override;
+    bool isLink(std::string_view name) override;
+    bool ownedByUser(std::string_view name) override;
+    std::unique_ptr<Replacement> createReplacementLike(std::string_view target, std::string_view model) override;
     std::unique_ptr<File> openStandardInput() override { return posix::openStandardInput(); }
     std::unique_ptr<Replacement> standardOutput() override { return posix::standardOutput(); }
     std::vector<DirEntry> findFiles(std::string_view pattern, std::uint8_t attributeMask) override {
@@ -251,6 +255,48 @@ std::unique_ptr<Replacement> SystemHost::createReplacement(std::string_view targ
     if (!resolved) return nullptr;
     if (!resolved->exists) changedDirectoryOf(resolved->path);
     return makeReplacement(resolved->path, resolved->exists);
+}
+
+bool SystemHost::syncDirectory(std::string_view name) {
+    const auto resolved = drives_.resolve(name);
+    if (!resolved || !resolved->exists) return false;
+    const int fd = open(resolved->path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool synced = fsync(fd) == 0;
+    return ::close(fd) == 0 && synced;
+}
+
+bool SystemHost::isLink(std::string_view name) {
+    const auto resolved = drives_.resolve(name);
+    struct stat st;
+    return resolved && resolved->exists && lstat(resolved->path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+bool SystemHost::ownedByUser(std::string_view name) {
+    const auto resolved = drives_.resolve(name);
+    struct stat st;
+    if (!resolved || !resolved->exists || lstat(resolved->path.c_str(), &st) != 0) return false;
+    return st.st_uid == geteuid() || st.st_uid == 0;
+}
+
+std::unique_ptr<Replacement> SystemHost::createReplacementLike(std::string_view target, std::string_view model) {
+    const std::optional<HostName> resolved = drives_.resolve(target);
+    if (!resolved) return nullptr;
+    struct stat st;
+    if (resolved->exists && (lstat(resolved->path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || readOnly(st) ||
+                             access(resolved->path.c_str(), W_OK) != 0)) {
+        return nullptr;
+    }
+    std::optional<struct stat> like;
+    if (!model.empty()) {
+        const std::optional<HostName> modelName = drives_.resolve(model);
+        if (!modelName || !modelName->exists || lstat(modelName->path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+            return nullptr;
+        }
+        like = st;
+    }
+    changedDirectoryOf(resolved->path);
+    return makeReplacementLike(resolved->path, like ? &*like : nullptr);
 }
 
 }  // namespace

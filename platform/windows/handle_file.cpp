@@ -58,6 +58,10 @@ long long HandleFile::length() {
     return size.QuadPart;
 }
 
+bool HandleFile::sync() {
+    return handle_ != INVALID_HANDLE_VALUE && FlushFileBuffers(handle_) != 0;
+}
+
 bool HandleFile::close() {
     if (handle_ != INVALID_HANDLE_VALUE) {
         if (owned_) closedOk_ = CloseHandle(handle_) != 0;

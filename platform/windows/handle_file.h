@@ -22,6 +22,7 @@ public:
     bool seekToStart() override;
     long long length() override;
     bool close() override;
+    bool sync() override;
 
 private:
     HANDLE handle_;

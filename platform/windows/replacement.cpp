@@ -145,4 +145,11 @@ std::unique_ptr<Replacement> makeReplacement(const std::wstring& target) {
     return std::make_unique<FileReplacement>(handle, std::move(temporary), target, kept);
 }
 
+std::unique_ptr<Replacement> makeReplacementWithAttributes(const std::wstring& target, DWORD attributes) {
+    std::wstring temporary;
+    HANDLE handle = createExclusive(directoryOf(target), temporary);
+    if (handle == INVALID_HANDLE_VALUE) return nullptr;
+    return std::make_unique<FileReplacement>(handle, std::move(temporary), target, attributes & KEPT_ATTRIBUTES);
+}
+
 }  // namespace host::windows

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/host.h"
+#include "platform/windows/win32.h"
 
 namespace host::windows {
 
@@ -14,6 +15,10 @@ inline constexpr std::wstring_view REPLACEMENT_PREFIX = L".kodaris-";
 
 // `target` is the target's full path; none when it cannot be replaced.
 std::unique_ptr<Replacement> makeReplacement(const std::wstring& target);
+
+// A replacement for `target`, a file or a free name, whose new file takes
+// the hidden, system and archive attributes of `attributes`.
+std::unique_ptr<Replacement> makeReplacementWithAttributes(const std::wstring& target, DWORD attributes);
 
 // Is `name` the file of a replacement in flight (this run's or another's)?
 bool isReplacementName(std::wstring_view name);

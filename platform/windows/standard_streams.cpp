@@ -49,6 +49,7 @@ public:
     }
     long long length() override { return length_; }
     bool close() override { return true; }
+    bool sync() override { return true; }
 
 private:
     HandleFile live_;

@@ -35,6 +35,7 @@ public:
     }
     long long length() override { return static_cast<long long>(content_->bytes.size()); }
     bool close() override { return true; }
+    bool sync() override { return true; }
 
 private:
     std::shared_ptr<MemoryFiles::Content> content_;

@@ -145,6 +145,12 @@ public:
     std::unique_ptr<host::Replacement> createReplacement(std::string_view target) override {
         return files_->createReplacement(target);
     }
+    bool syncDirectory(std::string_view name) override { return files_->syncDirectory(name); }
+    bool isLink(std::string_view name) override { return files_->isLink(name); }
+    bool ownedByUser(std::string_view name) override { return files_->ownedByUser(name); }
+    std::unique_ptr<host::Replacement> createReplacementLike(std::string_view target, std::string_view model) override {
+        return files_->createReplacementLike(target, model);
+    }
     std::vector<host::DirEntry> findFiles(std::string_view pattern, std::uint8_t mask) override {
         return directories_->findFiles(pattern, mask);
     }
