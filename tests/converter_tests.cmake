@@ -47,3 +47,7 @@ kodaris_test(manual_pages_test manual_pages_test.cpp LIBS kodaris_test_support)
 
 # The README's guides, run as written against the built programs.
 kodaris_test(readme_guides_test readme_guides_test.cpp LIBS kodaris_test_support)
+
+# The bash completion, sourced into bash and asked to complete command lines.
+kodaris_test(completion_cli_test completion_cli_test.cpp LIBS kodaris_test_support)
+add_dependencies(completion_cli_test kodaris)
