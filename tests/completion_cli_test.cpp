@@ -18,6 +18,7 @@ const std::string COMPLETION = KODARIS_SOURCE_DIR "/packaging/kodaris.bash-compl
 // Sources the completion, completes the last of `words` and prints each reply
 // on a line of its own.
 const char* const RUNNER =
+    "[ -n \"$HISTORY\" ] && set -H\n"
     "source \"$1\" || exit 9\n"
     "shift\n"
     "COMP_WORDS=(\"$@\")\n"
@@ -38,13 +39,14 @@ protected:
 
     // The replies, one space between them, for a command line whose last word
     // is being completed.
-    std::string complete(std::vector<std::string> words, const std::string& program = kt::programPath("kodaris")) {
+    std::string complete(std::vector<std::string> words, const std::string& program = kt::programPath("kodaris"),
+                         bool history = false) {
         words.insert(words.begin(), program);
         std::vector<std::string> args = {"-c", RUNNER, "bash", COMPLETION};
         args.insert(args.end(), words.begin(), words.end());
         kt::ProcessOptions options;
         options.workDir = work.path();
-        options.env = {{"XDG_CONFIG_HOME", work.file("config")}};
+        options.env = {{"XDG_CONFIG_HOME", work.file("config")}, {"HISTORY", history ? "1" : ""}};
         const kt::ProcessResult run = kt::runProcess("/bin/bash", args, options);
         EXPECT_EQ(run.exitCode(), 0) << run.output;
         std::string replies;
@@ -99,6 +101,13 @@ TEST_F(Completion, EveryMatrixOnAnEmptyFirstWord) {
     // ASCII is no source, and no standard converts into itself.
     for (const char* matrix : {" ac ", " ax ", " cc ", " uu "})
         EXPECT_EQ(replies.find(matrix), std::string::npos) << matrix;
+}
+
+// With history expansion on, as in an interactive bash, an unquoted !list
+// would be taken for an event when the line runs.
+TEST_F(Completion, ListFileEscapedFromHistoryExpansion) {
+    EXPECT_EQ(complete({"cl", "!na"}, kt::programPath("kodaris"), true), "\\!names.lst");
+    EXPECT_EQ(complete({"cl", "\\!ma"}, kt::programPath("kodaris"), true), "\\!mail/");
 }
 
 TEST_F(Completion, BuiltInLettersWhenTheProgramCannotBeRun) {
