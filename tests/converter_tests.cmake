@@ -39,7 +39,8 @@ add_dependencies(kodaris_unix_cli_test kodaris)
 # Installed into a prefix, as a package puts the programs.
 kodaris_test(install_cli_test install_cli_test.cpp LIBS kodaris_test_support)
 target_compile_definitions(install_cli_test PRIVATE KODARIS_CMAKE_COMMAND="${CMAKE_COMMAND}"
-                                                   KODARIS_BUILD_DIR="${CMAKE_BINARY_DIR}")
+                                                   KODARIS_BUILD_DIR="${CMAKE_BINARY_DIR}"
+                                                   KODARIS_READELF="${CMAKE_READELF}")
 add_dependencies(install_cli_test kodaris ugradik)
 
 # The manual pages: every message in the glossary, and nothing for mandoc to report.
@@ -47,3 +48,7 @@ kodaris_test(manual_pages_test manual_pages_test.cpp LIBS kodaris_test_support)
 
 # The README's guides, run as written against the built programs.
 kodaris_test(readme_guides_test readme_guides_test.cpp LIBS kodaris_test_support)
+
+# The bash completion, sourced into bash and asked to complete command lines.
+kodaris_test(completion_cli_test completion_cli_test.cpp LIBS kodaris_test_support)
+add_dependencies(completion_cli_test kodaris)
