@@ -53,9 +53,9 @@ enum {
        are no UTF-8) stand replaced: the output is complete. */
     KODARIS_REPLACED = 17,
     KODARIS_NO_MEMORY = 100,
-    KODARIS_SINK_FAILED = 101,   /* the caller's sink returned non-zero */
-    KODARIS_BAD_ARGUMENT = 102,  /* a null pointer, unknown or contradictory flags, a used-up converter */
-    KODARIS_NOT_SUPPORTED = 103  /* a flag this build does not have */
+    KODARIS_SINK_FAILED = 101,  /* the caller's sink returned non-zero */
+    KODARIS_BAD_ARGUMENT = 102, /* a null pointer, unknown or contradictory flags, a used-up converter */
+    KODARIS_NOT_SUPPORTED = 103 /* a flag this build does not have */
 };
 
 /* Flags, or-ed together. */
@@ -68,9 +68,10 @@ enum {
 #define KODARIS_ALL_CHARACTERS 0x40u /* every character, not only the ten letters */
 
 typedef struct kodaris_result {
-    char source;      /* the source's letter (the detected one for a one-letter
-                         matrix); 0 for the mixed source of KODARIS_BBS */
-    char destination; /* the destination's letter */
+    /* The source's letter (the detected one for a one-letter matrix); 0 for
+       the mixed source of KODARIS_BBS. */
+    char source;
+    char destination;      /* the destination's letter */
     uint64_t changes;      /* bytes (or characters) that became a letter */
     uint64_t replacements; /* characters replaced by "?" or U+FFFD */
 } kodaris_result;
@@ -80,13 +81,13 @@ typedef struct kodaris_result {
    UTF-8, as a "u.std" does for the program. */
 typedef struct kodaris_user_table {
     char letter;
-    const void *std_text;
+    const void* std_text;
     size_t len;
 } kodaris_user_table;
 
 /* Receives output; a non-zero return stops the conversion with
    KODARIS_SINK_FAILED. */
-typedef int (*kodaris_sink)(void *context, const void *bytes, size_t len);
+typedef int (*kodaris_sink)(void* context, const void* bytes, size_t len);
 
 typedef struct kodaris_converter kodaris_converter;
 
@@ -94,35 +95,34 @@ typedef struct kodaris_converter kodaris_converter;
    *out_len bytes, allocated by the library (freed with kodaris_free; never
    NULL, even for an empty output); on any other status *out is NULL.
    result may be NULL. */
-KODARIS_API int kodaris_convert(const char *matrix, unsigned flags, const void *in, size_t in_len, void **out,
-                                size_t *out_len, kodaris_result *result);
+KODARIS_API int kodaris_convert(const char* matrix, unsigned flags, const void* in, size_t in_len, void** out,
+                                size_t* out_len, kodaris_result* result);
 /* The same with user-defined tables (count of them at tables). */
-KODARIS_API int kodaris_convert_tables(const char *matrix, unsigned flags, const kodaris_user_table *tables,
-                                       size_t count, const void *in, size_t in_len, void **out, size_t *out_len,
-                                       kodaris_result *result);
-KODARIS_API void kodaris_free(void *p);
+KODARIS_API int kodaris_convert_tables(const char* matrix, unsigned flags, const kodaris_user_table* tables,
+                                       size_t count, const void* in, size_t in_len, void** out, size_t* out_len,
+                                       kodaris_result* result);
+KODARIS_API void kodaris_free(void* p);
 
 /* Streaming: input in pieces of any size gives the same bytes as one call
    over the whole text. With a one-letter matrix the text is held until
    kodaris_finish, where its source is detected. */
-KODARIS_API int kodaris_open(kodaris_converter **conv, const char *matrix, unsigned flags);
-KODARIS_API int kodaris_open_tables(kodaris_converter **conv, const char *matrix, unsigned flags,
-                                    const kodaris_user_table *tables, size_t count);
-KODARIS_API int kodaris_write(kodaris_converter *conv, const void *in, size_t len, kodaris_sink sink,
-                              void *context);
+KODARIS_API int kodaris_open(kodaris_converter** conv, const char* matrix, unsigned flags);
+KODARIS_API int kodaris_open_tables(kodaris_converter** conv, const char* matrix, unsigned flags,
+                                    const kodaris_user_table* tables, size_t count);
+KODARIS_API int kodaris_write(kodaris_converter* conv, const void* in, size_t len, kodaris_sink sink, void* context);
 /* Ends the text: the rest of the output goes to the sink. result may be NULL.
    After it, or after a failure, the converter takes no more input. */
-KODARIS_API int kodaris_finish(kodaris_converter *conv, kodaris_sink sink, void *context, kodaris_result *result);
-KODARIS_API void kodaris_close(kodaris_converter *conv);
+KODARIS_API int kodaris_finish(kodaris_converter* conv, kodaris_sink sink, void* context, kodaris_result* result);
+KODARIS_API void kodaris_close(kodaris_converter* conv);
 
 /* The standard of a text, as the program's --detect tells it: its letter, 'a'
    for plain ASCII; KODARIS_NOT_DETECTED when nothing decides. */
-KODARIS_API int kodaris_detect(const void *data, size_t len, char *letter);
+KODARIS_API int kodaris_detect(const void* data, size_t len, char* letter);
 
 /* The status in English; never NULL. */
-KODARIS_API const char *kodaris_status_text(int status);
+KODARIS_API const char* kodaris_status_text(int status);
 /* The library's version, e.g. "2.5". */
-KODARIS_API const char *kodaris_version(void);
+KODARIS_API const char* kodaris_version(void);
 
 #ifdef __cplusplus
 }
