@@ -23,11 +23,13 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#if defined(_WIN32) && defined(KODARIS_SHARED)
-#ifdef KODARIS_BUILDING
+#if defined(_WIN32)
+#if defined(KODARIS_SHARED) && defined(KODARIS_BUILDING)
 #define KODARIS_API __declspec(dllexport)
-#else
+#elif defined(KODARIS_SHARED)
 #define KODARIS_API __declspec(dllimport)
+#else
+#define KODARIS_API
 #endif
 #elif defined(__GNUC__)
 #define KODARIS_API __attribute__((visibility("default")))
