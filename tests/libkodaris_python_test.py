@@ -3,6 +3,8 @@ makes them, detection, errors, and the croscii and dstandard codecs whole and
 in pieces, through open() and io.TextIOWrapper."""
 
 import codecs
+import csv
+import importlib.util
 import io
 import os
 import random
@@ -113,6 +115,20 @@ class CodecTest(unittest.TestCase):
                     f.write(text[i:i + 333])
             with open(name, "rb") as f:
                 self.assertEqual(f.read(), text.encode("croscii"))
+
+    def test_tables(self):
+        data = b"ime;grad\r\n\\uro;Vara`din\r\nMi{o;Sisak\r\n"
+        with tempfile.TemporaryDirectory() as directory:
+            name = os.path.join(directory, "table.csv")
+            with open(name, "wb") as f:
+                f.write(data)
+            with open(name, encoding="croscii", newline="") as f:
+                self.assertEqual(list(csv.reader(f, delimiter=";")),
+                                 [["ime", "grad"], ["Đuro", "Varaždin"], ["Mišo", "Sisak"]])
+            if importlib.util.find_spec("pandas"):
+                import pandas
+                frame = pandas.read_csv(name, encoding="croscii", sep=";")
+                self.assertEqual(list(frame["grad"]), ["Varaždin", "Sisak"])
 
     def test_text_wrapper(self):
         data = croscii_text(12000, 4)
