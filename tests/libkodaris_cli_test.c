@@ -5,7 +5,6 @@
    library's users write. Run as: libkodaris_cli_test PATH-TO-KODARIS */
 #define _XOPEN_SOURCE 700
 #include <kodaris.h>
-
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -17,14 +16,14 @@ static const char* program;
 static char directory[] = "/tmp/libkodaris-test-XXXXXX";
 static int failures;
 
-#define CHECK(condition, ...)                                           \
-    do {                                                                \
-        if (!(condition)) {                                             \
-            ++failures;                                                 \
+#define CHECK(condition, ...)                                                       \
+    do {                                                                            \
+        if (!(condition)) {                                                         \
+            ++failures;                                                             \
             fprintf(stderr, "%s:%d: failed: %s: ", __FILE__, __LINE__, #condition); \
-            fprintf(stderr, __VA_ARGS__);                               \
-            fputc('\n', stderr);                                        \
-        }                                                               \
+            fprintf(stderr, __VA_ARGS__);                                           \
+            fputc('\n', stderr);                                                    \
+        }                                                                           \
     } while (0)
 
 typedef struct {
@@ -42,12 +41,49 @@ static uint32_t next_random(void) {
    punctuation, paths and addresses; the letters of every 8-bit standard and
    box drawing; UTF-8 letters and other characters, cut sequences; markers. */
 static text random_text(size_t length) {
-    static const char* const pieces[] = {
-        "Pi{i ",   "~a",   "{ko}",  "a@b.hr ",     "C:\\DOS\\", "x^2 ",  "[ESC]",  "\x1b[0m",   "`", "|",
-        "\\", "$off$",   "$on$", " ",     "\r\n",  "\x9f\xe7\x86", "\xa7\xd0\xd1", "\xac\xe6\x8f\xa6", "\xc9\xd1\xcd",
-        "\x81\x84\x82\x94", "\x9a\x8e\x90\x99", "\xe8\x9a\xe6\x9e\xf0", "\xc8\x8a\xc6\x8e\xd0", "\xb9\xbe\xa9\xae",
-        "\xc4\x8d", "\xc5\xa1", "\xc4\x91", "\xc4\x90", "\xc5\xbd", "\xe2\x82\xac", "\xe2\x82", "\xef\xbb\xbf",
-        "\xc3\xa9", "\xf0\x9f\x98\x80", "\xff", "DJ", "Dj", "rije", "abc", ".txt", "\\\\", "}{", "@@"};
+    static const char* const pieces[] = {"Pi{i ",
+                                         "~a",
+                                         "{ko}",
+                                         "a@b.hr ",
+                                         "C:\\DOS\\",
+                                         "x^2 ",
+                                         "[ESC]",
+                                         "\x1b[0m",
+                                         "`",
+                                         "|",
+                                         "\\",
+                                         "$off$",
+                                         "$on$",
+                                         " ",
+                                         "\r\n",
+                                         "\x9f\xe7\x86",
+                                         "\xa7\xd0\xd1",
+                                         "\xac\xe6\x8f\xa6",
+                                         "\xc9\xd1\xcd",
+                                         "\x81\x84\x82\x94",
+                                         "\x9a\x8e\x90\x99",
+                                         "\xe8\x9a\xe6\x9e\xf0",
+                                         "\xc8\x8a\xc6\x8e\xd0",
+                                         "\xb9\xbe\xa9\xae",
+                                         "\xc4\x8d",
+                                         "\xc5\xa1",
+                                         "\xc4\x91",
+                                         "\xc4\x90",
+                                         "\xc5\xbd",
+                                         "\xe2\x82\xac",
+                                         "\xe2\x82",
+                                         "\xef\xbb\xbf",
+                                         "\xc3\xa9",
+                                         "\xf0\x9f\x98\x80",
+                                         "\xff",
+                                         "DJ",
+                                         "Dj",
+                                         "rije",
+                                         "abc",
+                                         ".txt",
+                                         "\\\\",
+                                         "}{",
+                                         "@@"};
     const size_t count = sizeof pieces / sizeof pieces[0];
     text t = {malloc(length + 8), 0};
     while (t.length < length) {
@@ -93,8 +129,8 @@ static text read_file(const char* path) {
 static const struct {
     unsigned flag;
     const char* option;
-} OPTIONS[] = {{KODARIS_NO_CONTEXT, "/GLUP"},    {KODARIS_WAIT_FOR_ON, "/PRICEK"}, {KODARIS_KEEP_MARKERS, "/OSTAVI"},
-               {KODARIS_BLANK_MARKERS, "/RAZMAK"}, {KODARIS_NO_MARKERS, "/NEMOJ"}, {KODARIS_BBS, "/BBS"}};
+} OPTIONS[] = {{KODARIS_NO_CONTEXT, "/GLUP"},      {KODARIS_WAIT_FOR_ON, "/PRICEK"}, {KODARIS_KEEP_MARKERS, "/OSTAVI"},
+               {KODARIS_BLANK_MARKERS, "/RAZMAK"}, {KODARIS_NO_MARKERS, "/NEMOJ"},   {KODARIS_BBS, "/BBS"}};
 
 /* Runs the program with the words; its exit code. The user tables are
    found in the test's configuration directory. */
@@ -216,8 +252,8 @@ static void compare_with_program(void) {
                 void* out = NULL;
                 size_t out_len = 0;
                 kodaris_result result;
-                const int status = kodaris_convert_tables(matrix, flags, tables, count, texts[t].bytes,
-                                                          texts[t].length, &out, &out_len, &result);
+                const int status = kodaris_convert_tables(matrix, flags, tables, count, texts[t].bytes, texts[t].length,
+                                                          &out, &out_len, &result);
                 text expected;
                 const int code = program_output(matrix, flags, &texts[t], &expected);
                 CHECK(status == code, "text %zu, %s%s: library %d, program %d", t, matrix, options_of(flags), status,
@@ -248,8 +284,8 @@ static char program_detects(const text* in) {
     static const struct {
         const char* name;
         char letter;
-    } NAMES[] = {{"CROSCII", 'c'}, {"Latin 2", 'l'},    {"D-standard", 'd'}, {"Win 3.1 EE", 'w'},
-                 {"ISO 8859-2", 'i'}, {"UTF-8", 'u'}, {"ASCII", 'a'},      {"nepoznat", 0}};
+    } NAMES[] = {{"CROSCII", 'c'},    {"Latin 2", 'l'}, {"D-standard", 'd'}, {"Win 3.1 EE", 'w'},
+                 {"ISO 8859-2", 'i'}, {"UTF-8", 'u'},   {"ASCII", 'a'},      {"nepoznat", 0}};
     char path[512], command[1024], line[256] = "";
     snprintf(path, sizeof path, "%s/detect.txt", directory);
     write_file(path, in->bytes, in->length);
@@ -266,8 +302,9 @@ static char program_detects(const text* in) {
 }
 
 static void compare_detection(void) {
-    const char* const samples[] = {"Pi{i", "hello, world", "a@b ~", "\x9f", "\x81x", "\x9e", "\xb9",
-                                   "\xc4\x8d", "\xc9\xd1\xcd", "{}", "\xe2\x82\xac only", ""};
+    const char* const samples[] = {
+        "Pi{i", "hello, world",      "a@b ~", "\x9f", "\x81x", "\x9e", "\xb9", "\xc4\x8d", "\xc9\xd1\xcd",
+        "{}",   "\xe2\x82\xac only", ""};
     for (size_t i = 0; i < sizeof samples / sizeof samples[0]; ++i) {
         text t = text_of(samples[i]);
         char letter = '?';
@@ -361,9 +398,8 @@ static void check_statuses(void) {
     void* out;
     size_t out_len;
     kodaris_result result;
-    CHECK(kodaris_convert_tables("cu", 0, for_u, 1, "Pi{i", 4, &out, &out_len, &result) == KODARIS_OK &&
-              out_len == 4 && memcmp(out, "Pibi", 4) == 0 && result.changes == 1 && result.source == 'c' &&
-              result.destination == 'u',
+    CHECK(kodaris_convert_tables("cu", 0, for_u, 1, "Pi{i", 4, &out, &out_len, &result) == KODARIS_OK && out_len == 4 &&
+              memcmp(out, "Pibi", 4) == 0 && result.changes == 1 && result.source == 'c' && result.destination == 'u',
           "u by its table");
     kodaris_free(out);
     /* The result of a detected and of a mixed source. */
@@ -371,8 +407,8 @@ static void check_statuses(void) {
               result.destination == 'a' && out_len == 1 && memcmp(out, "c", 1) == 0,
           "a detected source");
     kodaris_free(out);
-    CHECK(kodaris_convert("la", KODARIS_BBS, "{\x9f", 2, &out, &out_len, &result) == KODARIS_OK &&
-              result.source == 0 && result.changes == 2,
+    CHECK(kodaris_convert("la", KODARIS_BBS, "{\x9f", 2, &out, &out_len, &result) == KODARIS_OK && result.source == 0 &&
+              result.changes == 2,
           "the mixed source");
     kodaris_free(out);
     const int all = convert_status("cu", KODARIS_ALL_CHARACTERS, NULL, 0, "Pi{i");

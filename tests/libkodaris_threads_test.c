@@ -2,7 +2,6 @@
    library keeps nothing of a conversion outside its converter. Built once
    with ThreadSanitizer in CI. */
 #include <kodaris.h>
-
 #include <pthread.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -60,14 +59,16 @@ static void* convert_again(void* argument) {
 }
 
 int main(void) {
-    static const char ALPHABET[] = "Pi{i ~a}b@c.hr\\ $off$ $on$ \x9f\xe7\x86\xa7\xd0\x81\x84\xc4\x8d\xc5\xa1\xe2\x82\xac";
+    static const char ALPHABET[] =
+        "Pi{i ~a}b@c.hr\\ $off$ $on$ \x9f\xe7\x86\xa7\xd0\x81\x84\xc4\x8d\xc5\xa1\xe2\x82\xac";
     uint32_t seed = 7;
     for (size_t k = 0; k < THREADS; ++k) {
         for (size_t i = 0; i < TEXT_LENGTH; ++i) {
             seed = seed * 1103515245u + 12345u;
             texts[k][i] = (unsigned char)ALPHABET[(seed >> 8) % (sizeof ALPHABET - 1)];
         }
-        const int status = kodaris_convert(MATRICES[k], 0, texts[k], TEXT_LENGTH, &expected[k], &expected_length[k], NULL);
+        const int status =
+            kodaris_convert(MATRICES[k], 0, texts[k], TEXT_LENGTH, &expected[k], &expected_length[k], NULL);
         if (status != KODARIS_OK && status != KODARIS_REPLACED) {
             fprintf(stderr, "%s: status %d\n", MATRICES[k], status);
             return 1;

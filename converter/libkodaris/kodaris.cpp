@@ -5,6 +5,7 @@
 #include "converter/libkodaris/include/kodaris.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
