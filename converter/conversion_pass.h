@@ -1,6 +1,6 @@
-// The conversion pass: the input read in blocks, every byte classified by the
+// The conversion of one text block by block: every byte classified by the
 // source standard and written in the destination standard, the "$off$" and
-// "$on$" markers honoured, progress shown and letters counted.
+// "$on$" markers honoured and letters counted. Knows no files and no screen.
 #pragma once
 
 #include <cstddef>
@@ -13,18 +13,11 @@
 #include "converter/code_pages.h"
 #include "converter/croscii_context.h"
 #include "converter/letter_substitution.h"
-#include "converter/report.h"
 #include "converter/run_options.h"
 #include "converter/standards.h"
 #include "converter/utf8.h"
-#include "platform/host.h"
 
 namespace kodaris {
-
-// The two block buffers of a run, reused for every block and file; the input
-// block serves source detection too.
-extern std::uint8_t inputBlock[INPUT_BLOCK_SIZE];
-extern std::uint8_t outputBlock[OUTPUT_BLOCK_SIZE];
 
 // What the byte steps need to know of the run.
 struct PassSettings {
@@ -126,26 +119,5 @@ private:
     // Table sources into one-byte letters: the letters swapped in the vector.
     LetterSubstitution substitution_;
 };
-
-struct PassFiles {
-    host::File& input;
-    host::File& output;
-    // The input's length when it was opened: no more is read, so an input
-    // that grows meanwhile (the run's own screen text going into it) ends.
-    // None for a pipe, read to its end without a progress figure.
-    std::optional<std::uint64_t> inputLength;
-};
-
-// The buffers the pass reads into and converts into.
-struct PassBlocks {
-    std::uint8_t* input;   // INPUT_BLOCK_SIZE bytes
-    std::uint8_t* output;  // OUTPUT_BLOCK_SIZE bytes
-};
-
-// Converts the whole input into the output. Ends the run (RunExit 1, 13 or 14,
-// after its message) on ESC, a read failure or a write failure; the caller's
-// guards close and delete the files on the way out.
-void runConversionPass(Report& report, const PassFiles& files, const PassSettings& settings, bool escIgnored,
-                       MarkerState& markerState, PassCounters& counters, const PassBlocks& blocks);
 
 }  // namespace kodaris

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "converter/conversion_pass.h"
 #include "converter/croscii_context.h"
+#include "converter/file_pass.h"
 #include "converter/file_sets.h"
 #include "converter/messages.h"
 #include "converter/source_detection.h"

@@ -4,7 +4,7 @@
 #include <optional>
 #include <utility>
 
-#include "converter/conversion_pass.h"
+#include "converter/file_pass.h"
 #include "converter/messages.h"
 #include "converter/run_exit.h"
 #include "converter/source_detection.h"

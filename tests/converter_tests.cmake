@@ -10,6 +10,7 @@ kodaris_test(source_detection_test source_detection_test.cpp reference/detection
 
 # User-defined standards
 kodaris_test(user_standard_test user_standard_test.cpp LIBS kodaris_core kodaris_test_support)
+kodaris_test(user_table_test user_table_test.cpp LIBS kodaris_core kodaris_test_support)
 
 # CROSCII context analysis, checked against a plain reference model.
 kodaris_test(croscii_context_test croscii_context_test.cpp reference/croscii_reference.cpp LIBS kodaris_core kodaris_test_support)
