@@ -45,6 +45,7 @@ public:
     }
     long long length() override { return static_cast<long long>(count_); }
     bool close() override { return true; }
+    bool sync() override { return true; }
 
 private:
     const std::uint8_t* bytes_;
