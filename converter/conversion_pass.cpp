@@ -8,6 +8,7 @@
 #include <string>
 
 #include "converter/croscii_context.h"
+#include "converter/fallbacks.h"
 #include "converter/messages.h"
 #include "converter/run_exit.h"
 
@@ -15,6 +16,8 @@ namespace kodaris {
 
 std::uint8_t inputBlock[INPUT_BLOCK_SIZE];
 std::uint8_t outputBlock[OUTPUT_BLOCK_SIZE];
+
+static_assert(MAX_FALLBACK_LENGTH <= MAX_OUTPUT_PER_BYTE, "the output block holds a fallback for every input byte");
 
 namespace {
 
@@ -135,11 +138,22 @@ BlockConverter::BlockConverter(const PassSettings& settings)
     }
     if (fromUtf8_) {
         for (int b = 0x80; b < 256; ++b) kind_[b] = UTF8_START;
-        destinationPage_ = destinationCodePage(settings.destination);
-    } else if (intoUtf8_) {
+    } else if (intoUtf8_ || settings.allCharacters) {
         // Every byte from 0x80 up becomes its character.
         for (int b = 0x80; b < 256; ++b) kind_[b] = MAPPED;
-        sourcePage_ = &utf8Table(sourceCodePage(settings.source));
+        if (intoUtf8_)
+            sourcePage_ = &utf8Table(sourceCodePage(settings.source));
+        else
+            sourceCodePage_ = sourceCodePage(settings.source);
+    }
+    if (!intoUtf8_ && (fromUtf8_ || settings.allCharacters)) {
+        destinationPage_ = destinationCodePage(settings.destination);
+        if (destinationPage_ && settings.destination != ASCII) {
+            for (std::size_t k = 0; k < 10; ++k) {
+                const std::uint8_t byte = settings.destinationTable[k];
+                if (destinationPage_->byteFor(LETTER_CODE_POINTS[k]) != byte) misread_[byte] = true;
+            }
+        }
     }
     if (recognitionTable_) {
         const LetterTable& table = *recognitionTable_;
@@ -239,8 +253,21 @@ std::size_t BlockConverter::takeMarker(const std::uint8_t* in, std::size_t n, st
 
 void BlockConverter::putUnconverted(std::uint8_t byte, std::uint8_t* out, std::size_t& o,
                                     PassCounters& counters) const {
-    if (!intoUtf8_ || byte < 0x80) {
+    if (byte < 0x80 || (!intoUtf8_ && !sourceCodePage_)) {
         out[o++] = byte;
+        return;
+    }
+    if (sourceCodePage_) {
+        const char32_t point = codePointOf(*sourceCodePage_, byte);
+        if (point == NO_CODE_POINT) {
+            putReplacement(out, o, counters);
+        } else if (const LetterCode code = letterOfPoint(point); code != NOT_A_LETTER) {
+            // A letter's byte its neighbours kept from being one is still
+            // that letter's character.
+            putLetter(code, out, o, counters);
+        } else {
+            putOther(point, out, o, counters);
+        }
         return;
     }
     const Utf8Form& form = (*sourcePage_)[byte];
@@ -281,13 +308,30 @@ void BlockConverter::putCharacter(char32_t point, const std::uint8_t* bytes, std
         o += length;
         return;
     }
-    const std::optional<std::uint8_t> byte = destinationPage_ ? destinationPage_->byteFor(point) : std::nullopt;
-    if (byte) {
-        out[o++] = *byte;
-    } else {
-        out[o++] = '?';
-        ++counters.replacements;
+    if (point < 0x80) {
+        out[o++] = static_cast<std::uint8_t>(point);
+        return;
     }
+    putOther(point, out, o, counters);
+}
+
+void BlockConverter::putOther(char32_t point, std::uint8_t* out, std::size_t& o, PassCounters& counters) const {
+    const std::optional<std::uint8_t> byte = destinationPage_ ? destinationPage_->byteFor(point) : std::nullopt;
+    if (byte && !misread_[*byte]) {
+        out[o++] = *byte;
+        return;
+    }
+    // Not the character itself: a replacement, whether it is written as
+    // its plain equivalent or as "?".
+    ++counters.replacements;
+    const Fallback* fallback = fallbackFor(point);
+    if (fallback && std::none_of(fallback->text.begin(), fallback->text.end(),
+                                 [&](char c) { return misread_[static_cast<std::uint8_t>(c)]; })) {
+        std::memcpy(out + o, fallback->text.data(), fallback->text.size());
+        o += fallback->text.size();
+        return;
+    }
+    out[o++] = '?';
 }
 
 std::size_t BlockConverter::completePending(const std::uint8_t* in, std::size_t n, std::uint8_t* out, std::size_t& o,

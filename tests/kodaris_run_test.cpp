@@ -274,7 +274,7 @@ TEST_F(KodarisRun, ReplacedCharactersAreCountedAndEndWithTheirCode) {
         said("Konverzija iz UTF-8 standarda u ASCII\n\b\b\b\b0%\b\b\b\b100%\n"
              "Broj promjena: 1\nZamijenjenih znakova: 2\n\n" +
              kt::KEY_PROMPT));
-    EXPECT_EQ(dir.read("out.txt"), "Kuca, caf? ?\n");
+    EXPECT_EQ(dir.read("out.txt"), "Kuca, cafe EUR\n");
 
     // In a list the code says so when nothing else went wrong.
     dir.write("plain.txt",

@@ -290,7 +290,7 @@ struct ScanCase {
     Bytes data;
     DetectionStatus status;
     StandardId standard;
-    std::size_t decidingBlockStart = 0;  // where the block left in the buffer starts
+    std::size_t lastBlockStart = 0;  // where the last block read, left in the buffer, starts
 };
 
 const std::size_t BLOCK = INPUT_BLOCK_SIZE;
@@ -301,23 +301,23 @@ std::vector<ScanCase> scanCases() {
         {"plain ASCII over three blocks", text(3 * BLOCK - 100, 'a') + "Dobar dan.\r\n", DetectionStatus::NOT_DETECTED,
          kodaris::UNDETECTED},
         {"exactly one undecided block", text(BLOCK, 'a'), DetectionStatus::NOT_DETECTED, kodaris::UNDETECTED},
-        {"decided in the third block, a later signature unread",
-         text(2 * BLOCK + 500, 'a') + "Ma~ka" + text(BLOCK, 'b') + "\x9F", DetectionStatus::DECIDED, kodaris::CROSCII,
-         2 * BLOCK},
+        {"decided in the third block, read on to the first byte that is no UTF-8",
+         text(2 * BLOCK + 500, 'a') + "Ma~ka" + text(BLOCK, 'b') + "\x9F" + text(BLOCK, 'c'), DetectionStatus::DECIDED,
+         kodaris::CROSCII, 3 * BLOCK},
         {"pair split across a block boundary", text(BLOCK - 1, 'a') + "~b" + text(100, 'b'),
          DetectionStatus::NOT_DETECTED, kodaris::UNDETECTED},
         {"letter first in a block after a letter", text(BLOCK, 'a') + "~b", DetectionStatus::NOT_DETECTED,
          kodaris::UNDETECTED},
         {"D1 last in a block before a letter", text(BLOCK - 1, 'a') + "\xD1" + "a", DetectionStatus::NOT_DETECTED,
          kodaris::UNDETECTED},
-        {"box character of the previous block cancels nothing", text(BLOCK - 1, 'a') + "\xCD\xB9",
+        {"box character of the previous block cancels nothing", text(BLOCK - 1, 'a') + "\xCD\xB9\xFF",
          DetectionStatus::DECIDED, kodaris::ISO_8859_2, BLOCK},
         {"previous block's bytes behind a short last block", text(BLOCK, 'b') + "a~", DetectionStatus::NOT_DETECTED,
          kodaris::UNDETECTED},
         {"deciding byte last in the file", text(BLOCK + 10, 'a') + "\x9F", DetectionStatus::DECIDED, kodaris::LATIN2,
          BLOCK},
-        {"pair inside a block read in pieces", text(700, 'a') + "a{b" + text(BLOCK, 'a'), DetectionStatus::DECIDED,
-         kodaris::CROSCII, 0},
+        {"pair inside a block read in pieces, ASCII read to the end", text(700, 'a') + "a{b" + text(BLOCK, 'a'),
+         DetectionStatus::DECIDED, kodaris::CROSCII, BLOCK},
     };
 }
 
@@ -337,10 +337,10 @@ TEST_P(ScanForSourceStandard, DecidesPerBlock) {
         if (c.status == DetectionStatus::DECIDED) {
             EXPECT_EQ(file.position, 0u) << "the input must be back at its start";
             EXPECT_EQ(file.seekCalls, 1);
-            // The buffer holds the deciding block whole, however the reads
+            // The buffer holds the last block read whole, however the reads
             // came in.
-            const std::size_t end = std::min(c.decidingBlockStart + BLOCK, c.data.size());
-            EXPECT_TRUE(std::equal(c.data.begin() + c.decidingBlockStart, c.data.begin() + end, block.begin()));
+            const std::size_t end = std::min(c.lastBlockStart + BLOCK, c.data.size());
+            EXPECT_TRUE(std::equal(c.data.begin() + c.lastBlockStart, c.data.begin() + end, block.begin()));
         }
     }
 }

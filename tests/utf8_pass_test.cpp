@@ -92,7 +92,11 @@ const Utf8Case UTF8_CASES[] = {
      "\xA6uta ku\x86"
      "a, caf\x82",
      2, 0},
-    {"into_ascii_other_characters_replaced", UTF8, ASCII, "caf\xC3\xA9 \xE2\x82\xAC", "caf? ?", 0, 2},
+    {"into_ascii_other_characters_fall_back", UTF8, ASCII, "caf\xC3\xA9 \xE2\x82\xAC", "cafe EUR", 0, 2},
+    {"into_ascii_without_a_fallback_replaced", UTF8, ASCII,
+     "a\xF0\x9F\x98\x80"
+     "b",
+     "a?b", 0, 1},
     // U+FFFF is no character of any code page, though their tables mark
     // their empty places with it.
     {"noncharacter_into_a_code_page_with_empty_places", UTF8, WIN_EE, "a\xEF\xBF\xBF", "a?", 0, 1},
@@ -296,9 +300,15 @@ TEST(Utf8Detection, Utf8WithALetterIsUtf8AndNothingElseChanges) {
          UTF8},
         {"UTF-8 without any of the letters: the old rules", "caf\xC3\xA9 x\xA9y", ISO_8859_2},
         {"not UTF-8 at all: the old rules", "\xC4\x8D x\x9Fy \xFF", LATIN2},
-        {"a letter only after the first block: the old rules",
+        {"a letter only after the first block: UTF-8 by its form",
          std::string(INPUT_BLOCK_SIZE, 'a') + "\xC5\xBE"
                                               "a",
+         UTF8},
+        {"a letter in the first block, a byte that is no UTF-8 later: still UTF-8",
+         "\xC5\xBE" + std::string(INPUT_BLOCK_SIZE, 'a') + "\xFF", UTF8},
+        {"a letter after the first block and a byte that is no UTF-8: the old rules",
+         std::string(INPUT_BLOCK_SIZE, 'a') + "\xC5\xBE"
+                                              "a\xFF",
          ISO_8859_2},
         {"ASCII: nothing", "plain text", UNDETECTED},
     };
