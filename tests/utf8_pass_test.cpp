@@ -4,6 +4,7 @@
 // random files across block edges, and detection of UTF-8 files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -211,6 +212,102 @@ TEST(Utf8Iconv, LegacyTextIntoUtf8IsWhatIconvMakes) {
     // CROSCII characters that the rules keep as they are, with code page 437 art.
     const std::string croscii = "x={} y=[] 2^10 C:\\DOS ivo@fer.hr \x1B[1m\xC9\xCD\xBB\xB0\xDB\r\n";
     EXPECT_EQ(convertWhole(croscii, settingsFor(CROSCII, UTF8)).output, iconvOf(dir, croscii, "IBM437"));
+}
+
+// With every character converted, an 8-bit text into another 8-bit standard
+// is what iconv makes of it, and what iconv must leave out is replaced and
+// counted. One byte a line, between two letters, away from box drawing.
+TEST(AllCharacters, EightBitTextIsWhatIconvMakes) {
+    if (kt::runProgram("/bin/sh", {"-c", "command -v iconv"}).exitCode != 0) GTEST_SKIP() << "no iconv here";
+    kt::TempDir dir;
+    struct Page {
+        StandardId standard;
+        const char* iconvName;
+    };
+    const Page sources[] = {{LATIN2, "CP852"}, {WIN_EE, "CP1250"}, {ISO_8859_2, "ISO-8859-2"}, {D_STANDARD, "IBM437"}};
+    const Page destinations[] = {{LATIN2, "CP852"}, {WIN_EE, "CP1250"}, {ISO_8859_2, "ISO-8859-2"}};
+    for (const Page& from : sources) {
+        // The D-standard's letters are not code page 437's characters.
+        const LetterTable dLetters = D_STANDARD_TABLE;
+        std::vector<int> bytes;
+        for (int b = 0x80; b < 256; ++b) {
+            if (from.standard == D_STANDARD && std::find(dLetters.begin(), dLetters.end(), b) != dLetters.end())
+                continue;
+            if (codePointOf(from.standard == LATIN2       ? CodePage::CP852
+                            : from.standard == WIN_EE     ? CodePage::CP1250
+                            : from.standard == ISO_8859_2 ? CodePage::ISO_8859_2
+                                                          : CodePage::CP437,
+                            static_cast<std::uint8_t>(b)) == NO_CODE_POINT)
+                continue;
+            bytes.push_back(b);
+        }
+        std::string text;
+        for (int b : bytes) text += std::string("a") + static_cast<char>(b) + "a\n";
+        for (const Page& to : destinations) {
+            SCOPED_TRACE(std::string(from.iconvName) + " into " + to.iconvName);
+            dir.write("in.txt", text);
+            kt::runProgram("/bin/sh",
+                           {"-c", std::string("iconv -c -f ") + from.iconvName + " -t " + to.iconvName +
+                                      " in.txt > out.txt; true"},
+                           kt::RunOptions{dir.path(), {}, {}, 30});
+            const std::string theirs = dir.read("out.txt");
+            PassSettings settings = settingsFor(from.standard, to.standard);
+            settings.allCharacters = true;
+            const Converted ours = convertWhole(text, settings);
+
+            std::size_t left = 0;
+            std::size_t oursAt = 0;
+            std::size_t theirsAt = 0;
+            for (int b : bytes) {
+                const std::size_t ourEnd = ours.output.find('\n', oursAt);
+                const std::size_t theirEnd = theirs.find('\n', theirsAt);
+                ASSERT_NE(ourEnd, std::string::npos);
+                ASSERT_NE(theirEnd, std::string::npos);
+                const std::string ourLine = ours.output.substr(oursAt, ourEnd - oursAt);
+                const std::string theirLine = theirs.substr(theirsAt, theirEnd - theirsAt);
+                if (theirLine == "aa") {
+                    ++left;  // no byte there: a fallback or "?", plain ASCII
+                    EXPECT_TRUE(std::all_of(ourLine.begin(), ourLine.end(),
+                                            [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+                        << "byte " << b << ": " << ourLine;
+                } else {
+                    EXPECT_EQ(ourLine, theirLine) << "byte " << b;
+                }
+                oursAt = ourEnd + 1;
+                theirsAt = theirEnd + 1;
+            }
+            EXPECT_EQ(ours.counters.replacements, left);
+        }
+    }
+}
+
+TEST(AllCharacters, OnlyWhenAskedAndNeverAsALetter) {
+    const struct Row {
+        const char* name;
+        StandardId source;
+        StandardId destination;
+        bool all;
+        std::string input;
+        std::string expected;
+        std::uint64_t replacements;
+    } rows[] = {
+        {"by default only the letters change", LATIN2, WIN_EE, false, "\x93 \xA0 \x9E \x9F", "\x93 \xA0 \x9E \xE8", 0},
+        {"all: o-circumflex, a-acute, times", LATIN2, WIN_EE, true, "\x93 \xA0 \x9E \x9F", "\xF4 \xE1 \xD7 \xE8", 0},
+        {"all: into ASCII by fallbacks", WIN_EE, ASCII, true, "\x84x\x93\x99 \x85 \x80", "\"x\"(TM) ... EUR", 5},
+        {"all: code page 437's u-umlaut is the D-standard's c-caron", LATIN2, D_STANDARD, true, "\x81\x9F", "u\x81", 1},
+        {"all: a box-drawing d in Latin 2 is still that letter", LATIN2, WIN_EE, true, "\xC4\xD0\xC4", "-\xF0-", 2},
+        {"all: from the D-standard through code page 437", D_STANDARD, LATIN2, true, "\x87\x81\xE1", "\x87\x9F\xE1", 0},
+        {"all: CROSCII's other bytes through code page 437", CROSCII, ISO_8859_2, true, "Ma~ka \x87", "Ma\xE8ka \xE7",
+         0},
+        {"all: a byte without a character", WIN_EE, LATIN2, true, "\x81", "?", 1},
+    };
+    for (const Row& row : rows) {
+        PassSettings settings = settingsFor(row.source, row.destination);
+        settings.allCharacters = row.all;
+        const Converted got = convertWhole(row.input, settings);
+        EXPECT_EQ(got.output, row.expected) << row.name;
+        EXPECT_EQ(got.counters.replacements, row.replacements) << row.name;
+    }
 }
 
 // What random files are made of: whole characters, pieces of them, bytes
