@@ -183,7 +183,9 @@ BlockConverter::BlockConverter(const PassSettings& settings)
         letterBytes_[code][0] = letter[0];
         letterBytes_[code][1] = letter[1];
     }
-    if (!croscii && !fromUtf8_ && !intoUtf8_ && recognitionTable_) prepareSubstitution();
+    // The vector swap keeps a letter's byte that its neighbours make a frame;
+    // with every character converted that byte is a character too.
+    if (!croscii && !fromUtf8_ && !intoUtf8_ && !settings.allCharacters && recognitionTable_) prepareSubstitution();
 }
 
 void BlockConverter::prepareSubstitution() {

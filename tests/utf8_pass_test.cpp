@@ -356,13 +356,16 @@ TEST(Utf8Reference, ProductAgreesWithTheReferenceAcrossBlockEdges) {
     const StandardId destinations[] = {UTF8, ASCII, LATIN2, CROSCII, WIN_EE, D_STANDARD, ISO_8859_2};
     for (const StandardId source : sources) {
         for (const StandardId destination : destinations) {
-            if (source != UTF8 && destination != UTF8) continue;
-            for (int round = 0; round < 4; ++round) {
+            // Between legacy standards only every character converted goes
+            // through the code pages.
+            const bool legacy = source != UTF8 && destination != UTF8;
+            for (int round = 0; round < (legacy ? 1 : 4); ++round) {
                 std::string file;
                 const std::size_t size = length(random);
                 while (file.size() < size) file += UTF8_PIECES[pick(random)];
-                const PassSettings settings =
+                PassSettings settings =
                     settingsFor(source, destination, round % 2 ? MarkerOutput::COPIED : MarkerOutput::REMOVED);
+                settings.allCharacters = legacy;
                 const Converted got = convertWhole(file, settings);
                 MarkerState state = CONVERSION_ON;
                 const reference::ConvertedBlock plain = reference::convertFile(file, settings, state);

@@ -217,6 +217,19 @@ void putCharacter(ConvertedBlock& result, const PassSettings& settings, char32_t
     result.output += '?';
 }
 
+// With every character converted, a byte of a legacy source that is no letter
+// by the rules: its character in the source's code page, into the destination.
+void putAnyByte(ConvertedBlock& result, const PassSettings& settings, char byte) {
+    const char32_t point = codePointOf(sourcePage(settings.source), static_cast<unsigned char>(byte));
+    if (point == NO_CODE_POINT) {
+        putReplacement(result, settings);
+    } else if (const int code = letterOf(point); code != 0) {
+        putLetter(result, settings, code);
+    } else {
+        putCharacter(result, settings, point, "", 0, 0);
+    }
+}
+
 }  // namespace
 
 ConvertedBlock convertBlock(const std::string& block, const PassSettings& settings, MarkerState& state) {
@@ -253,7 +266,10 @@ ConvertedBlock convertBlock(const std::string& block, const PassSettings& settin
                 break;
         }
         if (code == 0) {
-            putByte(result, settings, byte);
+            if (settings.allCharacters && settings.destination != UTF8 && static_cast<unsigned char>(byte) >= 0x80)
+                putAnyByte(result, settings, byte);
+            else
+                putByte(result, settings, byte);
             continue;
         }
         putLetter(result, settings, code);
