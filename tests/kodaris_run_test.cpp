@@ -375,4 +375,15 @@ TEST_F(KodarisRun, NoCharacterBecomesALetterItWasNot) {
     EXPECT_EQ(dir.read("x.txt"), "e o \x81 C \x94\r\n");
 }
 
+// By default only the letters change between 8-bit standards; asked to, the
+// run converts every character and counts what has no place.
+TEST_F(KodarisRun, AllCharactersOnlyWhenAsked) {
+    dir.write("l.txt", "\x93 \xA0 \x9E \x9F \xC4\r\n");  // ô á × č ─ in code page 852
+    EXPECT_EQ(run({"lw", "l.txt", "w.txt"}), 0);
+    EXPECT_EQ(dir.read("w.txt"), "\x93 \xA0 \x9E \xE8 \xC4\r\n");
+    EXPECT_EQ(run({"lw", "--all-characters", "/DA!", "l.txt", "w.txt"}), 17);
+    EXPECT_TRUE(said("Broj promjena: 1\nZamijenjenih znakova: 1\n"));
+    EXPECT_EQ(dir.read("w.txt"), "\xF4 \xE1 \xD7 \xE8 -\r\n");
+}
+
 }  // namespace
