@@ -7,8 +7,11 @@
 #include <span>
 
 #include "converter/croscii_context.h"
+#include "converter/fallbacks.h"
 
 namespace kodaris {
+
+static_assert(MAX_FALLBACK_LENGTH <= MAX_OUTPUT_PER_BYTE, "the output block holds a fallback for every input byte");
 
 namespace {
 
@@ -128,11 +131,22 @@ BlockConverter::BlockConverter(const PassSettings& settings)
     }
     if (fromUtf8_) {
         for (int b = 0x80; b < 256; ++b) kind_[b] = UTF8_START;
-        destinationPage_ = destinationCodePage(settings.destination);
-    } else if (intoUtf8_) {
+    } else if (intoUtf8_ || settings.allCharacters) {
         // Every byte from 0x80 up becomes its character.
         for (int b = 0x80; b < 256; ++b) kind_[b] = MAPPED;
-        sourcePage_ = &utf8Table(sourceCodePage(settings.source));
+        if (intoUtf8_)
+            sourcePage_ = &utf8Table(sourceCodePage(settings.source));
+        else
+            sourceCodePage_ = sourceCodePage(settings.source);
+    }
+    if (!intoUtf8_ && (fromUtf8_ || settings.allCharacters)) {
+        destinationPage_ = destinationCodePage(settings.destination);
+        if (destinationPage_ && settings.destination != ASCII) {
+            for (std::size_t k = 0; k < 10; ++k) {
+                const std::uint8_t byte = settings.destinationTable[k];
+                if (destinationPage_->byteFor(LETTER_CODE_POINTS[k]) != byte) misread_[byte] = true;
+            }
+        }
     }
     if (recognitionTable_) {
         const LetterTable& table = *recognitionTable_;
@@ -162,7 +176,9 @@ BlockConverter::BlockConverter(const PassSettings& settings)
         letterBytes_[code][0] = letter[0];
         letterBytes_[code][1] = letter[1];
     }
-    if (!croscii && !fromUtf8_ && !intoUtf8_ && recognitionTable_) prepareSubstitution();
+    // The vector swap keeps a letter's byte that its neighbours make a frame;
+    // with every character converted that byte is a character too.
+    if (!croscii && !fromUtf8_ && !intoUtf8_ && !settings.allCharacters && recognitionTable_) prepareSubstitution();
 }
 
 void BlockConverter::prepareSubstitution() {
@@ -232,8 +248,21 @@ std::size_t BlockConverter::takeMarker(const std::uint8_t* in, std::size_t n, st
 
 void BlockConverter::putUnconverted(std::uint8_t byte, std::uint8_t* out, std::size_t& o,
                                     PassCounters& counters) const {
-    if (!intoUtf8_ || byte < 0x80) {
+    if (byte < 0x80 || (!intoUtf8_ && !sourceCodePage_)) {
         out[o++] = byte;
+        return;
+    }
+    if (sourceCodePage_) {
+        const char32_t point = codePointOf(*sourceCodePage_, byte);
+        if (point == NO_CODE_POINT) {
+            putReplacement(out, o, counters);
+        } else if (const LetterCode code = letterOfPoint(point); code != NOT_A_LETTER) {
+            // A letter's byte its neighbours kept from being one is still
+            // that letter's character.
+            putLetter(code, out, o, counters);
+        } else {
+            putOther(point, out, o, counters);
+        }
         return;
     }
     const Utf8Form& form = (*sourcePage_)[byte];
@@ -274,13 +303,30 @@ void BlockConverter::putCharacter(char32_t point, const std::uint8_t* bytes, std
         o += length;
         return;
     }
-    const std::optional<std::uint8_t> byte = destinationPage_ ? destinationPage_->byteFor(point) : std::nullopt;
-    if (byte) {
-        out[o++] = *byte;
-    } else {
-        out[o++] = '?';
-        ++counters.replacements;
+    if (point < 0x80) {
+        out[o++] = static_cast<std::uint8_t>(point);
+        return;
     }
+    putOther(point, out, o, counters);
+}
+
+void BlockConverter::putOther(char32_t point, std::uint8_t* out, std::size_t& o, PassCounters& counters) const {
+    const std::optional<std::uint8_t> byte = destinationPage_ ? destinationPage_->byteFor(point) : std::nullopt;
+    if (byte && !misread_[*byte]) {
+        out[o++] = *byte;
+        return;
+    }
+    // Not the character itself: a replacement, whether it is written as
+    // its plain equivalent or as "?".
+    ++counters.replacements;
+    const Fallback* fallback = fallbackFor(point);
+    if (fallback && std::none_of(fallback->text.begin(), fallback->text.end(),
+                                 [&](char c) { return misread_[static_cast<std::uint8_t>(c)]; })) {
+        std::memcpy(out + o, fallback->text.data(), fallback->text.size());
+        o += fallback->text.size();
+        return;
+    }
+    out[o++] = '?';
 }
 
 std::size_t BlockConverter::completePending(const std::uint8_t* in, std::size_t n, std::uint8_t* out, std::size_t& o,

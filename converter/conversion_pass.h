@@ -27,6 +27,8 @@ struct PassSettings {
     LetterTable destinationTable;
     MarkerOutput markerOutput;
     bool contextRulesOff;
+    // Every character through the code pages, not only the ten letters.
+    bool allCharacters = false;
 };
 
 // The letter code of the byte at p by a table search, with the guard for
@@ -61,7 +63,7 @@ private:
         FIXED_LETTER,       // always the same letter
         TABLE_LETTER,       // a letter unless its neighbours say otherwise
         CROSCII_CANDIDATE,  // a letter by the CROSCII context rules
-        MAPPED,             // into UTF-8: its character in the source's code page
+        MAPPED,             // into UTF-8, or all characters: its character in the source's code page
         UTF8_START,         // from UTF-8: a byte that begins or continues a sequence
     };
 
@@ -93,6 +95,9 @@ private:
     void putCharacter(char32_t point, const std::uint8_t* bytes, std::size_t length, std::uint8_t before,
                       std::uint8_t after, std::uint8_t* out, std::size_t& o, PassCounters& counters) const;
     void putReplacement(std::uint8_t* out, std::size_t& o, PassCounters& counters) const;
+    // A character beyond ASCII, other than the ten letters, into a legacy
+    // destination: its byte there, else its fallback, else "?".
+    void putOther(char32_t point, std::uint8_t* out, std::size_t& o, PassCounters& counters) const;
     // The sequence cut off by the last block, completed from this one; the
     // bytes of this block it took.
     std::size_t completePending(const std::uint8_t* in, std::size_t n, std::uint8_t* out, std::size_t& o,
@@ -109,9 +114,16 @@ private:
     std::uint8_t letterLength_[12];
     // Into UTF-8: each byte of the source's code page as UTF-8.
     const Utf8Table* sourcePage_ = nullptr;
+    // All characters between legacy standards: the code page the source's
+    // other bytes are read in.
+    std::optional<CodePage> sourceCodePage_;
     // From UTF-8: the code page whose bytes the destination writes; none for
     // ASCII and UTF-8.
     const ReverseTable* destinationPage_ = nullptr;
+    // Bytes of the destination that read back as another character than
+    // the code page's: the letters of the D-standard, CROSCII and user
+    // tables. No other character is written as one of them.
+    std::array<bool, 256> misread_{};
     std::uint8_t pending_[MAX_UTF8_LENGTH];
     std::size_t pendingLength_ = 0;
     // Stops at every byte that is not PLAIN, and at '$'.

@@ -98,6 +98,8 @@ inline constexpr std::string_view USAGE =
     "             whether to overwrite is answered no, unless /DA! is given\n"
     "  --quiet    write only failures and warnings; implies --batch\n"
     "  --detect   write the standard of each NAME; convert nothing\n"
+    "  --all-characters  convert every character through the code pages, not\n"
+    "             only the ten letters; what has no place falls back (exit 17)\n"
     "  --list     list the standards, the user-defined ones found included\n"
     "  --help     this text\n"
     "  --version  the version\n"

@@ -168,7 +168,8 @@ FileOutcome convertFile(host::Host& host, Report& report, const FileJob& job, co
                             sourceTableFor(*source, settings),
                             settings.destinationTable,
                             settings.options.markerOutput,
-                            settings.options.contextRulesOff};
+                            settings.options.contextRulesOff,
+                            settings.options.allCharacters};
     return convertAndReplace(host, report, *files, job, pass, settings.options, state);
 }
 

@@ -103,7 +103,7 @@ const std::vector<UnixCase>& unixCases() {
          17,
          "Zamijenjenih znakova: 1\n",
          "",
-         {{"f.txt", "caf?\n"}}},
+         {{"f.txt", "cafe\n"}}},
         {"filter", {"la", "-", "-"}, LATIN2, {}, 0, ASCII, "Broj promjena: 2", {}},
         {"single_dash_is_a_filter", {"la", "-"}, LATIN2, {}, 0, ASCII, "Konverzija iz Latin 2 standarda u ASCII", {}},
         {"standard_input_into_a_file", {"lu", "-", "out.txt"}, LATIN2, {}, 0, "", "- => out.txt", {{"out.txt", UTF8}}},

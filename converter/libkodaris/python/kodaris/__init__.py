@@ -202,7 +202,7 @@ def _encode(name, letter, text, errors, at_start=True):
     lead = b"" if at_start else b"x"
     out, replaced = _convert(lead + text.encode("utf-8", "surrogatepass"), "u" + letter, _CODEC_FLAGS)
     out = out[len(lead):]
-    if replaced == 0 or errors == "replace":
+    if replaced == 0:
         return out
     bad = _unencodable(text, letter)
     handler = codecs.lookup_error(errors)
