@@ -1,14 +1,18 @@
 #include "tests/support/process.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <filesystem>
 #include <stdexcept>
 
 #include "tests/support/test_support.h"
@@ -22,6 +26,11 @@ Process::Process(const std::string& program, const std::vector<std::string>& arg
     if (pipe(inPipe) != 0 || pipe(outPipe) != 0) throw std::runtime_error("pipe failed");
     if (options.errorsApart && pipe(errPipe) != 0) throw std::runtime_error("pipe failed");
     if (options.pipeCapacity > 0) fcntl(outPipe[1], F_SETPIPE_SZ, options.pipeCapacity);
+    // Looked up before the fork: the child only calls what is safe there.
+    gid_t group = options.user ? static_cast<gid_t>(*options.user) : 0;
+    if (options.user) {
+        if (const passwd* entry = getpwuid(*options.user)) group = entry->pw_gid;
+    }
     pid_ = fork();
     if (pid_ < 0) throw std::runtime_error("fork failed");
     if (pid_ == 0) {
@@ -51,8 +60,10 @@ Process::Process(const std::string& program, const std::vector<std::string>& arg
             setrlimit(RLIMIT_AS, &limit);
         }
         if (options.ignoreFileSizeSignal) ::signal(SIGXFSZ, SIG_IGN);
+        // Root's own supplementary groups would let the user into root's
+        // files.
         if (options.user && geteuid() == 0) {
-            if (setgid(*options.user) != 0 || setuid(*options.user) != 0) _exit(126);
+            if (setgroups(1, &group) != 0 || setgid(group) != 0 || setuid(*options.user) != 0) _exit(126);
         }
         execInChild(program, args, options.workDir, options.env);
     }
@@ -143,6 +154,64 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
 std::optional<uid_t> nobody() {
     if (const passwd* user = getpwnam("nobody")) return user->pw_uid;
     return std::nullopt;
+}
+
+namespace {
+
+// Every folder from the root down to `path` lets everyone pass, and its file
+// system lets programs run.
+bool everyoneMayRunFrom(const std::filesystem::path& path) {
+    struct statvfs system;
+    if (statvfs(path.c_str(), &system) != 0 || (system.f_flag & ST_NOEXEC)) return false;
+    for (std::filesystem::path folder = path;; folder = folder.parent_path()) {
+        struct stat st;
+        if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || !(st.st_mode & S_IXOTH)) return false;
+        if (folder == folder.parent_path()) return true;
+    }
+}
+
+}  // namespace
+
+std::string sharedTemporaryDirectory() {
+    std::error_code ec;
+    std::vector<std::filesystem::path> candidates{std::filesystem::temp_directory_path(ec), "/tmp", "/var/tmp"};
+    for (const std::filesystem::path& candidate : candidates) {
+        const std::filesystem::path folder = std::filesystem::canonical(candidate, ec);
+        if (!ec && everyoneMayRunFrom(folder)) return folder.string();
+    }
+    return {};
+}
+
+std::optional<std::string> otherUserUnavailable() {
+    if (underWine()) return "Wine runs the programs only as the owner of its prefix";
+    if (geteuid() != 0) return "only root can run a program as another user";
+    if (!nobody()) return "there is no user nobody";
+    if (sharedTemporaryDirectory().empty()) return "no temporary folder here lets every user pass and run programs";
+    return std::nullopt;
+}
+
+ProgramsForOtherUser::ProgramsForOtherUser(const std::vector<std::string>& names)
+    : dir_([] {
+          const std::string shared = sharedTemporaryDirectory();
+          if (shared.empty()) throw std::runtime_error("no folder that every user can reach");
+          return shared;
+      }()) {
+    namespace fs = std::filesystem;
+    fs::permissions(dir_.path(), fs::perms(0755));
+    std::vector<std::string> wanted = names;
+    // The installer hooks in the converter that stands beside it.
+    for (const std::string& name : names)
+        if (name == "ugradik") wanted.push_back("kodaris");
+    for (const std::string& name : wanted) {
+        if (fs::exists(path(name))) continue;
+        fs::copy_file(programPath(name), path(name));
+        fs::permissions(path(name), fs::perms(0755));
+    }
+}
+
+void ProgramsForOtherUser::addBeside(const std::string& name, const std::string& bytes) const {
+    dir_.write(name, bytes);
+    std::filesystem::permissions(dir_.file(name), std::filesystem::perms(0644));
 }
 
 }  // namespace kt
