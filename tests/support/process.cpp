@@ -65,6 +65,9 @@ Process::Process(const std::string& program, const std::vector<std::string>& arg
         if (options.user && geteuid() == 0) {
             if (setgroups(1, &group) != 0 || setgid(group) != 0 || setuid(*options.user) != 0) _exit(126);
         }
+        // The tester's temporary directory may be closed to the user: the
+        // user's programs find their own.
+        if (options.user) unsetenv("TMPDIR");
         execInChild(program, args, options.workDir, options.env);
     }
     close(inPipe[0]);

@@ -122,9 +122,9 @@ bool isLocaleVariable(std::string_view name) {
 
 // What a program reads from its environment is the test's, not the tester's:
 // the locale (which chooses the language of the texts) is C unless the test
-// names one, and the user's own configuration folder, where user tables are
-// also looked for, is one that does not exist unless the test gives a home
-// or a folder.
+// names one, the drives are the default ones unless the test gives its own,
+// and the user's own configuration folder, where user tables are also looked
+// for, is one that does not exist unless the test gives a home or a folder.
 void settleEnvironment(const std::vector<std::pair<std::string, std::string>>& env) {
     std::vector<std::string> locale;
     for (char** variable = environ; *variable; ++variable) {
@@ -135,8 +135,10 @@ void settleEnvironment(const std::vector<std::pair<std::string, std::string>>& e
         std::any_of(env.begin(), env.end(), [](const auto& variable) { return isLocaleVariable(variable.first); });
     for (const std::string& name : locale) unsetenv(name.c_str());
     if (!ownLocale) setenv("LC_ALL", "C", 1);
-    // Wine keeps its own settings in its prefix.
+    // Wine keeps its own settings in its prefix, and the drives of a Wine
+    // run are made by the runner.
     if (underWine()) return;
+    unsetenv("KODARIS_DRIVES");
     unsetenv("XDG_CONFIG_HOME");
     if (!named(env, "HOME") && !named(env, "XDG_CONFIG_HOME"))
         setenv("XDG_CONFIG_HOME", "/nonexistent/kodaris-test-config", 1);

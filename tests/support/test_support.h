@@ -85,8 +85,8 @@ struct RunOptions {
 // program; exits with 126 or 127 when it cannot. Whatever starts it, the
 // program finds the same environment on every machine: the locale C (the
 // default texts) unless `env` names a locale variable (LANG, LANGUAGE,
-// LC_*), and no configuration folder of the tester's unless `env` gives HOME
-// or XDG_CONFIG_HOME.
+// LC_*), no KODARIS_DRIVES but the one in `env`, and no configuration folder
+// of the tester's unless `env` gives HOME or XDG_CONFIG_HOME.
 [[noreturn]] void execInChild(const std::string& program, const std::vector<std::string>& args,
                               const std::string& workDir, const std::vector<std::pair<std::string, std::string>>& env);
 
