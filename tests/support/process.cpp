@@ -188,7 +188,18 @@ std::string sharedTemporaryDirectory() {
 std::optional<std::string> otherUserUnavailable() {
     if (underWine()) return "Wine runs the programs only as the owner of its prefix";
     if (geteuid() != 0) return "only root can run a program as another user";
-    if (!nobody()) return "there is no user nobody";
+    const passwd* entry = getpwnam("nobody");
+    if (!entry) return "there is no user nobody";
+    // A container may hold no such user in its user namespace.
+    const uid_t user = entry->pw_uid;
+    const gid_t group = entry->pw_gid;
+    const pid_t probe = fork();
+    if (probe == 0) {
+        _exit(setgroups(1, &group) == 0 && setgid(group) == 0 && setuid(user) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    if (probe < 0 || waitpid(probe, &status, 0) != probe || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return "root cannot become the user nobody here";
     if (sharedTemporaryDirectory().empty()) return "no temporary folder here lets every user pass and run programs";
     return std::nullopt;
 }
