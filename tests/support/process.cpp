@@ -19,6 +19,34 @@
 
 namespace kt {
 
+namespace {
+
+// Another user for a run: that user and the user's own group, looked up
+// before the fork.
+struct RunAs {
+    uid_t user;
+    gid_t group;
+};
+
+std::optional<RunAs> runAs(std::optional<uid_t> user) {
+    if (!user) return std::nullopt;
+    const passwd* entry = getpwuid(*user);
+    return RunAs{*user, entry ? entry->pw_gid : static_cast<gid_t>(*user)};
+}
+
+// In a forked child, when root: becomes that user with only that group (root's
+// own groups would let the user into root's files), and leaves the tester's
+// temporary directory, which may be closed to the user, for the user's own;
+// exits with 126 when it cannot.
+void becomeInChild(const std::optional<RunAs>& as) {
+    if (!as) return;
+    if (geteuid() == 0 && (setgroups(1, &as->group) != 0 || setgid(as->group) != 0 || setuid(as->user) != 0))
+        _exit(126);
+    unsetenv("TMPDIR");
+}
+
+}  // namespace
+
 Process::Process(const std::string& program, const std::vector<std::string>& args, const ProcessOptions& options) {
     int inPipe[2] = {-1, -1};
     int outPipe[2] = {-1, -1};
@@ -26,11 +54,7 @@ Process::Process(const std::string& program, const std::vector<std::string>& arg
     if (pipe(inPipe) != 0 || pipe(outPipe) != 0) throw std::runtime_error("pipe failed");
     if (options.errorsApart && pipe(errPipe) != 0) throw std::runtime_error("pipe failed");
     if (options.pipeCapacity > 0) fcntl(outPipe[1], F_SETPIPE_SZ, options.pipeCapacity);
-    // Looked up before the fork: the child only calls what is safe there.
-    gid_t group = options.user ? static_cast<gid_t>(*options.user) : 0;
-    if (options.user) {
-        if (const passwd* entry = getpwuid(*options.user)) group = entry->pw_gid;
-    }
+    const std::optional<RunAs> as = runAs(options.user);
     pid_ = fork();
     if (pid_ < 0) throw std::runtime_error("fork failed");
     if (pid_ == 0) {
@@ -60,14 +84,7 @@ Process::Process(const std::string& program, const std::vector<std::string>& arg
             setrlimit(RLIMIT_AS, &limit);
         }
         if (options.ignoreFileSizeSignal) ::signal(SIGXFSZ, SIG_IGN);
-        // Root's own supplementary groups would let the user into root's
-        // files.
-        if (options.user && geteuid() == 0) {
-            if (setgroups(1, &group) != 0 || setgid(group) != 0 || setuid(*options.user) != 0) _exit(126);
-        }
-        // The tester's temporary directory may be closed to the user: the
-        // user's programs find their own.
-        if (options.user) unsetenv("TMPDIR");
+        becomeInChild(as);
         execInChild(program, args, options.workDir, options.env);
     }
     close(inPipe[0]);
@@ -191,11 +208,11 @@ std::optional<std::string> otherUserUnavailable() {
     const passwd* entry = getpwnam("nobody");
     if (!entry) return "there is no user nobody";
     // A container may hold no such user in its user namespace.
-    const uid_t user = entry->pw_uid;
-    const gid_t group = entry->pw_gid;
+    const std::optional<RunAs> as = runAs(entry->pw_uid);
     const pid_t probe = fork();
     if (probe == 0) {
-        _exit(setgroups(1, &group) == 0 && setgid(group) == 0 && setuid(user) == 0 ? 0 : 1);
+        becomeInChild(as);
+        _exit(0);
     }
     int status = 0;
     if (probe < 0 || waitpid(probe, &status, 0) != probe || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
