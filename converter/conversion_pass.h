@@ -44,6 +44,8 @@ struct PassCounters {
     std::uint64_t bytesRead = 0;
     std::uint64_t changes = 0;       // bytes (or characters) that got a letter code
     std::uint64_t replacements = 0;  // characters the destination cannot hold, and bytes that are no UTF-8
+    bool endedEarly = false;         // the input ended before the length it had when opened
+    bool identical = true;           // the output is the input, byte for byte
 };
 
 // The byte steps for one file's settings, with every byte's class worked out
@@ -132,7 +134,8 @@ struct PassFiles {
     host::File& output;
     // The input's length when it was opened: no more is read, so an input
     // that grows meanwhile (the run's own screen text going into it) ends.
-    // None for a pipe, read to its end without a progress figure.
+    // None for a pipe, read to its end without a progress figure; 0 for a
+    // file that tells no length (a /proc file), read to its end too.
     std::optional<std::uint64_t> inputLength;
 };
 

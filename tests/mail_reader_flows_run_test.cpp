@@ -84,6 +84,7 @@ private:
         bool seekToStart() override { return file_->seekToStart(); }
         long long length() override { return file_->length(); }
         bool close() override { return file_->close(); }
+        bool sync() override { return file_->sync(); }
         std::unique_ptr<host::File> file_;
     };
 };

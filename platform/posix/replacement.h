@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/host.h"
@@ -13,9 +14,11 @@ namespace host::posix {
 // directory search so that no file set takes one in.
 inline constexpr std::string_view REPLACEMENT_PREFIX = ".kodaris-";
 
-// `path` is the target's host path; `exists` whether something stands there.
-// None when the target cannot be replaced.
-std::unique_ptr<Replacement> makeReplacement(const std::string& path, bool exists);
+// `path` is the target's host path; `exists` whether something stands there;
+// `opened` how the target stood when it was opened to be read. None when the
+// target cannot be replaced, or is no longer the file that was opened.
+std::unique_ptr<Replacement> makeReplacement(const std::string& path, bool exists,
+                                             const std::optional<FileState>& opened);
 
 // Is `name` the file of a replacement in flight (this run's or another's)?
 bool isReplacementName(std::string_view name);

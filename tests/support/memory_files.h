@@ -39,7 +39,9 @@ public:
     bool remove(std::string_view name) override;
     bool sameFile(std::string_view a, std::string_view b) override;
     std::optional<host::FileId> fileId(std::string_view name) override;
-    std::unique_ptr<host::Replacement> createReplacement(std::string_view target) override;
+    bool syncDirectory(std::string_view name) override;
+    std::unique_ptr<host::Replacement> createReplacement(std::string_view target,
+                                                         std::optional<host::FileState> opened) override;
     // The scripted host gives its own standard streams.
     std::unique_ptr<host::File> openStandardInput() override { return nullptr; }
     std::unique_ptr<host::Replacement> standardOutput() override { return nullptr; }

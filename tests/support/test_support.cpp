@@ -266,6 +266,7 @@ public:
     }
     long long length() override { return -1; }
     bool close() override { return true; }
+    bool sync() override { return true; }
 
 private:
     const std::string& bytes_;
@@ -286,6 +287,7 @@ public:
     bool seekToStart() override { return false; }
     long long length() override { return -1; }
     bool close() override { return true; }
+    bool sync() override { return true; }
 
 private:
     std::string& bytes_;

@@ -142,8 +142,11 @@ public:
     bool remove(std::string_view name) override { return files_->remove(name); }
     bool sameFile(std::string_view a, std::string_view b) override { return files_->sameFile(a, b); }
     std::optional<host::FileId> fileId(std::string_view name) override { return files_->fileId(name); }
-    std::unique_ptr<host::Replacement> createReplacement(std::string_view target) override {
-        return files_->createReplacement(target);
+    bool syncDirectory(std::string_view name) override { return files_->syncDirectory(name); }
+    bool refusedLink(std::string_view name) override { return files_->refusedLink(name); }
+    std::unique_ptr<host::Replacement> createReplacement(std::string_view target,
+                                                         std::optional<host::FileState> opened) override {
+        return files_->createReplacement(target, opened);
     }
     std::vector<host::DirEntry> findFiles(std::string_view pattern, std::uint8_t mask) override {
         return directories_->findFiles(pattern, mask);
