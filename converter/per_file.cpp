@@ -148,15 +148,15 @@ FileOutcome convertAndReplace(host::Host& host, Report& report, OpenFiles& files
     runConversionPass(report, PassFiles{*files.input, files.output->file(), files.inputLength}, pass,
                       options.escIgnored, state.markers, counters, PassBlocks{inputBlock, outputBlock});
 
-    // A failure to put the bytes on disk, or at close, may be the first sign
-    // of a full disk.
-    if (!files.output->file().sync() || !files.output->file().close())
-        endRun(report, msg::WRITE_ERROR, ExitCode::WRITE_ERROR);
     // The input must have been read as it stood when opened, to its end.
     if (counters.endedEarly || (files.opened && files.input->state() != files.opened))
         changedMeanwhile(report, job.inputShown);
     files.input.reset();
     const bool untouched = files.inPlace && counters.identical;
+    // A failure to put the bytes on disk, or at close, may be the first sign
+    // of a full disk.
+    if (!untouched && (!files.output->file().sync() || !files.output->file().close()))
+        endRun(report, msg::WRITE_ERROR, ExitCode::WRITE_ERROR);
     if (untouched) {
         // Nothing would change: the file keeps its bytes, its times and its inode.
         files.output.reset();
