@@ -465,20 +465,18 @@ void runConversionPass(Report& report, const PassFiles& files, const PassSetting
     };
     // A file that tells a length of 0 may still hold bytes: no limit then,
     // and no share to show but the end.
-    const std::optional<std::uint64_t> limit =
-        files.inputLength && *files.inputLength > 0 ? files.inputLength : std::nullopt;
+    const std::uint64_t limit = files.inputLength.value_or(0);  // 0: none
     SameBytes same;
     for (;;) {
         std::size_t wanted = INPUT_BLOCK_SIZE;
-        if (limit) wanted = std::min<std::uint64_t>(wanted, *limit - std::min(counters.bytesRead, *limit));
+        if (limit > 0) wanted = std::min<std::uint64_t>(wanted, limit - std::min(counters.bytesRead, limit));
         const long n = wanted == 0 ? 0 : host::readUntilFull(files.input, blocks.input, wanted);
-        if (limit || (files.inputLength && n == 0))
-            report.write(progressFigure(counters.bytesRead, files.inputLength.value()));
+        if (limit > 0 || (files.inputLength && n == 0)) report.write(progressFigure(counters.bytesRead, limit));
         if (n < 0) endRun(report, msg::READ_ERROR, ExitCode::READ_ERROR);
         counters.bytesRead += static_cast<std::uint64_t>(n);
         if (n == 0) {
             // Cut short by another program: the caller keeps the file as it is now.
-            counters.endedEarly = limit && counters.bytesRead < *limit;
+            counters.endedEarly = counters.bytesRead < limit;
             const std::size_t last = converter.finish(blocks.output + carried, counters);
             same.finish(last);
             carried += last;
