@@ -161,8 +161,7 @@ FileOutcome convertAndReplace(host::Host& host, Report& report, OpenFiles& files
         // Nothing would change: the file keeps its bytes, its times and its inode.
         files.output.reset();
     } else if (!files.output->commit()) {
-        if (files.output->targetChanged())
-            changedMeanwhile(report, files.inPlace ? job.inputShown : job.outputName);
+        if (files.output->targetChanged()) changedMeanwhile(report, files.inPlace ? job.inputShown : job.outputName);
         report.warn(msg::fill(msg::CANNOT_OPEN_FILE, files.inPlace ? job.inputShown : job.outputName));
         return fileFailed(job.mode, ExitCode::OUTPUT_NOT_OPENED);
     }

@@ -100,8 +100,7 @@ public:
     std::optional<FileId> fileId(std::string_view name) override;
     bool syncDirectory(std::string_view name) override;
     bool refusedLink(std::string_view name) override;
-    std::unique_ptr<Replacement> createReplacement(std::string_view target,
-                                                   std::optional<FileState> opened) override;
+    std::unique_ptr<Replacement> createReplacement(std::string_view target, std::optional<FileState> opened) override;
     std::unique_ptr<File> openStandardInput() override { return posix::openStandardInput(); }
     std::unique_ptr<Replacement> standardOutput() override { return posix::standardOutput(); }
     std::vector<DirEntry> findFiles(std::string_view pattern, std::uint8_t attributeMask) override {

@@ -54,8 +54,7 @@ bool HandleFile::seekToStart() {
 
 FileState stateOf(const BY_HANDLE_FILE_INFORMATION& information) {
     const auto join = [](DWORD high, DWORD low) { return (static_cast<std::uint64_t>(high) << 32) | low; };
-    return FileState{information.dwVolumeSerialNumber,
-                     join(information.nFileIndexHigh, information.nFileIndexLow),
+    return FileState{information.dwVolumeSerialNumber, join(information.nFileIndexHigh, information.nFileIndexLow),
                      join(information.nFileSizeHigh, information.nFileSizeLow),
                      static_cast<std::int64_t>(
                          join(information.ftLastWriteTime.dwHighDateTime, information.ftLastWriteTime.dwLowDateTime))};
@@ -64,8 +63,7 @@ FileState stateOf(const BY_HANDLE_FILE_INFORMATION& information) {
 std::optional<FileState> HandleFile::state() {
     BY_HANDLE_FILE_INFORMATION information;
     if (handle_ == INVALID_HANDLE_VALUE || GetFileType(handle_) != FILE_TYPE_DISK ||
-        !GetFileInformationByHandle(handle_, &information) ||
-        (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        !GetFileInformationByHandle(handle_, &information) || (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
         return std::nullopt;
     return stateOf(information);
 }

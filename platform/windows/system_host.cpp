@@ -106,8 +106,7 @@ public:
     bool sameFile(std::string_view a, std::string_view b) override;
     std::optional<FileId> fileId(std::string_view name) override;
     bool syncDirectory(std::string_view name) override;
-    std::unique_ptr<Replacement> createReplacement(std::string_view target,
-                                                   std::optional<FileState> opened) override;
+    std::unique_ptr<Replacement> createReplacement(std::string_view target, std::optional<FileState> opened) override;
     std::unique_ptr<File> openStandardInput() override { return windows::openStandardInput(); }
     std::unique_ptr<Replacement> standardOutput() override { return windows::standardOutput(); }
     std::vector<DirEntry> findFiles(std::string_view pattern, std::uint8_t attributeMask) override {

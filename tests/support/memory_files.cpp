@@ -176,7 +176,7 @@ bool MemoryFiles::syncDirectory(std::string_view) {
 }
 
 std::unique_ptr<host::Replacement> MemoryFiles::createReplacement(std::string_view target,
-                                                                 std::optional<host::FileState>) {
+                                                                  std::optional<host::FileState>) {
     const Entry* entry = find(target);
     if (target.empty() || (entry && entry->readOnly)) return nullptr;
     return std::make_unique<MemoryReplacement>(*this, entry ? entry->name : std::string(target));
