@@ -101,6 +101,7 @@ public:
     virtual std::unique_ptr<File> openRead(std::string_view name) = 0;
     // The name leads through a symbolic link that is never followed: another
     // user's, in a directory that is sticky and anyone may write (as /tmp).
+    // No file is opened, created or replaced through one.
     virtual bool refusedLink(std::string_view) { return false; }
     // Creates or truncates, read and write. Fails on a read-only file.
     virtual std::unique_ptr<File> createReadWrite(std::string_view name) = 0;

@@ -400,6 +400,7 @@ TEST(FileSafety, UnchangedFilesKeepTheirInodeAndTimes) {
         std::string matrix;
         std::string text;
         bool untouched;
+        int exitCode = 0;
     };
     const std::vector<Row> rows = {
         {"utf8_into_utf8", "uu", utf8, true},
@@ -409,6 +410,8 @@ TEST(FileSafety, UnchangedFilesKeepTheirInodeAndTimes) {
         {"ascii_into_ascii_by_latin2", "la", "plain text\r\n", true},
         {"empty_file", "la", "", true},
         {"a_letter_changes", "la", latin2, false},
+        // As long as the sequence a replacement stands for: still no copy.
+        {"utf8_cut_off_at_the_end", "uu", "abc\xF0\x9F\x98", false, 17},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -420,7 +423,7 @@ TEST(FileSafety, UnchangedFilesKeepTheirInodeAndTimes) {
         options.workDir = dir.path();
         const kt::ProcessResult result =
             kt::runProcess(kt::programPath("kodaris"), {row.matrix, "/DA!", "a.txt"}, options);
-        EXPECT_EQ(result.exitCode(), 0) << result.output;
+        EXPECT_EQ(result.exitCode(), row.exitCode) << result.output;
         const struct stat after = statOf(dir.file("a.txt"));
         EXPECT_EQ(after.st_ino == before.st_ino && after.st_mtim.tv_sec == before.st_mtim.tv_sec, row.untouched);
         if (row.untouched) {
