@@ -372,6 +372,8 @@ TEST(FileSafety, ReplacementIsSyncedBeforeTheRename) {
     dir.write("a.txt", LATIN2_START);
     kt::ProcessOptions options;
     options.workDir = dir.path();
+    // The leak checker of a sanitized build cannot run under a tracer.
+    options.env = {{"ASAN_OPTIONS", "detect_leaks=0"}};
     const std::string log = dir.file("trace.log");
     const kt::ProcessResult traced =
         kt::runProcess("/usr/bin/strace",
