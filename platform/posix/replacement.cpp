@@ -210,9 +210,12 @@ std::unique_ptr<Replacement> makeReplacement(const std::string& path, bool exist
     // Through a symbolic link the file it leads to is replaced, and the link
     // stays; the new file is made beside that file, on its file system.
     const std::string target = realPath(path);
-    if (target.empty()) return nullptr;
+    struct stat resolved;
+    if (target.empty() || lstat(target.c_str(), &resolved) != 0) return nullptr;
     const FileState now = stateOf(st);
-    // Another file put under the name since it was opened is not replaced.
+    // The place found must be the file looked at, and that the file that was
+    // opened: another file put under the name since is not replaced.
+    if (resolved.st_dev != st.st_dev || resolved.st_ino != st.st_ino) return nullptr;
     if (opened && (now.device != opened->device || now.number != opened->number)) return nullptr;
     auto replacement = replacementIn(target, 0600, opened ? *opened : now, fd);
     if (!replacement) return nullptr;
