@@ -296,6 +296,10 @@ TEST(FileSafety, AnotherUsersLinkInAStickyDirectoryIsNotFollowed) {
         ASSERT_EQ(symlink(secret.c_str(), shared.file(link).c_str()), 0);
     }
     ASSERT_EQ(lchown(shared.file("theirs.txt").c_str(), *nobody, *nobody), 0);
+    // Their link to a directory, and this user's link to their link.
+    ASSERT_EQ(symlink(elsewhere.path().c_str(), shared.file("their-dir").c_str()), 0);
+    ASSERT_EQ(lchown(shared.file("their-dir").c_str(), *nobody, *nobody), 0);
+    ASSERT_EQ(symlink(shared.file("theirs.txt").c_str(), shared.file("via.txt").c_str()), 0);
 
     struct Row {
         std::vector<std::string> arguments;
@@ -306,6 +310,8 @@ TEST(FileSafety, AnotherUsersLinkInAStickyDirectoryIsNotFollowed) {
         {{"la", "/DA!", "theirs.txt"}, 16, "*** Nije moguce otvoriti datoteku theirs.txt! ***"},
         {{"la", "/DA!", "theirs.txt", "out.txt"}, 16, "*** Nije moguce otvoriti datoteku theirs.txt! ***"},
         {{"la", "/DA!", "a.txt", "theirs.txt"}, 16, "*** Nije moguce otvoriti datoteku theirs.txt! ***"},
+        {{"la", "/DA!", "their-dir/secret.txt"}, 16, "*** Nije moguce otvoriti datoteku their-dir/secret.txt! ***"},
+        {{"la", "/DA!", "via.txt"}, 16, "*** Nije moguce otvoriti datoteku via.txt! ***"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.arguments.back());
@@ -317,7 +323,7 @@ TEST(FileSafety, AnotherUsersLinkInAStickyDirectoryIsNotFollowed) {
         EXPECT_EQ(kt::readFile(secret),
                   "\x9F"
                   "root's own\n");
-        EXPECT_EQ(shared.list(), (std::vector<std::string>{"a.txt", "mine.txt", "theirs.txt"}));
+        EXPECT_EQ(shared.list(), (std::vector<std::string>{"a.txt", "mine.txt", "their-dir", "theirs.txt", "via.txt"}));
     }
 
     // The user's own link leads to the file, which is converted.
