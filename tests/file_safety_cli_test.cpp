@@ -278,6 +278,24 @@ TEST(FileSafety, LinkSwappedInAtTheQuestionIsNotWrittenThrough) {
     EXPECT_EQ(elsewhere.list(), std::vector<std::string>{"secret.txt"});
 }
 
+// Another program adds to the file while the question waits: the answer
+// converts nothing, and the addition stays.
+TEST(FileSafety, FileEditedAtTheQuestionKeepsTheEdit) {
+    kt::TempDir dir;
+    dir.write("a.txt", LATIN2_START);
+    ageFile(dir.file("a.txt"));
+    LiveRun run({"la", "a.txt"}, dir.path());
+    ASSERT_TRUE(run.waitFor("prepisati? ")) << run.screenText;
+    const int fd = open(dir.file("a.txt").c_str(), O_WRONLY | O_APPEND);
+    ASSERT_EQ(write(fd, "added\r\n", 7), 7);
+    close(fd);
+    run.type("d");
+    EXPECT_EQ(run.finish(), 13) << run.screenText;
+    EXPECT_NE(run.screenText.find("*** Datoteka a.txt " + CHANGED_TEXT), std::string::npos) << run.screenText;
+    EXPECT_TRUE(dir.read("a.txt") == LATIN2_START + "added\r\n");
+    EXPECT_EQ(dir.list(), std::vector<std::string>{"a.txt"});
+}
+
 // In a directory that is sticky and anyone may write, another user's link is
 // never followed, neither to read nor to write; this user's own link is.
 TEST(FileSafety, AnotherUsersLinkInAStickyDirectoryIsNotFollowed) {
