@@ -39,6 +39,8 @@ struct PassCounters {
     std::uint64_t bytesRead = 0;
     std::uint64_t changes = 0;       // bytes (or characters) that got a letter code
     std::uint64_t replacements = 0;  // characters the destination cannot hold, and bytes that are no UTF-8
+    bool endedEarly = false;         // the input ended before the length it had when opened
+    bool identical = true;           // the output is the input, byte for byte
 };
 
 // The byte steps for one file's settings, with every byte's class worked out

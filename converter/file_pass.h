@@ -22,7 +22,8 @@ struct PassFiles {
     host::File& output;
     // The input's length when it was opened: no more is read, so an input
     // that grows meanwhile (the run's own screen text going into it) ends.
-    // None for a pipe, read to its end without a progress figure.
+    // None for a pipe, read to its end without a progress figure; 0 for a
+    // file that tells no length (a /proc file), read to its end too.
     std::optional<std::uint64_t> inputLength;
 };
 

@@ -128,6 +128,8 @@ inline constexpr std::string_view ANSWER_NO = "Ne";
 inline constexpr std::string_view PROGRAM_STOPPED = "*** Program prekinut. ***\n";
 inline constexpr std::string_view CANNOT_OPEN_FILE = "*** Nije moguce otvoriti datoteku %s! ***\n";
 inline constexpr std::string_view ALREADY_CONVERTED = "*** Datoteka %s je u ovom pokretanju vec konvertirana! ***\n";
+inline constexpr std::string_view CHANGED_MEANWHILE =
+    "\n*** Datoteka %s je promijenjena tijekom konverzije i nije zamijenjena! ***\n";
 inline constexpr std::string_view CONVERTING_NAMES = "%s => ";
 inline constexpr std::string_view CONVERSION_REPORT = "Konverzija iz %s u %s\n";
 inline constexpr std::string_view SAME_STANDARD = "* Koji je smisao konverzije iz i u isti standard? *";

@@ -21,6 +21,8 @@ struct OpenFiles {
     std::unique_ptr<host::File> input;
     std::optional<std::uint64_t> inputLength;  // none for a pipe
     std::optional<host::FileId> inputId;
+    // How the input stood when it was opened; none for standard input.
+    std::optional<host::FileState> opened;
     bool inPlace;
     std::unique_ptr<host::Replacement> output;
 };
@@ -46,16 +48,34 @@ Answer askOverwrite(host::Console& console, const std::string& name) {
     }
 }
 
+host::FileId idOf(const host::FileState& state) {
+    return host::FileId{state.device, state.number};
+}
+
+// Another program changed the file while this run read it: whatever it made
+// of the file stays, and the run ends as on a failed read.
+[[noreturn]] void changedMeanwhile(Report& report, const std::string& name) {
+    report.warn(msg::fill(msg::CHANGED_MEANWHILE, name));
+    endRun(report, msg::READ_ERROR, ExitCode::READ_ERROR);
+}
+
 // Opens the input, asks before overwriting and makes the replacement; none
 // when the entry of a list is not converted.
 std::optional<OpenFiles> openAndAsk(host::Host& host, Report& report, const FileJob& job, const RunOptions& options,
                                     const RunState& state) {
     std::unique_ptr<host::File> input = job.inputIsStream ? host.openStandardInput() : host.openRead(job.inputName);
     if (!input) {
-        report.warn(msg::fill(msg::FILE_NOT_FOUND, job.inputShown));
-        fileFailed(job.mode, ExitCode::INPUT_NOT_FOUND);
+        // Another user's link in a shared directory is there, but not followed.
+        if (!job.inputIsStream && host.refusedLink(job.inputName)) {
+            report.warn(msg::fill(msg::CANNOT_OPEN_FILE, job.inputShown));
+            fileFailed(job.mode, ExitCode::OUTPUT_NOT_OPENED);
+        } else {
+            report.warn(msg::fill(msg::FILE_NOT_FOUND, job.inputShown));
+            fileFailed(job.mode, ExitCode::INPUT_NOT_FOUND);
+        }
         return std::nullopt;
     }
+    const std::optional<host::FileState> opened = job.inputIsStream ? std::nullopt : input->state();
     const std::optional<host::FileId> inputId = job.inputIsStream ? std::nullopt : host.fileId(job.inputName);
     if (inputId && state.converted.contains(*inputId)) {
         report.warn(msg::fill(msg::ALREADY_CONVERTED, job.inputShown));
@@ -83,10 +103,15 @@ std::optional<OpenFiles> openAndAsk(host::Host& host, Report& report, const File
             endRun(report, msg::PROGRAM_STOPPED, ExitCode::STOPPED);
         }
         report.write(msg::asLine(msg::ANSWER_YES));
+        // While the question waited, another program may have changed the
+        // file or put another one (or a link) under its name.
+        if (inPlace && opened && (input->state() != opened || host.fileId(target) != idOf(*opened)))
+            changedMeanwhile(report, job.inputShown);
     }
 
     std::unique_ptr<host::Replacement> output =
-        job.outputIsStream ? host.standardOutput() : host.createReplacement(target);
+        job.outputIsStream ? host.standardOutput()
+                           : host.createReplacement(target, inPlace ? opened : std::optional<host::FileState>());
     if (!output) {
         report.warn(msg::fill(msg::CANNOT_OPEN_FILE, inPlace ? job.inputShown : job.outputName));
         fileFailed(job.mode, ExitCode::OUTPUT_NOT_OPENED);
@@ -94,7 +119,7 @@ std::optional<OpenFiles> openAndAsk(host::Host& host, Report& report, const File
     }
     const std::optional<std::uint64_t> inputLength =
         length < 0 ? std::nullopt : std::optional<std::uint64_t>(static_cast<std::uint64_t>(length));
-    return OpenFiles{std::move(input), inputLength, inputId, inPlace, std::move(output)};
+    return OpenFiles{std::move(input), inputLength, inputId, opened, inPlace, std::move(output)};
 }
 
 // The file's own source: the run's, or the one detection finds. None when
@@ -102,8 +127,9 @@ std::optional<OpenFiles> openAndAsk(host::Host& host, Report& report, const File
 std::optional<StandardId> sourceOf(Report& report, OpenFiles& files, StandardId runSource, RunMode mode) {
     if (runSource != UNDETECTED) return runSource;
     report.write(msg::asLine(msg::DETECTING));
-    const DetectionResult detected =
-        scanForSourceStandard(*files.input, files.inputLength.value_or(UINT64_MAX), inputBlock);
+    // A file that tells a length of 0 (as /proc files do) is read to its end.
+    const DetectionResult detected = scanForSourceStandard(
+        *files.input, files.inputLength && *files.inputLength > 0 ? *files.inputLength : UINT64_MAX, inputBlock);
     if (detected.status == DetectionStatus::READ_FAILED) endRun(report, msg::READ_ERROR, ExitCode::READ_ERROR);
     if (detected.status == DetectionStatus::NOT_DETECTED) {
         report.warn(msg::asLine(msg::NOT_DETECTED));
@@ -122,10 +148,20 @@ FileOutcome convertAndReplace(host::Host& host, Report& report, OpenFiles& files
     runConversionPass(report, PassFiles{*files.input, files.output->file(), files.inputLength}, pass,
                       options.escIgnored, state.markers, counters, PassBlocks{inputBlock, outputBlock});
 
-    // A failure at close may be the first sign of a full disk.
-    if (!files.output->file().close()) endRun(report, msg::WRITE_ERROR, ExitCode::WRITE_ERROR);
+    // The input must have been read as it stood when opened, to its end.
+    if (counters.endedEarly || (files.opened && files.input->state() != files.opened))
+        changedMeanwhile(report, job.inputShown);
     files.input.reset();
-    if (!files.output->commit()) {
+    const bool untouched = files.inPlace && counters.identical;
+    // A failure to put the bytes on disk, or at close, may be the first sign
+    // of a full disk.
+    if (!untouched && (!files.output->file().sync() || !files.output->file().close()))
+        endRun(report, msg::WRITE_ERROR, ExitCode::WRITE_ERROR);
+    if (untouched) {
+        // Nothing would change: the file keeps its bytes, its times and its inode.
+        files.output.reset();
+    } else if (!files.output->commit()) {
+        if (files.output->targetChanged()) changedMeanwhile(report, files.inPlace ? job.inputShown : job.outputName);
         report.warn(msg::fill(msg::CANNOT_OPEN_FILE, files.inPlace ? job.inputShown : job.outputName));
         return fileFailed(job.mode, ExitCode::OUTPUT_NOT_OPENED);
     }
@@ -135,7 +171,9 @@ FileOutcome convertAndReplace(host::Host& host, Report& report, OpenFiles& files
             state.converted.insert(*result);
     }
     state.replacements += counters.replacements;
-    if (counters.replacements == 0) {
+    if (untouched) {
+        report.write(msg::fill(msg::CHANGE_COUNT, "0"));
+    } else if (counters.replacements == 0) {
         report.write(msg::fill(msg::CHANGE_COUNT, std::to_string(counters.changes)));
     } else {
         // The replacements are a warning, written even when quiet.

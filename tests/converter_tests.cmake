@@ -31,6 +31,9 @@ kodaris_test(kodaris_faults_cli_test kodaris_faults_cli_test.cpp LIBS kodaris_te
 add_dependencies(kodaris_faults_cli_test kodaris)
 kodaris_test(kodaris_large_cli_test kodaris_large_cli_test.cpp LIBS kodaris_test_support LABELS slow)
 add_dependencies(kodaris_large_cli_test kodaris)
+# Files that change under a run, others' links, size limits and unchanged files.
+kodaris_test(file_safety_cli_test file_safety_cli_test.cpp LIBS kodaris_test_support)
+add_dependencies(file_safety_cli_test kodaris)
 
 # UTF-8 through the pass and detection, against the reference and iconv.
 kodaris_test(utf8_pass_test utf8_pass_test.cpp reference/conversion_reference.cpp LIBS kodaris_core kodaris_test_support)

@@ -102,20 +102,24 @@ const std::vector<FaultCase>& faultCases() {
              o.closeInput = true;
              o.closeOutput = true;
          }},
+        // The screen text changes the file while it is converted: it is left
+        // as the writes made it.
         {"screen text going into a file of the set ends",
          {{"a.txt", LARGE}, {"run.txt", ""}},
          {"la", "/DA!", "*.txt"},
-         0,
+         13,
          {{"a.txt", LARGE_ASCII}},
          [](const kt::TempDir& dir, kt::ProcessOptions& o) { o.outputFile = dir.file("run.txt"); }},
         {"screen text appended to the input ends",
          {{"log.txt", SMALL}},
          {"la", "/DA!", "log.txt"},
-         0,
+         13,
          {},
          [](const kt::TempDir& dir, kt::ProcessOptions& o) { o.outputFile = dir.file("log.txt"); },
          [](const kt::TempDir& dir, const kt::ProcessResult&) {
-             EXPECT_TRUE(dir.read("log.txt").starts_with(SMALL_ASCII));
+             const std::string log = dir.read("log.txt");
+             EXPECT_TRUE(log.starts_with(SMALL)) << log;
+             EXPECT_NE(log.find("je promijenjena tijekom konverzije"), std::string::npos) << log;
          }},
         {"names no DOS name can reach are left out",
          {{"back\\x.txt", SMALL}, {"c:colon.txt", SMALL}, {"colon.txt", SMALL}},
@@ -304,21 +308,17 @@ TEST(KodarisOtherUsers, ProgramsCopiedForThemAreTheBuiltOnes) {
 // stays whole, and the program ends by that very signal.
 TEST(KodarisSignals, InterruptedConversionLeavesNothingBehind) {
     const std::string input = repeated(LATIN2_LINE, 4'000'000);  // 16 MB
-    for (const int number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ}) {
+    for (const int number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
         SCOPED_TRACE(strsignal(number));
         kt::TempDir dir;
         dir.write("a.txt", input);
         kt::ProcessOptions options;
         options.workDir = dir.path();
-        if (number == SIGXFSZ) {
-            options.fileSizeLimit = 1 << 20;
-        } else {
-            // The progress figures fill a small pipe that nobody reads, and
-            // the program stops in a write with its temporary file open.
-            options.pipeCapacity = 4096;
-        }
+        // The progress figures fill a small pipe that nobody reads, and the
+        // program stops in a write with its temporary file open.
+        options.pipeCapacity = 4096;
         kt::Process process(kt::programPath("kodaris"), {"la", "/DA!", "a.txt"}, options);
-        if (number != SIGXFSZ) {
+        {
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
             while (strays(dir.path(), {"a.txt"}).empty() && std::chrono::steady_clock::now() < deadline)
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));

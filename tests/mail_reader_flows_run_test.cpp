@@ -75,8 +75,9 @@ public:
         if (file && name == failWrite) return std::make_unique<UnwritableFile>(std::move(file));
         return file;
     }
-    std::unique_ptr<host::Replacement> createReplacement(std::string_view target) override {
-        return failing(target, kt::ScriptedHost::createReplacement(target));
+    std::unique_ptr<host::Replacement> createReplacement(std::string_view target,
+                                                         std::optional<host::FileState> opened) override {
+        return failing(target, kt::ScriptedHost::createReplacement(target, opened));
     }
     std::unique_ptr<host::Replacement> createReplacementLike(std::string_view target, std::string_view model) override {
         return failing(target, kt::ScriptedHost::createReplacementLike(target, model));

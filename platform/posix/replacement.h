@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 struct stat;
@@ -15,9 +16,11 @@ namespace host::posix {
 // directory search so that no file set takes one in.
 inline constexpr std::string_view REPLACEMENT_PREFIX = ".kodaris-";
 
-// `path` is the target's host path; `exists` whether something stands there.
-// None when the target cannot be replaced.
-std::unique_ptr<Replacement> makeReplacement(const std::string& path, bool exists);
+// `path` is the target's host path; `exists` whether something stands there;
+// `opened` how the target stood when it was opened to be read. None when the
+// target cannot be replaced, or is no longer the file that was opened.
+std::unique_ptr<Replacement> makeReplacement(const std::string& path, bool exists,
+                                             const std::optional<FileState>& opened);
 
 // A replacement for the regular file or free name `path`, never followed as
 // a link, whose new file takes the mode, owner and group of `model` (as far

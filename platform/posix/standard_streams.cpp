@@ -58,6 +58,7 @@ public:
     }
     long long length() override { return length_; }
     bool close() override { return live_.close(); }
+    // Nothing is written to standard input.
     bool sync() override { return true; }
 
 private:

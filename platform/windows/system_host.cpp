@@ -105,9 +105,8 @@ public:
     bool remove(std::string_view name) override;
     bool sameFile(std::string_view a, std::string_view b) override;
     std::optional<FileId> fileId(std::string_view name) override;
-    std::unique_ptr<Replacement> createReplacement(std::string_view target) override;
-    // The directory's entries reach the disk with each write-through move.
-    bool syncDirectory(std::string_view) override { return true; }
+    bool syncDirectory(std::string_view name) override;
+    std::unique_ptr<Replacement> createReplacement(std::string_view target, std::optional<FileState> opened) override;
     bool isLink(std::string_view name) override;
     // Files on Windows belong to whoever may write them.
     bool ownedByUser(std::string_view) override { return true; }
@@ -221,12 +220,26 @@ std::optional<FileId> SystemHost::fileId(std::string_view name) {
     return FileId{entry->volume, (static_cast<std::uint64_t>(entry->indexHigh) << 32) | entry->indexLow};
 }
 
-std::unique_ptr<Replacement> SystemHost::createReplacement(std::string_view target) {
+std::unique_ptr<Replacement> SystemHost::createReplacement(std::string_view target, std::optional<FileState> opened) {
     const std::optional<std::wstring> wide = toWide(target);
     if (!wide || wide->empty()) return nullptr;
     const std::optional<std::wstring> full = fullPathName(*wide);
     if (!full) return nullptr;
-    return makeReplacement(*full);
+    return makeReplacement(*full, opened);
+}
+
+bool SystemHost::syncDirectory(std::string_view name) {
+    std::wstring wide;
+    const std::optional<Entry> entry = existing(name, wide);
+    if (!entry || !(entry->attributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
+    // A directory opened for writing can be flushed where the file system
+    // allows it; elsewhere its entries were written through by the moves.
+    HANDLE handle = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, SHARE_ALL, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return true;
+    FlushFileBuffers(handle);
+    CloseHandle(handle);
+    return true;
 }
 
 bool SystemHost::isLink(std::string_view name) {

@@ -39,13 +39,14 @@ public:
     bool remove(std::string_view name) override;
     bool sameFile(std::string_view a, std::string_view b) override;
     std::optional<host::FileId> fileId(std::string_view name) override;
-    std::unique_ptr<host::Replacement> createReplacement(std::string_view target) override;
-    bool syncDirectory(std::string_view) override { return true; }
+    bool syncDirectory(std::string_view name) override;
+    std::unique_ptr<host::Replacement> createReplacement(std::string_view target,
+                                                         std::optional<host::FileState> opened) override;
     // Memory holds no links and no owners.
     bool isLink(std::string_view) override { return false; }
     bool ownedByUser(std::string_view) override { return true; }
     std::unique_ptr<host::Replacement> createReplacementLike(std::string_view target, std::string_view) override {
-        return createReplacement(target);
+        return createReplacement(target, std::nullopt);
     }
     // The scripted host gives its own standard streams.
     std::unique_ptr<host::File> openStandardInput() override { return nullptr; }

@@ -147,10 +147,12 @@ public:
     bool remove(std::string_view name) override { return files_->remove(name); }
     bool sameFile(std::string_view a, std::string_view b) override { return files_->sameFile(a, b); }
     std::optional<host::FileId> fileId(std::string_view name) override { return files_->fileId(name); }
-    std::unique_ptr<host::Replacement> createReplacement(std::string_view target) override {
-        return files_->createReplacement(target);
-    }
     bool syncDirectory(std::string_view name) override { return files_->syncDirectory(name); }
+    bool refusedLink(std::string_view name) override { return files_->refusedLink(name); }
+    std::unique_ptr<host::Replacement> createReplacement(std::string_view target,
+                                                         std::optional<host::FileState> opened) override {
+        return files_->createReplacement(target, opened);
+    }
     bool isLink(std::string_view name) override { return files_->isLink(name); }
     bool ownedByUser(std::string_view name) override { return files_->ownedByUser(name); }
     std::unique_ptr<host::Replacement> createReplacementLike(std::string_view target, std::string_view model) override {
