@@ -5,22 +5,18 @@
 #include <cstring>
 #include <optional>
 #include <span>
-#include <string>
 
 #include "converter/croscii_context.h"
-#include "converter/messages.h"
-#include "converter/run_exit.h"
+#include "converter/fallbacks.h"
 
 namespace kodaris {
 
-std::uint8_t inputBlock[INPUT_BLOCK_SIZE];
-std::uint8_t outputBlock[OUTPUT_BLOCK_SIZE];
+static_assert(MAX_FALLBACK_LENGTH <= MAX_OUTPUT_PER_BYTE, "the output block holds a fallback for every input byte");
 
 namespace {
 
 constexpr std::uint8_t MARKER_OFF[] = {'$', 'o', 'f', 'f', '$'};
 constexpr std::uint8_t MARKER_ON[] = {'$', 'o', 'n', '$'};
-constexpr int ESC_KEY = 0x1B;
 
 constexpr bool inBoxDrawingRange(std::uint8_t byte) {
     return byte >= 0xB0 && byte <= 0xDF;
@@ -135,11 +131,22 @@ BlockConverter::BlockConverter(const PassSettings& settings)
     }
     if (fromUtf8_) {
         for (int b = 0x80; b < 256; ++b) kind_[b] = UTF8_START;
-        destinationPage_ = destinationCodePage(settings.destination);
-    } else if (intoUtf8_) {
+    } else if (intoUtf8_ || settings.allCharacters) {
         // Every byte from 0x80 up becomes its character.
         for (int b = 0x80; b < 256; ++b) kind_[b] = MAPPED;
-        sourcePage_ = &utf8Table(sourceCodePage(settings.source));
+        if (intoUtf8_)
+            sourcePage_ = &utf8Table(sourceCodePage(settings.source));
+        else
+            sourceCodePage_ = sourceCodePage(settings.source);
+    }
+    if (!intoUtf8_ && (fromUtf8_ || settings.allCharacters)) {
+        destinationPage_ = destinationCodePage(settings.destination);
+        if (destinationPage_ && settings.destination != ASCII) {
+            for (std::size_t k = 0; k < 10; ++k) {
+                const std::uint8_t byte = settings.destinationTable[k];
+                if (destinationPage_->byteFor(LETTER_CODE_POINTS[k]) != byte) misread_[byte] = true;
+            }
+        }
     }
     if (recognitionTable_) {
         const LetterTable& table = *recognitionTable_;
@@ -169,7 +176,9 @@ BlockConverter::BlockConverter(const PassSettings& settings)
         letterBytes_[code][0] = letter[0];
         letterBytes_[code][1] = letter[1];
     }
-    if (!croscii && !fromUtf8_ && !intoUtf8_ && recognitionTable_) prepareSubstitution();
+    // The vector swap keeps a letter's byte that its neighbours make a frame;
+    // with every character converted that byte is a character too.
+    if (!croscii && !fromUtf8_ && !intoUtf8_ && !settings.allCharacters && recognitionTable_) prepareSubstitution();
 }
 
 void BlockConverter::prepareSubstitution() {
@@ -239,8 +248,21 @@ std::size_t BlockConverter::takeMarker(const std::uint8_t* in, std::size_t n, st
 
 void BlockConverter::putUnconverted(std::uint8_t byte, std::uint8_t* out, std::size_t& o,
                                     PassCounters& counters) const {
-    if (!intoUtf8_ || byte < 0x80) {
+    if (byte < 0x80 || (!intoUtf8_ && !sourceCodePage_)) {
         out[o++] = byte;
+        return;
+    }
+    if (sourceCodePage_) {
+        const char32_t point = codePointOf(*sourceCodePage_, byte);
+        if (point == NO_CODE_POINT) {
+            putReplacement(out, o, counters);
+        } else if (const LetterCode code = letterOfPoint(point); code != NOT_A_LETTER) {
+            // A letter's byte its neighbours kept from being one is still
+            // that letter's character.
+            putLetter(code, out, o, counters);
+        } else {
+            putOther(point, out, o, counters);
+        }
         return;
     }
     const Utf8Form& form = (*sourcePage_)[byte];
@@ -281,13 +303,30 @@ void BlockConverter::putCharacter(char32_t point, const std::uint8_t* bytes, std
         o += length;
         return;
     }
-    const std::optional<std::uint8_t> byte = destinationPage_ ? destinationPage_->byteFor(point) : std::nullopt;
-    if (byte) {
-        out[o++] = *byte;
-    } else {
-        out[o++] = '?';
-        ++counters.replacements;
+    if (point < 0x80) {
+        out[o++] = static_cast<std::uint8_t>(point);
+        return;
     }
+    putOther(point, out, o, counters);
+}
+
+void BlockConverter::putOther(char32_t point, std::uint8_t* out, std::size_t& o, PassCounters& counters) const {
+    const std::optional<std::uint8_t> byte = destinationPage_ ? destinationPage_->byteFor(point) : std::nullopt;
+    if (byte && !misread_[*byte]) {
+        out[o++] = *byte;
+        return;
+    }
+    // Not the character itself: a replacement, whether it is written as
+    // its plain equivalent or as "?".
+    ++counters.replacements;
+    const Fallback* fallback = fallbackFor(point);
+    if (fallback && std::none_of(fallback->text.begin(), fallback->text.end(),
+                                 [&](char c) { return misread_[static_cast<std::uint8_t>(c)]; })) {
+        std::memcpy(out + o, fallback->text.data(), fallback->text.size());
+        o += fallback->text.size();
+        return;
+    }
+    out[o++] = '?';
 }
 
 std::size_t BlockConverter::completePending(const std::uint8_t* in, std::size_t n, std::uint8_t* out, std::size_t& o,
@@ -409,54 +448,6 @@ std::size_t BlockConverter::finish(std::uint8_t* out, PassCounters& counters) {
     if (pendingLength_ > 0) putReplacement(out, o, counters);
     pendingLength_ = 0;
     return o;
-}
-
-namespace {
-
-std::string progressFigure(std::uint64_t bytesRead, std::uint64_t inputLength) {
-    // An empty input has nothing to show a share of; it reads as complete.
-    int percent = 100;
-    if (inputLength != 0 && bytesRead < inputLength)
-        percent = static_cast<int>(static_cast<double>(bytesRead) / static_cast<double>(inputLength) * 100);
-    return msg::fill(msg::PROGRESS, std::to_string(percent));
-}
-
-}  // namespace
-
-void runConversionPass(Report& report, const PassFiles& files, const PassSettings& settings, bool escIgnored,
-                       MarkerState& markerState, PassCounters& counters, const PassBlocks& blocks) {
-    BlockConverter converter(settings);
-    // Converted bytes not written yet, at the start of the output block: the
-    // file gets whole pages, however the output's length differs from the
-    // input's, and the rest at the end.
-    std::size_t carried = 0;
-    const auto writeOut = [&](std::size_t length) {
-        if (!host::writeAll(files.output, std::string_view(reinterpret_cast<const char*>(blocks.output), length)))
-            endRun(report, msg::WRITE_ERROR, ExitCode::WRITE_ERROR);
-        std::memmove(blocks.output, blocks.output + length, carried - length);
-        carried -= length;
-    };
-    for (;;) {
-        std::size_t wanted = INPUT_BLOCK_SIZE;
-        if (files.inputLength)
-            wanted =
-                std::min<std::uint64_t>(wanted, *files.inputLength - std::min(counters.bytesRead, *files.inputLength));
-        const long n = wanted == 0 ? 0 : host::readUntilFull(files.input, blocks.input, wanted);
-        if (files.inputLength) report.progress(progressFigure(counters.bytesRead, *files.inputLength));
-        if (n < 0) endRun(report, msg::READ_ERROR, ExitCode::READ_ERROR);
-        counters.bytesRead += static_cast<std::uint64_t>(n);
-        if (n == 0) {
-            carried += converter.finish(blocks.output + carried, counters);
-            writeOut(carried);
-            return;
-        }
-        // One key a block, and only ESC counts.
-        if (report.keyWaiting() && report.readKey() == ESC_KEY && !escIgnored)
-            endRun(report, msg::INTERRUPTED, ExitCode::STOPPED);
-        carried += converter.convert(blocks.input, static_cast<std::size_t>(n), blocks.output + carried, markerState,
-                                     counters);
-        writeOut(carried - carried % OUTPUT_PAGE);
-    }
 }
 
 }  // namespace kodaris

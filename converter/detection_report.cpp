@@ -3,7 +3,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "converter/conversion_pass.h"
+#include "converter/croscii_context.h"
+#include "converter/file_pass.h"
 #include "converter/file_sets.h"
 #include "converter/messages.h"
 #include "converter/per_file.h"
@@ -76,7 +77,7 @@ Found reportOne(host::Host& host, Report& report, const std::string& name, const
     }
     const long long length = input->length();
     const DetectionResult detected =
-        scanForSourceStandard(*input, length < 0 ? UINT64_MAX : static_cast<std::uint64_t>(length), inputBlock);
+        scanForSourceStandard(*input, length <= 0 ? UINT64_MAX : static_cast<std::uint64_t>(length), inputBlock);
     if (detected.status == DetectionStatus::READ_FAILED) {
         report.warn(msg::asLine(report.text(msg::READ_ERROR)));
         return Found::NOT_DETECTED;

@@ -75,6 +75,8 @@ inline constexpr std::string_view USAGE_TEXT =
     "  --quiet    write only failures and warnings; implies --batch\n"
     "  --detect   write the standard of each NAME as NAME: STANDARD, or with\n"
     "             --quiet the standard alone; convert nothing\n"
+    "  --all-characters  convert every character through the code pages, not\n"
+    "             only the ten letters; what has no place falls back (exit 17)\n"
     "  --list     list the standards, the user-defined ones found included\n"
     "  --help     this text\n"
     "  --version  the version\n"
@@ -113,6 +115,7 @@ enum Id : std::uint8_t {
     PROGRAM_STOPPED,
     CANNOT_OPEN_FILE,
     ALREADY_CONVERTED,
+    CHANGED_MEANWHILE,
     CONVERTING_NAMES,
     CONVERSION_REPORT,
     SAME_STANDARD,
@@ -195,6 +198,7 @@ inline constexpr Table CROATIAN = tableOf({
     {PROGRAM_STOPPED, "*** Program prekinut. ***\n"},
     {CANNOT_OPEN_FILE, "*** Nije moguce otvoriti datoteku %s! ***\n"},
     {ALREADY_CONVERTED, "*** Datoteka %s je u ovom pokretanju vec konvertirana! ***\n"},
+    {CHANGED_MEANWHILE, "\n*** Datoteka %s je promijenjena tijekom konverzije i nije zamijenjena! ***\n"},
     {CONVERTING_NAMES, "%s => "},
     {CONVERSION_REPORT, "Konverzija iz %s u %s\n"},
     {SAME_STANDARD, "* Koji je smisao konverzije iz i u isti standard? *"},

@@ -30,6 +30,7 @@ inline constexpr Table ENGLISH = tableOf({
     {PROGRAM_STOPPED, "*** Program stopped. ***\n"},
     {CANNOT_OPEN_FILE, "*** Cannot open file %s! ***\n"},
     {ALREADY_CONVERTED, "*** File %s has already been converted in this run! ***\n"},
+    {CHANGED_MEANWHILE, "\n*** File %s was changed during the conversion and has not been replaced! ***\n"},
     {CONVERTING_NAMES, "%s => "},
     {CONVERSION_REPORT, "Converting from %s to %s\n"},
     {SAME_STANDARD, "* Why convert from and into the same standard? *"},

@@ -5,7 +5,7 @@
 #include <optional>
 #include <utility>
 
-#include "converter/conversion_pass.h"
+#include "converter/file_pass.h"
 #include "converter/messages.h"
 #include "converter/run_exit.h"
 #include "converter/source_detection.h"
@@ -22,6 +22,8 @@ struct OpenFiles {
     std::unique_ptr<host::File> input;
     std::optional<std::uint64_t> inputLength;  // none for a pipe
     std::optional<host::FileId> inputId;
+    // How the input stood when it was opened; none for standard input.
+    std::optional<host::FileState> opened;
     bool inPlace;
     std::unique_ptr<host::Replacement> output;
 };
@@ -35,7 +37,8 @@ FileOutcome fileFailed(RunMode mode, ExitCode code) {
 // Why no output could be made in the target's place.
 std::string outputFailure(host::Host& host, Report& report, const std::string& target, const std::string& shown) {
     msg::Id message = msg::CANNOT_OPEN_FILE;
-    switch (host.whyNotWritable(target)) {
+    // Another user's link in a shared directory is not followed, whatever lies behind it.
+    switch (host.refusedLink(target) ? host::OpenFailure::OTHER : host.whyNotWritable(target)) {
         case host::OpenFailure::NO_SUCH_FOLDER:
             message = msg::FOLDER_MISSING;
             break;
@@ -72,17 +75,35 @@ Answer askOverwrite(Report& report, const std::string& name) {
     }
 }
 
+host::FileId idOf(const host::FileState& state) {
+    return host::FileId{state.device, state.number};
+}
+
+// Another program changed the file while this run read it: whatever it made
+// of the file stays, and the run ends as on a failed read.
+[[noreturn]] void changedMeanwhile(Report& report, const std::string& name) {
+    report.warn(msg::fill(report.text(msg::CHANGED_MEANWHILE), name));
+    endRun(report, msg::READ_ERROR, ExitCode::READ_ERROR);
+}
+
 // Opens the input, asks before overwriting and makes the replacement; none
 // when the entry of a list is not converted.
 std::optional<OpenFiles> openAndAsk(host::Host& host, Report& report, const FileJob& job, const RunOptions& options,
                                     const RunState& state) {
     std::unique_ptr<host::File> input = job.inputIsStream ? host.openStandardInput() : host.openRead(job.inputName);
     if (!input) {
-        report.warn(job.inputIsStream ? msg::fill(report.text(msg::FILE_NOT_FOUND), job.inputShown)
-                                      : inputNotOpened(host, report, job.inputName, job.inputShown));
-        fileFailed(job.mode, ExitCode::INPUT_NOT_FOUND);
+        // Another user's link in a shared directory is there, but not followed.
+        if (!job.inputIsStream && host.refusedLink(job.inputName)) {
+            report.warn(msg::fill(report.text(msg::CANNOT_OPEN_FILE), job.inputShown));
+            fileFailed(job.mode, ExitCode::OUTPUT_NOT_OPENED);
+        } else {
+            report.warn(job.inputIsStream ? msg::fill(report.text(msg::FILE_NOT_FOUND), job.inputShown)
+                                          : inputNotOpened(host, report, job.inputName, job.inputShown));
+            fileFailed(job.mode, ExitCode::INPUT_NOT_FOUND);
+        }
         return std::nullopt;
     }
+    const std::optional<host::FileState> opened = job.inputIsStream ? std::nullopt : input->state();
     const std::optional<host::FileId> inputId = job.inputIsStream ? std::nullopt : host.fileId(job.inputName);
     if (inputId && state.converted.contains(*inputId)) {
         report.warn(msg::fill(report.text(msg::ALREADY_CONVERTED), job.inputShown));
@@ -110,10 +131,15 @@ std::optional<OpenFiles> openAndAsk(host::Host& host, Report& report, const File
             endRun(report, msg::PROGRAM_STOPPED, ExitCode::STOPPED);
         }
         report.write(msg::asLine(report.text(msg::ANSWER_YES)));
+        // While the question waited, another program may have changed the
+        // file or put another one (or a link) under its name.
+        if (inPlace && opened && (input->state() != opened || host.fileId(target) != idOf(*opened)))
+            changedMeanwhile(report, job.inputShown);
     }
 
     std::unique_ptr<host::Replacement> output =
-        job.outputIsStream ? host.standardOutput() : host.createReplacement(target);
+        job.outputIsStream ? host.standardOutput()
+                           : host.createReplacement(target, inPlace ? opened : std::optional<host::FileState>());
     if (!output) {
         report.warn(job.outputIsStream
                         ? msg::fill(report.text(msg::CANNOT_OPEN_FILE), job.outputName)
@@ -123,7 +149,7 @@ std::optional<OpenFiles> openAndAsk(host::Host& host, Report& report, const File
     }
     const std::optional<std::uint64_t> inputLength =
         length < 0 ? std::nullopt : std::optional<std::uint64_t>(static_cast<std::uint64_t>(length));
-    return OpenFiles{std::move(input), inputLength, inputId, inPlace, std::move(output)};
+    return OpenFiles{std::move(input), inputLength, inputId, opened, inPlace, std::move(output)};
 }
 
 // The file's own source: the run's, or the one detection finds. None when
@@ -131,8 +157,9 @@ std::optional<OpenFiles> openAndAsk(host::Host& host, Report& report, const File
 std::optional<StandardId> sourceOf(Report& report, OpenFiles& files, StandardId runSource, RunMode mode) {
     if (runSource != UNDETECTED) return runSource;
     report.write(msg::asLine(report.text(msg::DETECTING)));
-    const DetectionResult detected =
-        scanForSourceStandard(*files.input, files.inputLength.value_or(UINT64_MAX), inputBlock);
+    // A file that tells a length of 0 (as /proc files do) is read to its end.
+    const DetectionResult detected = scanForSourceStandard(
+        *files.input, files.inputLength && *files.inputLength > 0 ? *files.inputLength : UINT64_MAX, inputBlock);
     if (detected.status == DetectionStatus::READ_FAILED) endRun(report, msg::READ_ERROR, ExitCode::READ_ERROR);
     if (detected.plainAscii) {
         // Nothing in it is written differently anywhere: it is copied as it is.
@@ -151,12 +178,20 @@ std::optional<StandardId> sourceOf(Report& report, OpenFiles& files, StandardId 
 
 // A plain ASCII text holds no letter and no byte any standard writes
 // differently, so its output is the input byte for byte, markers included.
-void copyUnchanged(Report& report, host::File& input, host::File& output, std::optional<std::uint64_t> length) {
-    std::uint64_t left = length.value_or(UINT64_MAX);
+void copyUnchanged(Report& report, host::File& input, host::File& output, std::optional<std::uint64_t> length,
+                   PassCounters& counters) {
+    // A file that tells a length of 0 may still hold bytes: it is read to its end.
+    const std::uint64_t limit = length && *length > 0 ? *length : UINT64_MAX;
+    std::uint64_t left = limit;
     while (left > 0) {
         const long n = host::readUntilFull(input, inputBlock, std::min<std::uint64_t>(left, INPUT_BLOCK_SIZE));
         if (n < 0) endRun(report, msg::READ_ERROR, ExitCode::READ_ERROR);
-        if (n == 0) return;
+        if (n == 0) {
+            // Cut short by another program: the caller keeps the file as it is now.
+            counters.endedEarly = length && counters.bytesRead < *length;
+            return;
+        }
+        counters.bytesRead += static_cast<std::uint64_t>(n);
         if (!host::writeAll(output,
                             std::string_view(reinterpret_cast<const char*>(inputBlock), static_cast<std::size_t>(n))))
             endRun(report, msg::WRITE_ERROR, ExitCode::WRITE_ERROR);
@@ -169,16 +204,26 @@ FileOutcome convertAndReplace(host::Host& host, Report& report, OpenFiles& files
                               const PassSettings& pass, const RunOptions& options, RunState& state) {
     PassCounters counters;
     if (pass.source == ASCII) {
-        copyUnchanged(report, *files.input, files.output->file(), files.inputLength);
+        copyUnchanged(report, *files.input, files.output->file(), files.inputLength, counters);
     } else {
         runConversionPass(report, PassFiles{*files.input, files.output->file(), files.inputLength}, pass,
                           options.escIgnored, state.markers, counters, PassBlocks{inputBlock, outputBlock});
     }
 
-    // A failure at close may be the first sign of a full disk.
-    if (!files.output->file().close()) endRun(report, msg::WRITE_ERROR, ExitCode::WRITE_ERROR);
+    // The input must have been read as it stood when opened, to its end.
+    if (counters.endedEarly || (files.opened && files.input->state() != files.opened))
+        changedMeanwhile(report, job.inputShown);
     files.input.reset();
-    if (!files.output->commit()) {
+    const bool untouched = files.inPlace && counters.identical;
+    // A failure to put the bytes on disk, or at close, may be the first sign
+    // of a full disk.
+    if (!untouched && (!files.output->file().sync() || !files.output->file().close()))
+        endRun(report, msg::WRITE_ERROR, ExitCode::WRITE_ERROR);
+    if (untouched) {
+        // Nothing would change: the file keeps its bytes, its times and its inode.
+        files.output.reset();
+    } else if (!files.output->commit()) {
+        if (files.output->targetChanged()) changedMeanwhile(report, files.inPlace ? job.inputShown : job.outputName);
         report.warn(msg::fill(report.text(msg::CANNOT_OPEN_FILE), files.inPlace ? job.inputShown : job.outputName));
         return fileFailed(job.mode, ExitCode::OUTPUT_NOT_OPENED);
     }
@@ -188,7 +233,9 @@ FileOutcome convertAndReplace(host::Host& host, Report& report, OpenFiles& files
             state.converted.insert(*result);
     }
     state.replacements += counters.replacements;
-    if (counters.replacements == 0) {
+    if (untouched) {
+        report.write(msg::fill(report.text(msg::CHANGE_COUNT), "0"));
+    } else if (counters.replacements == 0) {
         report.write(msg::fill(report.text(msg::CHANGE_COUNT), std::to_string(counters.changes)));
     } else {
         // The replacements are a warning, written even when quiet.
@@ -231,7 +278,8 @@ FileOutcome convertFile(host::Host& host, Report& report, const FileJob& job, co
                             sourceTableFor(*source, settings),
                             settings.destinationTable,
                             settings.options.markerOutput,
-                            settings.options.contextRulesOff};
+                            settings.options.contextRulesOff,
+                            settings.options.allCharacters};
     return convertAndReplace(host, report, *files, job, pass, settings.options, state);
 }
 

@@ -112,6 +112,7 @@ RunSettings readSettings(host::Host& host, Report& report, const CommandLine& li
     RunSettings settings = readStandards(host, report, matrix);
     if (usesBuiltInTable(settings.destination)) settings.destinationTable = builtInTable(settings.destination);
     settings.options = scanOptions(line);
+    settings.options.allCharacters = line.longOptions.allCharacters;
     if (settings.options.bbsSource) settings.source = CROSCII_AND_LATIN2;
     return settings;
 }

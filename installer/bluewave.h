@@ -11,7 +11,6 @@
 #include <string_view>
 
 #include "installer/mail_reader.h"
-#include "installer/menus.h"
 #include "platform/host.h"
 
 namespace ugradik {
@@ -86,6 +85,6 @@ std::string blueWaveDecompBat(std::string_view converterCall, const BlueWaveComm
                               const BlueWaveLayout& layout);
 
 // Main-menu item 3.
-FlowEnd installBlueWave(host::Host& host, const InstallerContext& context);
+FlowEnd installBlueWave(host::Host& host, const InstallerContext& context, UndoJournal& journal);
 
 }  // namespace ugradik

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "installer/installer_exit.h"
 #include "installer/menus.h"
 #include "installer/messages_english.h"
 #include "platform/program_files.h"

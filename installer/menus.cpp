@@ -3,6 +3,7 @@
 #include <array>
 
 #include "installer/bluewave.h"
+#include "installer/installer_exit.h"
 #include "installer/mail_reader.h"
 #include "installer/messages_english.h"
 #include "installer/slmr_olx.h"
@@ -58,30 +59,43 @@ void restoreStartingPlace(host::Host& host, const InstallerContext& context) {
     host.changeDirectory(root + context.startingDirectory);
 }
 
+FlowEnd runFlow(host::Host& host, const InstallerContext& context, char choice, UndoJournal& journal) {
+    switch (choice) {
+        case '1':
+            return installSlmrOlx(host, context, journal);
+        case '2':
+            return removeFromMailReader(host, SLMR_OLX, journal);
+        case '3':
+            return installBlueWave(host, context, journal);
+        default:
+            return removeFromMailReader(host, BLUEWAVE, journal);
+    }
+}
+
+// The one place a failed flow is undone: by now every file the flow opened
+// has been closed by its owner.
+FlowEnd runFlowOrUndo(host::Host& host, const InstallerContext& context, char choice) {
+    UndoJournal journal(host);
+    try {
+        return runFlow(host, context, choice, journal);
+    } catch (const FlowFailure& failure) {
+        const RollBack undone = journal.undo();
+        writeLine(host, failure.message);
+        for (const std::string& name : undone.kept) writeLine(host, msg::fill(text(host, msg::KEPT_CHANGED), name));
+        throw InstallerExit{1};
+    }
+}
+
 void runMainMenu(host::Host& host, const InstallerContext& context) {
     for (;;) {
         showMainMenu(host);
         const char choice = readChoice(host, '1', '5', '5');
         host.write(choice);
-        FlowEnd end;
-        switch (choice) {
-            case '1':
-                end = installSlmrOlx(host, context);
-                break;
-            case '2':
-                end = removeFromMailReader(host, SLMR_OLX);
-                break;
-            case '3':
-                end = installBlueWave(host, context);
-                break;
-            case '4':
-                end = removeFromMailReader(host, BLUEWAVE);
-                break;
-            default:
-                restoreStartingPlace(host, context);
-                return;
+        if (choice == '5') {
+            restoreStartingPlace(host, context);
+            return;
         }
-        if (end == FlowEnd::RETURNED) pauseForKey(host);
+        if (runFlowOrUndo(host, context, choice) == FlowEnd::RETURNED) pauseForKey(host);
     }
 }
 
@@ -91,22 +105,16 @@ std::string_view text(host::Host& host, msg::Id id) {
     return msg::textsIn(host.language())[id];
 }
 
-void writeLine(host::Console& console, std::string_view text) {
-    console.write(text);
-    console.write('\n');
-}
-
 void writeLine(host::Host& host, msg::Id id) {
     writeLine(host, text(host, id));
 }
 
-void failRun(host::Console& console, std::string_view message) {
-    writeLine(console, message);
-    throw InstallerExit{1};
-}
-
 void failRun(host::Host& host, msg::Id message) {
     failRun(host, text(host, message));
+}
+
+void failStep(host::Host& host, msg::Id message) {
+    failStep(text(host, message));
 }
 
 std::optional<char> chooseStandard(host::Host& host, const MailReader& reader) {

@@ -7,39 +7,10 @@
 #include <string_view>
 #include <vector>
 
-#include "installer/messages.h"
+#include "installer/mail_reader.h"
 #include "platform/host.h"
 
 namespace ugradik {
-
-struct InstallerContext {
-    int startingDrive = 0;          // 0 = A, 1 = B, 2 = C, ...
-    std::string startingDirectory;  // without drive and leading separator
-    std::string converterPath;      // host path of kodaris beside the installer
-};
-
-// Thrown to end the installer; caught in runInstaller.
-struct InstallerExit {
-    int code;
-};
-
-// How a flow came back to the main menu.
-enum class FlowEnd {
-    RETURNED,      // normal return: the pause follows
-    BACK_TO_MENU,  // key 6 of the standard submenu: no pause
-};
-
-struct MailReader;
-
-// A text in the language the host's locale asks for.
-std::string_view text(host::Host& host, msg::Id id);
-
-void writeLine(host::Console& console, std::string_view text);
-void writeLine(host::Host& host, msg::Id id);
-
-// Prints the message and a line end, and ends the installer with exit code 1.
-[[noreturn]] void failRun(host::Console& console, std::string_view message);
-[[noreturn]] void failRun(host::Host& host, msg::Id message);
 
 // The standard letter (c, l, w, d or i), or none for "back to the main menu".
 std::optional<char> chooseStandard(host::Host& host, const MailReader& reader);

@@ -95,6 +95,9 @@ enum Id : std::uint8_t {
     CANNOT_WRITE_COMP,
     CANNOT_WRITE_DECOMP,
     CANNOT_READ_FILE,
+    JOURNAL_REFUSED,
+    LINK_REFUSED,
+    KEPT_CHANGED,
     MESSAGE_COUNT,
 };
 
@@ -208,6 +211,14 @@ inline constexpr Table CROATIAN = tableOf({
     // A file an install would overwrite, or a removal delete, whose bytes cannot
     // be read, so that the journal could not give them back.
     {CANNOT_READ_FILE, "*** Greska pri citanju %s ***"},
+    // A journal that this installer cannot have written (a name it never
+    // touches, too long, another user's, not a plain file): it is not obeyed.
+    {JOURNAL_REFUSED, "*** Dnevnik %s nije valjan; nista nije promijenjeno. ***"},
+    // A symbolic link where a flow would read or write: refused before anything
+    // is changed.
+    {LINK_REFUSED, "*** Datoteka %s je simbolicka veza; nista nije promijenjeno. ***"},
+    // A file the rolled-back flow wrote that has been changed since: kept.
+    {KEPT_CHANGED, "*** Datoteka %s je u medjuvremenu promijenjena; ostavljena je kakva jest. ***"},
 });
 
 // The menus' items, line by line.

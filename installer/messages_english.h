@@ -76,6 +76,9 @@ inline constexpr Table ENGLISH = tableOf({
     {CANNOT_WRITE_COMP, "*** Error writing to COMP.BAT ***"},
     {CANNOT_WRITE_DECOMP, "*** Error writing to DECOMP.BAT ***"},
     {CANNOT_READ_FILE, "*** Error reading %s ***"},
+    {JOURNAL_REFUSED, "*** The journal %s is not valid; nothing has been changed. ***"},
+    {LINK_REFUSED, "*** The file %s is a symbolic link; nothing has been changed. ***"},
+    {KEPT_CHANGED, "*** The file %s has been changed meanwhile; it has been left as it is. ***"},
 });
 
 inline constexpr std::string_view ENGLISH_MENU_ITEMS[] = {

@@ -49,11 +49,16 @@ class Replacement {
 public:
     virtual ~Replacement() = default;
     virtual File& file() = 0;
-    // Closes the file and puts it in the target's place in one step, with the
-    // target's permissions (and owner and group, where the host lets it).
-    // False when that fails or the close reports a failure: the target is as
-    // it was and the new file is gone.
+    // Puts the file's bytes on disk, closes it and puts it in the target's
+    // place in one step, with the target's permissions (and owner and group,
+    // where the host lets it); then the directory's entries on disk too.
+    // False when that fails, the close reports a failure, or the target is no
+    // longer what the replacement was made for (targetChanged): the target is
+    // as it was and the new file is gone.
     virtual bool commit() = 0;
+    // After a failed commit: another program had changed, swapped or removed
+    // the target, or made a file where none stood.
+    virtual bool targetChanged() const { return false; }
 };
 
 enum class Stream { OUTPUT, ERRORS };
@@ -110,6 +115,10 @@ public:
 
     // Regular files only; nullptr when the name reaches none.
     virtual std::unique_ptr<File> openRead(std::string_view name) = 0;
+    // The name leads through a symbolic link that is never followed: another
+    // user's, in a directory that is sticky and anyone may write (as /tmp).
+    // No file is opened, created or replaced through one.
+    virtual bool refusedLink(std::string_view) { return false; }
     // Creates or truncates, read and write. Fails on a read-only file.
     virtual std::unique_ptr<File> createReadWrite(std::string_view name) = 0;
     // Attributes of whatever the name reaches (file or directory).
@@ -121,6 +130,8 @@ public:
     virtual bool rename(std::string_view from, std::string_view to) = 0;
     // Regular files only.
     virtual bool remove(std::string_view name) = 0;
+    // Puts a directory's entries (a rename, a new file) on disk; false on a failure.
+    virtual bool syncDirectory(std::string_view name) = 0;
     // Both names reach one and the same existing file.
     virtual bool sameFile(std::string_view a, std::string_view b) = 0;
     // The file an existing name reaches.
@@ -128,8 +139,27 @@ public:
     // A replacement for the file the name reaches, or for a file of that name
     // to be made. None when the target cannot be replaced: it is read-only or
     // not writable by this user, or no new file can be made beside it. A
-    // target that is a device or a pipe is written directly.
-    virtual std::unique_ptr<Replacement> createReplacement(std::string_view target) = 0;
+    // target that is a device or a pipe is written directly. `opened` is how
+    // the target stood when it was opened to be read (a file converted in
+    // place): the new file is made only beside that very file. The commit
+    // puts it in place only while the name still reaches the file the
+    // replacement was made for (`opened`, else the one there now), unchanged,
+    // or, where none stood, while none does.
+    virtual std::unique_ptr<Replacement> createReplacement(std::string_view target,
+                                                           std::optional<FileState> opened = std::nullopt) = 0;
+
+    // For the installer, which never follows a link in a mail reader's
+    // directory: the name reaches a symbolic link (a reparse point) itself.
+    virtual bool isLink(std::string_view name) = 0;
+    // The entry the name reaches (never through a link) belongs to the user
+    // running, or to the administrator; true where the host has no owners.
+    virtual bool ownedByUser(std::string_view name) = 0;
+    // A replacement like createReplacement's, but for a target that is not a
+    // link (none otherwise), whose new file takes the permissions (and owner
+    // and group, where the host lets it) of `model`, an existing regular
+    // file that is not a link, or is private to this user when `model` is
+    // empty.
+    virtual std::unique_ptr<Replacement> createReplacementLike(std::string_view target, std::string_view model) = 0;
 
     // After openRead failed: why.
     virtual OpenFailure whyNotReadable(std::string_view name) = 0;

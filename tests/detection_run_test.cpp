@@ -42,6 +42,13 @@ TEST_F(DetectionRun, ReportsTheDetectedStandard) {
         {"l", "x\x9Ey", "Konverzija iz Win 3.1 EE standarda u Latin 2\n", "x\xA7y"},
         {"c", "x\xA9y", "Konverzija iz ISO 8859-2 standarda u CROSCII\n", "x[y"},
         {"a", "Ma~ka", "Konverzija iz CROSCII standarda u ASCII\n", "Macka"},
+        // A sign whose byte is a letter elsewhere, then text that says otherwise.
+        {"a",
+         "3\x9E"
+         "5 \x9F\xE7\xA7",
+         "Konverzija iz Latin 2 standarda u ASCII\n",
+         "3\x9E"
+         "5 csz"},
         {"l", "\x9F",
          "Konverzija iz Latin 2 standarda u Latin 2\n"
          "* Koji je smisao konverzije iz i u isti standard? *\n",

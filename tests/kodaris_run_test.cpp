@@ -318,7 +318,7 @@ TEST_F(KodarisRun, ReplacedCharactersAreCountedAndEndWithTheirCode) {
         said("Konverzija iz UTF-8 standarda u ASCII\n\b\b\b\b0%\b\b\b\b100%\n"
              "Broj promjena: 1\nZamijenjenih znakova: 2\n\n" +
              kt::KEY_PROMPT));
-    EXPECT_EQ(dir.read("out.txt"), "Kuca, caf? ?\n");
+    EXPECT_EQ(dir.read("out.txt"), "Kuca, cafe EUR\n");
 
     // In a list the code says so when nothing else went wrong.
     dir.write("plain.txt",
@@ -350,6 +350,84 @@ TEST_F(KodarisRun, KeysTypedAheadDoNotAnswerTheFinalWait) {
     EXPECT_EQ(run({"la", "in.txt", "out.txt"}, "abc"), 0);
     EXPECT_TRUE(host->keys.empty());
     EXPECT_EQ(output().substr(output().size() - kt::KEY_PROMPT.size()), kt::KEY_PROMPT);
+}
+
+// A file that is UTF-8 from its first byte to its last is UTF-8, whatever
+// letters it holds; one byte that is no UTF-8 and the signature rules decide.
+TEST_F(KodarisRun, Utf8IsToldByItsForm) {
+    const std::string pastFirstBlock(16384 + 10, 'a');
+    const std::string fiveMegabytes(5 << 20, 'a');
+    const struct Row {
+        const char* name;
+        std::string text;
+        std::string detected;
+        std::string afterU;
+        std::string afterL;
+    } rows[] = {
+        {"accented letters only", "J\xC3\xB6rg caf\xC3\xA9\r\n", "UTF-8", "J\xC3\xB6rg caf\xC3\xA9\r\n",
+         "J\x94rg caf\x82\r\n"},
+        {"a byte-order mark only", "\xEF\xBB\xBF", "UTF-8", "\xEF\xBB\xBF", ""},
+        {"no UTF-8 at the start",
+         "\xFF"
+         "caf\xC3\xA9",
+         "ISO 8859-2",
+         "\xCB\x99"
+         "caf\xC4\x82\xC5\xA0",
+         "\xFF"
+         "caf\xC3\xE6"},
+        {"no UTF-8 in the middle", "J\xC3\xB6rg \x9F caf\xC3\xA9", "Latin 2",
+         "J\xE2\x94\x9C\xC3\x82rg \xC4\x8D caf\xE2\x94\x9C\xC4\x99", "J\xC3\xB6rg \x9F caf\xC3\xA9"},
+        {"a sequence cut off at the very end", "caf\xC3\xA9 \xC3", "ISO 8859-2", "caf\xC4\x82\xC5\xA0 \xC4\x82",
+         "caf\xC3\xE6 \xC3"},
+        {"the first character beyond ASCII after 16 KiB", pastFirstBlock + "\xC3\xA9", "UTF-8",
+         pastFirstBlock + "\xC3\xA9", pastFirstBlock + "\x82"},
+        {"5 MiB of ASCII, then one", fiveMegabytes + "\xC3\xA9", "UTF-8", fiveMegabytes + "\xC3\xA9",
+         fiveMegabytes + "\x82"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        dir.write("f.txt", row.text);
+        EXPECT_EQ(run({"--detect", "f.txt"}), 0);
+        EXPECT_TRUE(said("f.txt: " + row.detected + "\n")) << output();
+        EXPECT_EQ(run({"u", "/DA!", "f.txt"}), 0);
+        EXPECT_TRUE(dir.read("f.txt") == row.afterU) << "after kodaris u";
+        dir.write("f.txt", row.text);
+        EXPECT_EQ(run({"l", "/DA!", "f.txt"}), 0);
+        EXPECT_TRUE(dir.read("f.txt") == row.afterL) << "after kodaris l";
+    }
+}
+
+// Code page 437 carries the D-standard and user tables, and its accented
+// letters sit on letter bytes there: such a character is replaced, never
+// written as a letter.
+TEST_F(KodarisRun, NoCharacterBecomesALetterItWasNot) {
+    dir.write("u.txt", "M\xC3\xBCller \xC3\xA9t\xC3\xA9 \xC3\x85s \xC3\x96l \xC4\x8D\r\n");  // Müller été Ås Öl č
+    EXPECT_EQ(run({"ud", "u.txt", "d.txt"}), 17);
+    EXPECT_TRUE(said("Broj promjena: 1\nZamijenjenih znakova: 5\n"));
+    EXPECT_EQ(dir.read("d.txt"), "Muller ete As Ol \x81\r\n");
+    EXPECT_EQ(run({"du", "d.txt", "back.txt"}), 0);
+    EXPECT_EQ(dir.read("back.txt"), "Muller ete As Ol \xC4\x8D\r\n");
+
+    // A user table with its letters on code page 437's é and ö, and one on an
+    // ASCII character, which stays what it is.
+    programPath = dir.file("kodaris");
+    dir.write("x.std",
+              "# mine\n\x82\x94"
+              "CDEFGHIJ\n");
+    dir.write("u.txt", "\xC3\xA9 \xC3\xB6 \xC3\xBC C \xC5\xA1\r\n");  // é ö ü C š
+    EXPECT_EQ(run({"ux", "u.txt", "x.txt"}), 17);
+    EXPECT_EQ(dir.read("x.txt"), "e o \x81 C \x94\r\n");
+}
+
+// By default only the letters change between 8-bit standards; asked to, the
+// run converts every character and counts what has no place.
+TEST_F(KodarisRun, AllCharactersOnlyWhenAsked) {
+    dir.write("l.txt", "\x93 \xA0 \x9E \x9F \xC4\r\n");  // ô á × č ─ in code page 852
+    EXPECT_EQ(run({"lw", "l.txt", "w.txt"}), 0);
+    EXPECT_EQ(dir.read("w.txt"), "\x93 \xA0 \x9E \xE8 \xC4\r\n");
+    EXPECT_EQ(run({"lw", "--all-characters", "/DA!", "l.txt", "w.txt"}), 17);
+    EXPECT_TRUE(said("Broj promjena: 1\nZamijenjenih znakova: 1\n"));
+    EXPECT_EQ(dir.read("w.txt"), "\xF4 \xE1 \xD7 \xE8 -\r\n");
 }
 
 }  // namespace

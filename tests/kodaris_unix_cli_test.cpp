@@ -113,7 +113,7 @@ const std::vector<UnixCase>& unixCases() {
          17,
          "Zamijenjenih znakova: 1\n",
          "",
-         {{"f.txt", "caf?\n"}}},
+         {{"f.txt", "cafe\n"}}},
         // A filter is quiet on success, as other filters are.
         {"filter", {"la", "-", "-"}, LATIN2, {}, 0, ASCII, "=", {}},
         {"single_dash_is_a_filter", {"la", "-"}, LATIN2, {}, 0, ASCII, "=", {}},

@@ -244,4 +244,8 @@ TEST(ManualPages, UgradikPageLintsClean) {
     expectLintClean("installer/ugradik.1");
 }
 
+TEST(ManualPages, LibraryPageLintsClean) {
+    expectLintClean("converter/libkodaris/libkodaris.3");
+}
+
 }  // namespace

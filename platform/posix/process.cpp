@@ -56,7 +56,10 @@ void openClosedStandardStreams() {
 void installInterruptCleanup() {
     if (installed.exchange(true)) return;
     std::atexit(restoreTerminal);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ}) {
+    // The write then fails with EFBIG, and the run ends as on a full disk,
+    // with its message and the file to be replaced left as it was.
+    signal(SIGXFSZ, SIG_IGN);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) {
         struct sigaction old {};
         if (sigaction(signal, nullptr, &old) != 0 || old.sa_handler != SIG_DFL) continue;
         struct sigaction action {};

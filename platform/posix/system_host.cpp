@@ -103,7 +103,12 @@ public:
     bool remove(std::string_view name) override;
     bool sameFile(std::string_view a, std::string_view b) override;
     std::optional<FileId> fileId(std::string_view name) override;
-    std::unique_ptr<Replacement> createReplacement(std::string_view target) override;
+    bool syncDirectory(std::string_view name) override;
+    bool refusedLink(std::string_view name) override;
+    std::unique_ptr<Replacement> createReplacement(std::string_view target, std::optional<FileState> opened) override;
+    bool isLink(std::string_view name) override;
+    bool ownedByUser(std::string_view name) override;
+    std::unique_ptr<Replacement> createReplacementLike(std::string_view target, std::string_view model) override;
     OpenFailure whyNotReadable(std::string_view name) override;
     OpenFailure whyNotWritable(std::string_view target) override;
     std::unique_ptr<File> openStandardInput() override { return posix::openStandardInput(); }
@@ -171,7 +176,7 @@ std::unique_ptr<File> SystemHost::openRead(std::string_view name) {
 
 std::unique_ptr<File> openRegular(const std::string& path) {
     struct stat st;
-    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || crossesRefusedLink(path)) return nullptr;
     // Non-blocking until the descriptor is known to be a regular file: a pipe
     // put in its place meanwhile must not hold the program.
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -190,7 +195,7 @@ std::unique_ptr<File> openRegular(const std::string& path) {
 
 std::unique_ptr<File> SystemHost::createReadWrite(std::string_view name) {
     const auto resolved = drives_.resolve(name);
-    if (!resolved) return nullptr;
+    if (!resolved || crossesRefusedLink(resolved->path)) return nullptr;
     struct stat st;
     if (resolved->exists && stat(resolved->path.c_str(), &st) == 0) {
         // Read-only holds for root too, as on DOS.
@@ -254,11 +259,60 @@ std::optional<FileId> SystemHost::fileId(std::string_view name) {
     return FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
 
-std::unique_ptr<Replacement> SystemHost::createReplacement(std::string_view target) {
+std::unique_ptr<Replacement> SystemHost::createReplacement(std::string_view target, std::optional<FileState> opened) {
     const std::optional<HostName> resolved = drives_.resolve(target);
     if (!resolved) return nullptr;
     if (!resolved->exists) changedDirectoryOf(resolved->path);
-    return makeReplacement(resolved->path, resolved->exists);
+    return makeReplacement(resolved->path, resolved->exists, opened);
+}
+
+bool SystemHost::syncDirectory(std::string_view name) {
+    struct stat st;
+    const auto path = existing(name, st);
+    if (!path || !S_ISDIR(st.st_mode)) return false;
+    const int fd = open(path->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool synced = fsync(fd) == 0;
+    ::close(fd);
+    return synced;
+}
+
+bool SystemHost::refusedLink(std::string_view name) {
+    const auto resolved = drives_.resolve(name);
+    return resolved && resolved->exists && crossesRefusedLink(resolved->path);
+}
+
+bool SystemHost::isLink(std::string_view name) {
+    const auto resolved = drives_.resolve(name);
+    struct stat st;
+    return resolved && resolved->exists && lstat(resolved->path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+bool SystemHost::ownedByUser(std::string_view name) {
+    const auto resolved = drives_.resolve(name);
+    struct stat st;
+    if (!resolved || !resolved->exists || lstat(resolved->path.c_str(), &st) != 0) return false;
+    return st.st_uid == geteuid() || st.st_uid == 0;
+}
+
+std::unique_ptr<Replacement> SystemHost::createReplacementLike(std::string_view target, std::string_view model) {
+    const std::optional<HostName> resolved = drives_.resolve(target);
+    if (!resolved) return nullptr;
+    struct stat st;
+    if (resolved->exists && (lstat(resolved->path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || readOnly(st) ||
+                             access(resolved->path.c_str(), W_OK) != 0)) {
+        return nullptr;
+    }
+    std::optional<struct stat> like;
+    if (!model.empty()) {
+        const std::optional<HostName> modelName = drives_.resolve(model);
+        if (!modelName || !modelName->exists || lstat(modelName->path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+            return nullptr;
+        }
+        like = st;
+    }
+    changedDirectoryOf(resolved->path);
+    return makeReplacementLike(resolved->path, like ? &*like : nullptr);
 }
 
 OpenFailure SystemHost::whyNotReadable(std::string_view name) {

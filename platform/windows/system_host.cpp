@@ -110,7 +110,12 @@ public:
     bool remove(std::string_view name) override;
     bool sameFile(std::string_view a, std::string_view b) override;
     std::optional<FileId> fileId(std::string_view name) override;
-    std::unique_ptr<Replacement> createReplacement(std::string_view target) override;
+    bool syncDirectory(std::string_view name) override;
+    std::unique_ptr<Replacement> createReplacement(std::string_view target, std::optional<FileState> opened) override;
+    bool isLink(std::string_view name) override;
+    // Files on Windows belong to whoever may write them.
+    bool ownedByUser(std::string_view) override { return true; }
+    std::unique_ptr<Replacement> createReplacementLike(std::string_view target, std::string_view model) override;
     std::unique_ptr<File> openStandardInput() override { return windows::openStandardInput(); }
     std::unique_ptr<Replacement> standardOutput() override { return windows::standardOutput(); }
     OpenFailure whyNotReadable(std::string_view name) override;
@@ -200,7 +205,7 @@ bool SystemHost::rename(std::string_view from, std::string_view to) {
         GetFileAttributesW(target->c_str()) != INVALID_FILE_ATTRIBUTES) {
         return false;
     }
-    return MoveFileExW(source->c_str(), target->c_str(), 0) != 0;
+    return MoveFileExW(source->c_str(), target->c_str(), MOVEFILE_WRITE_THROUGH) != 0;
 }
 
 bool SystemHost::remove(std::string_view name) {
@@ -223,12 +228,55 @@ std::optional<FileId> SystemHost::fileId(std::string_view name) {
     return FileId{entry->volume, (static_cast<std::uint64_t>(entry->indexHigh) << 32) | entry->indexLow};
 }
 
-std::unique_ptr<Replacement> SystemHost::createReplacement(std::string_view target) {
+std::unique_ptr<Replacement> SystemHost::createReplacement(std::string_view target, std::optional<FileState> opened) {
     const std::optional<std::wstring> wide = toWide(target);
     if (!wide || wide->empty()) return nullptr;
     const std::optional<std::wstring> full = fullPathName(*wide);
     if (!full) return nullptr;
-    return makeReplacement(*full);
+    return makeReplacement(*full, opened);
+}
+
+bool SystemHost::syncDirectory(std::string_view name) {
+    std::wstring wide;
+    const std::optional<Entry> entry = existing(name, wide);
+    if (!entry || !(entry->attributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
+    // A directory opened for writing can be flushed where the file system
+    // allows it; elsewhere its entries were written through by the moves.
+    HANDLE handle = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, SHARE_ALL, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return true;
+    FlushFileBuffers(handle);
+    CloseHandle(handle);
+    return true;
+}
+
+bool SystemHost::isLink(std::string_view name) {
+    const std::optional<std::wstring> wide = toWide(name);
+    if (!wide || wide->empty()) return false;
+    const DWORD attributes = GetFileAttributesW(wide->c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+// A reparse point is never written through, nor taken as the model.
+std::unique_ptr<Replacement> SystemHost::createReplacementLike(std::string_view target, std::string_view model) {
+    const std::optional<std::wstring> wide = toWide(target);
+    if (!wide || wide->empty()) return nullptr;
+    const std::optional<std::wstring> full = fullPathName(*wide);
+    if (!full) return nullptr;
+    const DWORD present = GetFileAttributesW(full->c_str());
+    constexpr DWORD REFUSED = FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY;
+    if (present != INVALID_FILE_ATTRIBUTES && (present & REFUSED)) return nullptr;
+    DWORD attributes = 0;
+    if (!model.empty()) {
+        const std::optional<std::wstring> modelName = toWide(model);
+        attributes =
+            modelName && !modelName->empty() ? GetFileAttributesW(modelName->c_str()) : INVALID_FILE_ATTRIBUTES;
+        if (attributes == INVALID_FILE_ATTRIBUTES ||
+            (attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))) {
+            return nullptr;
+        }
+    }
+    return makeReplacementWithAttributes(*full, attributes);
 }
 
 OpenFailure SystemHost::whyNotReadable(std::string_view name) {
