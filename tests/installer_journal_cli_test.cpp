@@ -362,9 +362,10 @@ TEST_F(InstallerOnPlantedFiles, RollBackKeepsWhatTheUserChangedAndTheModes) {
 
 // Run by an ordinary user, the installer obeys a journal of that user's or
 // of the administrator's, and no other user's.
-TEST_F(InstallerOnPlantedFiles, AnOrdinaryUserObeysOnlyTheirOwnOrTheAdministratorsJournal) {
+TEST_F(InstallerOnPlantedFiles, OtherUserObeysOnlyTheirOwnOrTheAdministratorsJournal) {
+    if (const std::optional<std::string> why = kt::otherUserUnavailable()) GTEST_SKIP() << *why;
     const std::optional<uid_t> user = kt::nobody();
-    if (geteuid() != 0 || !user) GTEST_SKIP() << "needs root and the user nobody";
+    ASSERT_TRUE(user);
     chmod(root.path().c_str(), 0755);
     // A journal saying the flow wrote COMP.BAT as it stands: obeyed, it
     // takes that file away.

@@ -206,10 +206,16 @@ std::unique_ptr<Replacement> makeReplacement(const std::wstring& target, const s
 }
 
 std::unique_ptr<Replacement> makeReplacementWithAttributes(const std::wstring& target, DWORD attributes) {
+    // What stands under the name now is what the move may replace, and only
+    // that: nothing put there meanwhile.
+    bool absent = false;
+    const std::optional<FileState> expected = entryState(target, absent);
+    if (!expected && !absent) return nullptr;
     std::wstring temporary;
     HANDLE handle = createExclusive(directoryOf(target), temporary);
     if (handle == INVALID_HANDLE_VALUE) return nullptr;
-    return std::make_unique<FileReplacement>(handle, std::move(temporary), target, attributes & KEPT_ATTRIBUTES);
+    return std::make_unique<FileReplacement>(handle, std::move(temporary), target, attributes & KEPT_ATTRIBUTES,
+                                             expected);
 }
 
 }  // namespace host::windows
