@@ -75,7 +75,7 @@ void runConversionPass(Report& report, const PassFiles& files, const PassSetting
         std::size_t wanted = INPUT_BLOCK_SIZE;
         if (limit > 0) wanted = std::min<std::uint64_t>(wanted, limit - std::min(counters.bytesRead, limit));
         const long n = wanted == 0 ? 0 : host::readUntilFull(files.input, blocks.input, wanted);
-        if (limit > 0 || (files.inputLength && n == 0)) report.write(progressFigure(counters.bytesRead, limit));
+        if (limit > 0 || (files.inputLength && n == 0)) report.progress(progressFigure(counters.bytesRead, limit));
         if (n < 0) endRun(report, msg::READ_ERROR, ExitCode::READ_ERROR);
         counters.bytesRead += static_cast<std::uint64_t>(n);
         if (n == 0) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "converter/byte_scan.h"
+#include "converter/croscii_context.h"
 #include "converter/utf8.h"
 
 namespace kodaris {
@@ -122,6 +123,16 @@ StandardId detectInBlock(const BlockView& block) {
     return UNDETECTED;
 }
 
+bool isPlainAsciiBlock(const BlockView& block) {
+    CrosciiClassifier croscii(block, false);
+    for (std::ptrdiff_t p = 0; p < block.count; ++p) {
+        const std::uint8_t byte = block.bytes[p];
+        if (byte > 0x7F) return false;
+        if (isCrosciiCandidate(byte) && croscii.classify(p) != NOT_A_LETTER) return false;
+    }
+    return true;
+}
+
 namespace {
 
 // How often each byte from 0x80 up stood in the blocks read to decide.
@@ -177,6 +188,7 @@ DetectionResult scanForSourceStandard(host::File& input, std::uint64_t length, s
     Utf8Validator utf8;
     HighByteCounts counts{};
     StandardId decided = UNDETECTED;
+    bool plainAscii = true;
     bool atEnd = false;
     for (std::uint64_t scanned = 0;;) {
         const std::uint64_t left = length - std::min(scanned, length);
@@ -196,6 +208,7 @@ DetectionResult scanForSourceStandard(host::File& input, std::uint64_t length, s
         if (decided == UNDETECTED) {
             decided = scanned == 0 && isUtf8WithLetters(view) ? UTF8 : detectInBlock(view);
             countHighBytes(view, counts);
+            plainAscii = plainAscii && decided == UNDETECTED && isPlainAsciiBlock(view);
         }
         // UTF-8 either way; or decided, and no longer UTF-8 by its form.
         if (decided == UTF8 || (decided != UNDETECTED && !utf8.validSoFar())) break;
@@ -207,7 +220,7 @@ DetectionResult scanForSourceStandard(host::File& input, std::uint64_t length, s
         scanned += static_cast<std::uint64_t>(count);
     }
     const StandardId standard = atEnd && utf8.wholeFileIsUtf8() ? UTF8 : checkAgainstText(decided, counts);
-    if (standard == UNDETECTED) return {DetectionStatus::NOT_DETECTED};
+    if (standard == UNDETECTED) return {DetectionStatus::NOT_DETECTED, UNDETECTED, plainAscii};
     // The conversion reads the whole file again, the bytes before the
     // deciding one included.
     if (!input.seekToStart()) return {DetectionStatus::READ_FAILED};

@@ -25,7 +25,13 @@ enum class DetectionStatus { DECIDED, NOT_DETECTED, READ_FAILED };
 struct DetectionResult {
     DetectionStatus status;
     StandardId standard = UNDETECTED;
+    // NOT_DETECTED, and no byte lies above 0x7F and no CROSCII character is a
+    // letter by the context rules (an empty file too): the text is plain ASCII.
+    bool plainAscii = false;
 };
+
+// No byte above 0x7F and no CROSCII character that the context rules make a letter.
+bool isPlainAsciiBlock(const BlockView& block);
 
 // Reads the input block by block into `block` (INPUT_BLOCK_SIZE bytes), no
 // further than `length` bytes: on to its end while it is UTF-8 by its form

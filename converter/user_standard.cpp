@@ -39,7 +39,18 @@ bool userStandardExists(host::Host& host, char letter, std::string_view ownPath)
 LetterTable loadUserStandard(host::Host& host, Report& report, char letter, std::string_view ownPath,
                              StandardRole role) {
     const bool source = role == StandardRole::SOURCE;
-    std::unique_ptr<host::File> file = host.openReadHostPath(userStandardFile(host, letter, ownPath));
+    const std::string name = userStandardFile(host, letter, ownPath);
+    std::unique_ptr<host::File> file = host.openReadHostPath(name);
+    if (!file && !host.hostPathExists(name)) {
+        // Not there at all: the user is told which file and where it was looked for.
+        std::string places = userStandardPath(ownPath, letter);
+        if (const std::optional<std::string> config = host.configDirectory())
+            places += ", " + *config + letter + ".std";
+        endRun(report,
+               msg::fill(report.text(source ? msg::SOURCE_STANDARD_NOT_FOUND : msg::DESTINATION_STANDARD_NOT_FOUND),
+                         std::string(1, letter) + ".std", places),
+               source ? ExitCode::SOURCE_STANDARD_NOT_OPENED : ExitCode::DESTINATION_STANDARD_NOT_OPENED);
+    }
     if (!file) {
         endRun(report, source ? msg::SOURCE_STANDARD_NOT_OPENED : msg::DESTINATION_STANDARD_NOT_OPENED,
                source ? ExitCode::SOURCE_STANDARD_NOT_OPENED : ExitCode::DESTINATION_STANDARD_NOT_OPENED);

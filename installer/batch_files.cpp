@@ -46,13 +46,13 @@ BatchInstall planBatchInstall(host::Host& host, UndoJournal& journal, const Batc
         journal.creates(std::string(batch.name), bytes);
     } else if (!host.exists(batch.backup)) {
         // Once it is aside, its name must reach nothing else.
-        if (nameIsShared(host, batch.name)) failStep(batch.cannotCreate);
+        if (nameIsShared(host, batch.name)) failStep(host, batch.cannotCreate);
         plan.keepAsBackup = true;
         journal.renames(plan.name, std::string(batch.backup));
         journal.creates(std::string(batch.name), bytes);
     } else if (host.isWritableFile(batch.name)) {
         plan.overwrite = true;
-        if (!journal.overwrites(plan.name, bytes)) failStep(msg::cannotRead(batch.name));
+        if (!journal.overwrites(plan.name, bytes)) failStep(msg::fill(text(host, msg::CANNOT_READ_FILE), batch.name));
     }
     // One that cannot be written is left as it is: creating it fails.
     return plan;
@@ -66,7 +66,7 @@ void installBatchFile(host::Host& host, const BatchFile& batch, const BatchInsta
                       std::string_view model) {
     // The journal has no bytes of a batch file it expected to move aside,
     // so one that stays where it is must not be overwritten.
-    if (plan.keepAsBackup && !host.rename(plan.name, batch.backup)) failStep(batch.cannotCreate);
+    if (plan.keepAsBackup && !host.rename(plan.name, batch.backup)) failStep(host, batch.cannotCreate);
     std::unique_ptr<host::Replacement> replacement;
     if (plan.overwrite) {
         replacement = host.createReplacementLike(plan.name, plan.name);
@@ -74,8 +74,8 @@ void installBatchFile(host::Host& host, const BatchFile& batch, const BatchInsta
         replacement =
             host.exists(model) ? host.createReplacementLike(batch.name, model) : host.createReplacement(batch.name);
     }
-    if (!replacement) failStep(batch.cannotCreate);
-    if (!commitBytes(std::move(replacement), bytes)) failStep(batch.cannotWrite);
+    if (!replacement) failStep(host, batch.cannotCreate);
+    if (!commitBytes(std::move(replacement), bytes)) failStep(host, batch.cannotWrite);
 }
 
 std::optional<BatchRestore> planBatchRestore(host::Host& host, UndoJournal& journal, const BatchFile& batch,

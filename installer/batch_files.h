@@ -17,8 +17,8 @@ namespace ugradik {
 struct BatchFile {
     std::string_view name;
     std::string_view backup;
-    std::string_view cannotCreate;
-    std::string_view cannotWrite;
+    msg::Id cannotCreate;
+    msg::Id cannotWrite;
 };
 
 inline constexpr BatchFile COMP_BAT = {"COMP.BAT", "COMP.OLD", msg::CANNOT_CREATE_COMP, msg::CANNOT_WRITE_COMP};

@@ -175,13 +175,13 @@ FlowEnd installBlueWave(host::Host& host, const InstallerContext& context, UndoJ
     if (!entry) return FlowEnd::RETURNED;
 
     const BlueWaveLayout& layout = host.isWritableFile(CONFIG_DOS) ? BLUEWAVE_DOS : BLUEWAVE_200;
-    if (entry->size() > layout.longestEntry()) failStep(layout.entryTooLong);
+    if (entry->size() > layout.longestEntry()) failStep(host, layout.entryTooLong);
 
     const std::string call = converterCall(context.converterPath, *letter);
     // The first 2420 bytes are the image the fields live in; whatever follows
     // them is copied as it is.
     const auto rewrite = [&](std::string_view file) {
-        if (file.size() < layout.shortestFile()) failStep(layout.tooShort);
+        if (file.size() < layout.shortestFile()) failStep(host, layout.tooShort);
         BlueWavePatch patch = patchBlueWaveConfig(file, layout, *entry);
         return InstallTexts{std::move(patch.bytes), blueWaveCompBat(call, patch.saved),
                             blueWaveDecompBat(call, patch.saved, layout)};

@@ -29,9 +29,9 @@ bool holdsAny(host::Files& files, std::span<const std::string_view> names) {
 // write, is not worked on at all.
 void recover(host::Host& host) {
     const Recovery recovery = recoverInterruptedFlow(host);
-    if (recovery.state == Recovery::REFUSED) failRun(host, msg::journalRefused(JOURNAL_NAME));
+    if (recovery.state == Recovery::REFUSED) failRun(host, msg::fill(text(host, msg::JOURNAL_REFUSED), JOURNAL_NAME));
     if (recovery.state == Recovery::ROLLED_BACK) writeLine(host, msg::ROLLED_BACK);
-    for (const std::string& name : recovery.kept) writeLine(host, msg::keptChanged(name));
+    for (const std::string& name : recovery.kept) writeLine(host, msg::fill(text(host, msg::KEPT_CHANGED), name));
     if (recovery.state == Recovery::FAILED) failRun(host, msg::CANNOT_ROLL_BACK);
 }
 

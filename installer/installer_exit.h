@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "installer/messages.h"
 #include "platform/host.h"
 
 namespace ugradik {
@@ -35,5 +36,11 @@ inline void writeLine(host::Console& console, std::string_view text) {
 [[noreturn]] inline void failStep(std::string_view message) {
     throw FlowFailure{std::string(message)};
 }
+
+// The same for a text by its key, in the language the host's locale asks for.
+std::string_view text(host::Host& host, msg::Id id);
+void writeLine(host::Host& host, msg::Id id);
+[[noreturn]] void failRun(host::Host& host, msg::Id message);
+[[noreturn]] void failStep(host::Host& host, msg::Id message);
 
 }  // namespace ugradik

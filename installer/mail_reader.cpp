@@ -7,8 +7,9 @@
 
 namespace ugradik {
 
-std::optional<std::string> promptReaderDirectory(host::Host& host, const MailReader& reader, std::string_view prompt) {
-    return promptDirectory(host, prompt, reader.defaultDirectory, reader.configA, reader.configB, reader.backups);
+std::optional<std::string> promptReaderDirectory(host::Host& host, const MailReader& reader, msg::Id prompt) {
+    return promptDirectory(host, text(host, prompt), text(host, reader.defaultDirectory), reader.configA,
+                           reader.configB, reader.backups);
 }
 
 namespace {
@@ -31,14 +32,14 @@ std::optional<std::string> readFile(host::Files& files, std::string_view name) {
 
 // A link in the directory is never followed: a flow that would touch one
 // changes nothing.
-void refuseLinks(host::Files& files, std::initializer_list<std::string_view> names) {
+void refuseLinks(host::Host& host, std::initializer_list<std::string_view> names) {
     for (const std::string_view name : names) {
-        if (files.isLink(name)) failStep(msg::linkRefused(name));
+        if (host.isLink(name)) failStep(msg::fill(text(host, msg::LINK_REFUSED), name));
     }
 }
 
-void refuseBatchLinks(host::Files& files) {
-    refuseLinks(files, {COMP_BAT.name, COMP_BAT.backup, DECOMP_BAT.name, DECOMP_BAT.backup});
+void refuseBatchLinks(host::Host& host) {
+    refuseLinks(host, {COMP_BAT.name, COMP_BAT.backup, DECOMP_BAT.name, DECOMP_BAT.backup});
 }
 
 // The configuration there now goes, and its backup takes its name; false when
@@ -70,17 +71,17 @@ FlowEnd removeFromMailReader(host::Host& host, const MailReader& reader, UndoJou
     refuseLinks(host, {restore->backup, restore->target});
     refuseBatchLinks(host);
     if (!planConfigRestore(host, journal, *restore)) {
-        writeLine(host, msg::cannotRead(restore->target));
+        writeLine(host, msg::fill(text(host, msg::CANNOT_READ_FILE), restore->target));
         return FlowEnd::RETURNED;
     }
     const std::optional<BatchRestore> comp = planBatchRestore(host, journal, COMP_BAT, restore->backup);
     const std::optional<BatchRestore> decomp =
         comp ? planBatchRestore(host, journal, DECOMP_BAT, restore->backup) : std::nullopt;
     if (!comp || !decomp) {
-        writeLine(host, msg::cannotRead(comp ? DECOMP_BAT.name : COMP_BAT.name));
+        writeLine(host, msg::fill(text(host, msg::CANNOT_READ_FILE), comp ? DECOMP_BAT.name : COMP_BAT.name));
         return FlowEnd::RETURNED;
     }
-    if (!journal.begin()) failStep(msg::CANNOT_CREATE_JOURNAL);
+    if (!journal.begin()) failStep(host, msg::CANNOT_CREATE_JOURNAL);
     // Neither result is looked at: whatever could not be given back stays.
     host.remove(restore->target);
     host.rename(restore->backup, restore->target);
@@ -93,19 +94,19 @@ FlowEnd removeFromMailReader(host::Host& host, const MailReader& reader, UndoJou
 }
 
 FlowEnd installIntoMailReader(host::Host& host, UndoJournal& journal, const ConfigInstall& config,
-                              const ConfigRewrite& rewrite, std::string_view installed) {
+                              const ConfigRewrite& rewrite, msg::Id installed) {
     const std::string configName = storedName(host, config.configName);
     refuseLinks(host, {configName, config.backupName});
     refuseBatchLinks(host);
     // The rename would fail; and the journal could not tell that backup
     // from the configuration it is about to become.
-    if (host.exists(config.backupName)) failStep(config.cannotRename);
+    if (host.exists(config.backupName)) failStep(host, config.cannotRename);
     // Once the configuration is aside, its name must reach nothing else.
-    if (nameIsShared(host, configName)) failStep(config.cannotCreate);
+    if (nameIsShared(host, configName)) failStep(host, config.cannotCreate);
 
     // Everything the install writes is known before it changes anything.
     const std::optional<std::string> old = readFile(host, configName);
-    if (!old) failStep(msg::cannotRead(configName));
+    if (!old) failStep(msg::fill(text(host, msg::CANNOT_READ_FILE), configName));
     InstallTexts texts = rewrite(config.text ? dosTextOf(*old) : *old);
     const std::string configBytes = config.text ? dosTextBytes(texts.config) : std::move(texts.config);
     const std::string compBytes = dosTextBytes(texts.comp);
@@ -115,20 +116,20 @@ FlowEnd installIntoMailReader(host::Host& host, UndoJournal& journal, const Conf
     journal.creates(configName, configBytes);
     const BatchInstall comp = planBatchInstall(host, journal, COMP_BAT, compBytes);
     const BatchInstall decomp = planBatchInstall(host, journal, DECOMP_BAT, decompBytes);
-    if (!journal.begin()) failStep(msg::CANNOT_CREATE_JOURNAL);
+    if (!journal.begin()) failStep(host, msg::CANNOT_CREATE_JOURNAL);
 
-    if (!host.rename(configName, config.backupName)) failStep(config.cannotRename);
+    if (!host.rename(configName, config.backupName)) failStep(host, config.cannotRename);
     {
         // The backup is read again as the configuration's source: it must
         // still be what the new one was made from.
         auto in = host.openRead(config.backupName);
-        if (!in) failStep(config.cannotOpenBackup);
+        if (!in) failStep(host, config.cannotOpenBackup);
         const std::optional<std::string> again = host::readWhole(*in);
-        if (!again || *again != *old) failStep(config.cannotRead);
+        if (!again || *again != *old) failStep(host, config.cannotRead);
     }
     auto out = host.createReplacementLike(configName, config.backupName);
-    if (!out) failStep(config.cannotCreate);
-    if (!commitBytes(std::move(out), configBytes)) failStep(config.cannotWrite);
+    if (!out) failStep(host, config.cannotCreate);
+    if (!commitBytes(std::move(out), configBytes)) failStep(host, config.cannotWrite);
 
     installBatchFile(host, COMP_BAT, comp, compBytes, config.backupName);
     installBatchFile(host, DECOMP_BAT, decomp, decompBytes, config.backupName);

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "installer/messages.h"
 #include "installer/undo_journal.h"
 #include "platform/host.h"
 
@@ -35,11 +36,11 @@ struct ConfigRestore {
 
 struct MailReader {
     // The two lines of the standard submenu's introduction that name it.
-    std::string_view introFirst;
-    std::string_view introFifth;
-    std::string_view installPrompt;
-    std::string_view removalPrompt;
-    std::string_view defaultDirectory;
+    msg::Id introFirst;
+    msg::Id introFifth;
+    msg::Id installPrompt;
+    msg::Id removalPrompt;
+    msg::Id defaultDirectory;
     // The directory prompt takes a directory that holds either of them as a
     // writable file.
     std::string_view configA;
@@ -47,14 +48,14 @@ struct MailReader {
     // Their backups: a directory holding one of these, or a configuration,
     // is the reader's, and only then is a journal there looked at.
     std::span<const std::string_view> backups;
-    std::string_view removalIntro;
-    std::string_view removed;
+    msg::Id removalIntro;
+    msg::Id removed;
     // The backup in the current directory that a removal gives back, or none.
     std::optional<ConfigRestore> (*findBackup)(host::Host& host);
 };
 
 // The mail reader's directory, asked for with `prompt`, or none when cancelled.
-std::optional<std::string> promptReaderDirectory(host::Host& host, const MailReader& reader, std::string_view prompt);
+std::optional<std::string> promptReaderDirectory(host::Host& host, const MailReader& reader, msg::Id prompt);
 
 // Gives back the configuration and the batch files that an install kept.
 FlowEnd removeFromMailReader(host::Host& host, const MailReader& reader, UndoJournal& journal);
@@ -66,11 +67,11 @@ struct ConfigInstall {
     // SLMR and OLX keep a text: read without its CRs up to a byte 1A, the
     // new one written with CR LF line ends. BlueWave's is bytes.
     bool text;
-    std::string_view cannotRename;
-    std::string_view cannotOpenBackup;
-    std::string_view cannotRead;
-    std::string_view cannotCreate;
-    std::string_view cannotWrite;
+    msg::Id cannotRename;
+    msg::Id cannotOpenBackup;
+    msg::Id cannotRead;
+    msg::Id cannotCreate;
+    msg::Id cannotWrite;
 };
 
 // The new configuration and the two batch files (line ends as '\n'), made
@@ -87,6 +88,6 @@ using ConfigRewrite = std::function<InstallTexts(std::string_view oldConfig)>;
 // are written; all of it journalled first. A backup name already taken fails
 // the flow with `cannotRename`, changing nothing.
 FlowEnd installIntoMailReader(host::Host& host, UndoJournal& journal, const ConfigInstall& config,
-                              const ConfigRewrite& rewrite, std::string_view installed);
+                              const ConfigRewrite& rewrite, msg::Id installed);
 
 }  // namespace ugradik

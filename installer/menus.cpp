@@ -5,7 +5,7 @@
 #include "installer/bluewave.h"
 #include "installer/installer_exit.h"
 #include "installer/mail_reader.h"
-#include "installer/messages.h"
+#include "installer/messages_english.h"
 #include "installer/slmr_olx.h"
 #include "platform/program_files.h"
 
@@ -41,13 +41,13 @@ InstallerContext startInstaller(host::Host& host) {
     return context;
 }
 
-void showMainMenu(host::Console& console) {
-    console.clearScreen();
-    writeLine(console, msg::MENU_TITLE);
-    writeLine(console, msg::MENU_SUBTITLE);
-    writeLine(console, msg::CHOOSE);
-    for (const std::string_view item : msg::MENU_ITEMS) writeLine(console, item);
-    console.write(msg::MENU_PROMPT);
+void showMainMenu(host::Host& host) {
+    host.clearScreen();
+    writeLine(host, msg::MENU_TITLE);
+    writeLine(host, msg::MENU_SUBTITLE);
+    writeLine(host, msg::CHOOSE);
+    for (const std::string_view item : msg::menuItemsIn(host.language())) writeLine(host, item);
+    host.write(text(host, msg::MENU_PROMPT));
 }
 
 // Key 5: the drive and directory that were current at start become current
@@ -81,7 +81,7 @@ FlowEnd runFlowOrUndo(host::Host& host, const InstallerContext& context, char ch
     } catch (const FlowFailure& failure) {
         const RollBack undone = journal.undo();
         writeLine(host, failure.message);
-        for (const std::string& name : undone.kept) writeLine(host, msg::keptChanged(name));
+        for (const std::string& name : undone.kept) writeLine(host, msg::fill(text(host, msg::KEPT_CHANGED), name));
         throw InstallerExit{1};
     }
 }
@@ -101,17 +101,34 @@ void runMainMenu(host::Host& host, const InstallerContext& context) {
 
 }  // namespace
 
-std::optional<char> chooseStandard(host::Console& console, const MailReader& reader) {
+std::string_view text(host::Host& host, msg::Id id) {
+    return msg::textsIn(host.language())[id];
+}
+
+void writeLine(host::Host& host, msg::Id id) {
+    writeLine(host, text(host, id));
+}
+
+void failRun(host::Host& host, msg::Id message) {
+    failRun(host, text(host, message));
+}
+
+void failStep(host::Host& host, msg::Id message) {
+    failStep(text(host, message));
+}
+
+std::optional<char> chooseStandard(host::Host& host, const MailReader& reader) {
+    host::Console& console = host;
     console.clearScreen();
-    writeLine(console, reader.introFirst);
-    writeLine(console, msg::INTRO_SECOND);
-    writeLine(console, msg::INTRO_THIRD);
-    writeLine(console, msg::INTRO_FOURTH);
-    writeLine(console, reader.introFifth);
-    writeLine(console, msg::INTRO_SIXTH);
-    writeLine(console, msg::CHOOSE);
-    for (const std::string_view item : msg::STANDARD_ITEMS) writeLine(console, item);
-    console.write(msg::STANDARD_PROMPT);
+    writeLine(host, reader.introFirst);
+    writeLine(host, msg::INTRO_SECOND);
+    writeLine(host, msg::INTRO_THIRD);
+    writeLine(host, msg::INTRO_FOURTH);
+    writeLine(host, reader.introFifth);
+    writeLine(host, msg::INTRO_SIXTH);
+    writeLine(host, msg::CHOOSE);
+    for (const std::string_view item : msg::standardItemsIn(host.language())) writeLine(console, item);
+    console.write(text(host, msg::STANDARD_PROMPT));
 
     // Keys 1 to 5 name the converter's letters for these standards.
     constexpr std::array<char, 5> STANDARD_LETTERS = {'c', 'l', 'w', 'd', 'i'};
@@ -122,15 +139,15 @@ std::optional<char> chooseStandard(host::Console& console, const MailReader& rea
     return STANDARD_LETTERS[choice - '1'];
 }
 
-void pauseForKey(host::Console& console) {
-    console.write(msg::PAUSE);
-    console.readKey();
+void pauseForKey(host::Host& host) {
+    host.write(text(host, msg::PAUSE));
+    host.readKey();
 }
 
 int runInstaller(host::Host& host, const std::vector<std::string>& arguments) {
     for (const std::string& argument : arguments) {
         if (argument == "--help") {
-            host.write(msg::USAGE);
+            host.write(text(host, msg::USAGE));
             return 0;
         }
         if (argument == "--version") {

@@ -13,9 +13,9 @@
 namespace ugradik {
 
 // The standard letter (c, l, w, d or i), or none for "back to the main menu".
-std::optional<char> chooseStandard(host::Console& console, const MailReader& reader);
+std::optional<char> chooseStandard(host::Host& host, const MailReader& reader);
 
-void pauseForKey(host::Console& console);
+void pauseForKey(host::Host& host);
 
 // The whole program, from the title to the exit code.
 // `arguments` are the words after the program name: only --help and

@@ -61,6 +61,8 @@ public:
     virtual bool targetChanged() const { return false; }
 };
 
+enum class Stream { OUTPUT, ERRORS };
+
 // Standard output and the keyboard.
 class Console {
 public:
@@ -78,6 +80,8 @@ public:
     // Reads away every key available at this moment, without blocking.
     virtual void discardWaitingKeys() = 0;
     virtual void clearScreen() = 0;
+    // Is the stream a terminal (a console), where someone may be watching?
+    virtual bool isTerminal(Stream stream) = 0;
 };
 
 class Clock {
@@ -85,6 +89,18 @@ public:
     virtual ~Clock() = default;
     // Sleeps until the host's count of whole seconds has moved on by `count`.
     virtual void pauseSeconds(unsigned count) = 0;
+};
+
+// Why a name cannot be opened for reading, or a file cannot be written in its
+// place: as the host sees it when asked, right after the failure.
+enum class OpenFailure {
+    NOT_FOUND,            // no file of that name
+    NO_PERMISSION,        // there, but this user may not read it
+    IS_DIRECTORY,         // the name reaches a directory
+    NO_SUCH_FOLDER,       // the folder it would stand in is not there
+    READ_ONLY,            // the file is read-only
+    FOLDER_NOT_WRITABLE,  // no new file can be made in its folder
+    OTHER,                // none of these (a device, a full name table, ...)
 };
 
 // Files by DOS name (resolved by the drive and case rules), and by host path
@@ -145,6 +161,11 @@ public:
     // empty.
     virtual std::unique_ptr<Replacement> createReplacementLike(std::string_view target, std::string_view model) = 0;
 
+    // After openRead failed: why.
+    virtual OpenFailure whyNotReadable(std::string_view name) = 0;
+    // After createReplacement or createReadWrite failed: why.
+    virtual OpenFailure whyNotWritable(std::string_view target) = 0;
+
     // The program's standard input as a file to convert: its length is that
     // of a regular file, -1 for a pipe; going back to its start works once,
     // whatever the input is (what was read is kept, on disk past a block).
@@ -175,8 +196,18 @@ public:
     virtual bool changeDirectory(std::string_view name) = 0;
 };
 
+// The language the programs write their texts in.
+enum class Language { CROATIAN, ENGLISH };
+
+// English when the locale's language is: the first of LC_ALL, LC_MESSAGES
+// and LANG that is set and not empty begins with "en"; else the programs'
+// own texts (C and POSIX included).
+Language languageOfLocale(const char* lcAll, const char* lcMessages, const char* lang);
+
 class Host : public Console, public Clock, public Files, public Directories {
 public:
+    // Read once, when the host is made.
+    virtual Language language() = 0;
     // Full host path of the running program file.
     virtual std::string ownPath() = 0;
     // Where this user keeps the programs' own files (the user-defined

@@ -53,6 +53,11 @@ kodaris_test(manual_pages_test manual_pages_test.cpp LIBS kodaris_test_support)
 # The README's guides, run as written against the built programs.
 kodaris_test(readme_guides_test readme_guides_test.cpp LIBS kodaris_test_support)
 
+# Every failure's cause named, in both languages, through the real binary.
+kodaris_test(failure_causes_cli_test failure_causes_cli_test.cpp LIBS kodaris_test_support)
+add_dependencies(failure_causes_cli_test kodaris)
+kodaris_test(messages_test messages_test.cpp LIBS kodaris_core kodaris_test_support)
+
 # The bash completion, sourced into bash and asked to complete command lines.
 kodaris_test(completion_cli_test completion_cli_test.cpp LIBS kodaris_test_support)
 add_dependencies(completion_cli_test kodaris)

@@ -27,6 +27,8 @@ protected:
     int run(const std::vector<std::string>& arguments, const std::string& keys = {}) {
         host = std::make_unique<kt::ScriptedHost>(keys, "C=/");
         host->programPath = programPath;
+        host->outputTerminal = outputTerminal;
+        host->messagesLanguage = language;
         code = kodaris::runKodaris(*host, arguments);
         return code;
     }
@@ -36,7 +38,47 @@ protected:
     std::unique_ptr<kt::ScriptedHost> host;
     int code = -1;
     std::string programPath = "/usr/local/bin/kodaris";
+    bool outputTerminal = false;
+    host::Language language = host::Language::CROATIAN;
 };
+
+// The progress figure is for someone watching: in batch it goes only to a
+// terminal, so a log holds none.
+TEST_F(KodarisRun, ProgressOnlyWhereSomeoneWatches) {
+    struct Case {
+        std::vector<std::string> arguments;
+        bool terminal;
+        bool progress;
+    };
+    const Case cases[] = {
+        {{"la", "--batch", "/DA!", "a.txt"}, false, false},
+        {{"la", "--batch", "/DA!", "a.txt"}, true, true},
+        {{"la", "/DA!", "a.txt"}, false, true},  // a DOS run, keys and all
+        {{"la", "--quiet", "/DA!", "a.txt"}, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.arguments[1] << (c.terminal ? " on a terminal" : " into a log"));
+        dir.write("a.txt", LATIN2_TEXT);
+        outputTerminal = c.terminal;
+        EXPECT_EQ(run(c.arguments, "k"), 0);
+        EXPECT_EQ(said("\b\b\b\b0%\b\b\b\b100%"), c.progress) << output();
+    }
+}
+
+// The same run in English: the banner, the report lines and the key prompt.
+TEST_F(KodarisRun, EnglishRunWritesEveryTextInEnglish) {
+    dir.write("a.txt", LATIN2_TEXT);
+    language = host::Language::ENGLISH;
+    EXPECT_EQ(run({"la", "a.txt"}, "dk"), 0);
+    EXPECT_EQ(output(),
+              "\nKodaris 2.5 - Croatian letters in plain text\nBy the Kodaris developers\n\n"
+              "File a.txt already exists. Overwrite it (D = yes, N = no)? Yes\n"
+              "a.txt => a.txt\nConverting from Latin 2 to ASCII\n\b\b\b\b0%\b\b\b\b100%\nChanges: 3\n\n"
+              "Press any key to continue:");
+    EXPECT_EQ(run({"/?"}, "k"), 3);
+    EXPECT_TRUE(said("Example: Kodaris ca /GLUP /NEMOJ input.txt output.txt\n"));
+    EXPECT_TRUE(said(" !LISTA.LST names the file that lists the files to convert\nPress any key to continue:"));
+}
 
 TEST_F(KodarisRun, HelpIsShownForEveryTriggerWithTenSecondsOfPause) {
     const std::vector<std::vector<std::string>> triggers = {{}, {"/?"}, {"-h"}, {"/HELP"}, {"?"}, {"ch", "x.txt"}};
@@ -67,7 +109,9 @@ TEST_F(KodarisRun, RefusesBadCommandLines) {
         {{"AC", "/BBS", "x.txt"}, 4, "*** Konverzija iz ASCII standarda nije moguca! ***\n\n"},
         {{"ca", "c:\\txt\\"}, 15, "*** Datoteka c:\\txt\\ nije nadjena! ***\n\n"},
         {{"lc", "missing.txt", "out.txt"}, 15, "*** Datoteka missing.txt nije nadjena! ***\n\n"},
-        {{"lc", "x.txt", "no/such/dir/out.txt"}, 16, "*** Nije moguce otvoriti datoteku no/such/dir/out.txt! ***\n"},
+        {{"lc", "x.txt", "no/such/dir/out.txt"},
+         16,
+         "*** Direktorij u kojem bi bila datoteka no/such/dir/out.txt ne postoji! ***\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments[0] + " " + (c.arguments.size() > 1 ? c.arguments[1] : ""));
@@ -231,7 +275,7 @@ TEST_F(KodarisRun, InPlaceFailuresLeaveTheInputAsItWas) {
     dir.write("ro.txt", LATIN2_TEXT);
     chmod(dir.file("ro.txt").c_str(), 0444);
     EXPECT_EQ(run({"la", "/DA!", "ro.txt"}), 16);
-    EXPECT_TRUE(said("*** Nije moguce otvoriti datoteku ro.txt! ***\n" + kt::KEY_PROMPT));
+    EXPECT_TRUE(said("*** Datoteka ro.txt je zasticena od pisanja! ***\n" + kt::KEY_PROMPT));
     EXPECT_EQ(dir.read("ro.txt"), LATIN2_TEXT);
     EXPECT_EQ(dir.list(), std::vector<std::string>{"ro.txt"});
 

@@ -362,7 +362,8 @@ static void check_statuses(void) {
         {"", 0, "x", KODARIS_BAD_MATRIX, NULL},
         {"clx", 0, "x", KODARIS_BAD_MATRIX, "clx in.txt out.txt"},
         {"ac", 0, "x", KODARIS_ASCII_SOURCE, "ac in.txt out.txt"},
-        {"A", 0, "plain", KODARIS_NOT_DETECTED, "A in.txt out.txt"},
+        {"A", 0, "plain", KODARIS_OK, "A in.txt out.txt"},
+        {"A", 0, "\x86\x86", KODARIS_NOT_DETECTED, "A in.txt out.txt"},
         {"qc", 0, "x", KODARIS_NO_SOURCE_TABLE, "qc in.txt out.txt"},
         {"yc", 0, "x", KODARIS_BAD_SOURCE_TABLE, "yc in.txt out.txt"},
         {"y", 0, "x", KODARIS_BAD_SOURCE_TABLE, "y in.txt out.txt"},
@@ -447,8 +448,15 @@ static void check_statuses(void) {
     CHECK(kodaris_finish(conv, gather, &fine, NULL) == KODARIS_BAD_ARGUMENT, "finish twice");
     kodaris_close(conv);
     CHECK(kodaris_open(&conv, "l", 0) == KODARIS_OK, "open for detection");
-    CHECK(kodaris_write(conv, "plain", 5, gather, &fine) == KODARIS_OK, "held");
+    CHECK(kodaris_write(conv, "\x86\x86", 2, gather, &fine) == KODARIS_OK, "held");
     CHECK(kodaris_finish(conv, gather, &fine, NULL) == KODARIS_NOT_DETECTED && fine.length == 0, "not detected");
+    kodaris_close(conv);
+    CHECK(kodaris_open(&conv, "l", 0) == KODARIS_OK, "open for plain ASCII");
+    CHECK(kodaris_write(conv, "plain", 5, gather, &fine) == KODARIS_OK, "plain held");
+    kodaris_result plain;
+    CHECK(kodaris_finish(conv, gather, &fine, &plain) == KODARIS_OK && fine.length == 5 &&
+              memcmp(fine.bytes, "plain", 5) == 0 && plain.source == 'a' && plain.changes == 0,
+          "plain ASCII copied");
     kodaris_close(conv);
     free(fine.bytes);
     free(big.bytes);

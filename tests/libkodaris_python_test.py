@@ -50,12 +50,14 @@ class ConvertTest(unittest.TestCase):
         self.assertEqual(kodaris.detect("Piši".encode("utf-8")), "u")
         self.assertEqual(kodaris.detect(b"plain"), "a")
         self.assertIsNone(kodaris.detect(b"a@b"))
+        # Plain ASCII is what every standard writes alike: it is copied.
+        self.assertEqual(kodaris.convert(b"plain", "l"), b"plain")
 
     def test_errors_carry_the_status(self):
-        for matrix, status in [("ac", 4), ("", 3), ("qc", 7), ("a", 6)]:
+        for matrix, data, status in [("ac", b"plain", 4), ("", b"plain", 3), ("qc", b"plain", 7), ("a", b"\x86\x86", 6)]:
             with self.subTest(matrix=matrix):
                 with self.assertRaises(kodaris.Error) as caught:
-                    kodaris.convert(b"plain", matrix)
+                    kodaris.convert(data, matrix)
                 self.assertEqual(caught.exception.status, status)
         with self.assertRaises(kodaris.Error) as caught:
             kodaris.convert(b"x", "cl", wait_for_on=True, no_markers=True)

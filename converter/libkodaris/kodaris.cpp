@@ -257,7 +257,13 @@ public:
         finished_ = true;
         if (!engine_) {
             const StandardId source = detectSource(held_.data(), held_.size());
-            if (source == UNDETECTED) return fail(KODARIS_NOT_DETECTED);
+            if (source == UNDETECTED) {
+                if (!isPlainAscii(held_.data(), held_.size())) return fail(KODARIS_NOT_DETECTED);
+                // Every standard writes a plain ASCII text alike: it comes out as it went in.
+                if (!held_.empty() && sink(context, held_.data(), held_.size()) != 0) return fail(KODARIS_SINK_FAILED);
+                if (result) *result = {'a', settings_.destinationLetter, 0, 0};
+                return KODARIS_OK;
+            }
             settings_.pass.source = source;
             settings_.sourceLetter = letterOf(source);
             if (source == D_STANDARD || source == WIN_EE || source == ISO_8859_2)

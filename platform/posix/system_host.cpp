@@ -71,7 +71,10 @@ std::unique_ptr<File> openRegular(const std::string& path);
 
 class SystemHost : public Host {
 public:
-    explicit SystemHost(DriveMap map) : drives_(std::move(map)), console_(STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO) {}
+    explicit SystemHost(DriveMap map)
+        : drives_(std::move(map)),
+          console_(STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO),
+          language_(languageOfLocale(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG"))) {}
 
     void write(std::string_view text) override { console_.write(text); }
     void writeErrors(std::string_view text) override { console_.writeErrors(text); }
@@ -79,9 +82,11 @@ public:
     bool keyWaiting() override { return console_.keyWaiting(); }
     void discardWaitingKeys() override { console_.discardWaitingKeys(); }
     void clearScreen() override { console_.clearScreen(); }
+    bool isTerminal(Stream stream) override { return console_.isTerminal(stream == Stream::ERRORS); }
 
     void pauseSeconds(unsigned count) override;
 
+    Language language() override { return language_; }
     std::string ownPath() override { return programFile(); }
     std::optional<std::string> configDirectory() override;
 
@@ -104,6 +109,8 @@ public:
     bool isLink(std::string_view name) override;
     bool ownedByUser(std::string_view name) override;
     std::unique_ptr<Replacement> createReplacementLike(std::string_view target, std::string_view model) override;
+    OpenFailure whyNotReadable(std::string_view name) override;
+    OpenFailure whyNotWritable(std::string_view target) override;
     std::unique_ptr<File> openStandardInput() override { return posix::openStandardInput(); }
     std::unique_ptr<Replacement> standardOutput() override { return posix::standardOutput(); }
     std::vector<DirEntry> findFiles(std::string_view pattern, std::uint8_t attributeMask) override {
@@ -126,6 +133,7 @@ private:
 
     Drives drives_;
     FdConsole console_;
+    Language language_;
 };
 
 void SystemHost::pauseSeconds(unsigned count) {
@@ -305,6 +313,36 @@ std::unique_ptr<Replacement> SystemHost::createReplacementLike(std::string_view 
     }
     changedDirectoryOf(resolved->path);
     return makeReplacementLike(resolved->path, like ? &*like : nullptr);
+}
+
+OpenFailure SystemHost::whyNotReadable(std::string_view name) {
+    const std::optional<HostName> resolved = drives_.resolve(name);
+    struct stat st;
+    if (!resolved || !resolved->exists || stat(resolved->path.c_str(), &st) != 0) return OpenFailure::NOT_FOUND;
+    if (S_ISDIR(st.st_mode)) return OpenFailure::IS_DIRECTORY;
+    if (!S_ISREG(st.st_mode)) return OpenFailure::OTHER;
+    return access(resolved->path.c_str(), R_OK) != 0 ? OpenFailure::NO_PERMISSION : OpenFailure::OTHER;
+}
+
+OpenFailure SystemHost::whyNotWritable(std::string_view target) {
+    const std::optional<HostName> resolved = drives_.resolve(target);
+    if (!resolved) return OpenFailure::NO_SUCH_FOLDER;
+    std::string path = resolved->path;
+    struct stat st;
+    if (resolved->exists && stat(path.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) return OpenFailure::IS_DIRECTORY;
+        if (!S_ISREG(st.st_mode)) return OpenFailure::OTHER;
+        if (readOnly(st)) return OpenFailure::READ_ONLY;
+        if (access(path.c_str(), W_OK) != 0) return OpenFailure::NO_PERMISSION;
+        // The new file is made beside the file a link leads to.
+        const std::string real = realPath(path);
+        if (!real.empty()) path = real;
+    }
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
+    if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return OpenFailure::NO_SUCH_FOLDER;
+    if (access(folder.c_str(), W_OK | X_OK) != 0) return OpenFailure::FOLDER_NOT_WRITABLE;
+    return OpenFailure::OTHER;
 }
 
 }  // namespace

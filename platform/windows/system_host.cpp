@@ -1,5 +1,6 @@
 // The host of this machine: standard input and output, the real clock and
 // the real files on the real drives.
+#include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <optional>
@@ -75,7 +76,8 @@ std::unique_ptr<File> openRegular(const std::wstring& path) {
 class SystemHost : public Host {
 public:
     SystemHost()
-        : console_(GetStdHandle(STD_INPUT_HANDLE), GetStdHandle(STD_OUTPUT_HANDLE), GetStdHandle(STD_ERROR_HANDLE)) {}
+        : console_(GetStdHandle(STD_INPUT_HANDLE), GetStdHandle(STD_OUTPUT_HANDLE), GetStdHandle(STD_ERROR_HANDLE)),
+          language_(languageOfLocale(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG"))) {}
 
     void write(std::string_view text) override { console_.write(text); }
     void writeErrors(std::string_view text) override { console_.writeErrors(text); }
@@ -83,8 +85,11 @@ public:
     bool keyWaiting() override { return console_.keyWaiting(); }
     void discardWaitingKeys() override { console_.discardWaitingKeys(); }
     void clearScreen() override { console_.clearScreen(); }
+    bool isTerminal(Stream stream) override { return console_.isTerminal(stream == Stream::ERRORS); }
 
     void pauseSeconds(unsigned count) override;
+
+    Language language() override { return language_; }
 
     std::string ownPath() override { return oemPath(moduleFileName()); }
     std::optional<std::string> configDirectory() override;
@@ -113,6 +118,8 @@ public:
     std::unique_ptr<Replacement> createReplacementLike(std::string_view target, std::string_view model) override;
     std::unique_ptr<File> openStandardInput() override { return windows::openStandardInput(); }
     std::unique_ptr<Replacement> standardOutput() override { return windows::standardOutput(); }
+    OpenFailure whyNotReadable(std::string_view name) override;
+    OpenFailure whyNotWritable(std::string_view target) override;
     std::vector<DirEntry> findFiles(std::string_view pattern, std::uint8_t attributeMask) override {
         return windows::findFiles(pattern, attributeMask);
     }
@@ -127,6 +134,7 @@ private:
     std::optional<Entry> existing(std::string_view name, std::wstring& wide);
 
     WinConsole console_;
+    Language language_;
 };
 
 void SystemHost::pauseSeconds(unsigned count) {
@@ -269,6 +277,41 @@ std::unique_ptr<Replacement> SystemHost::createReplacementLike(std::string_view 
         }
     }
     return makeReplacementWithAttributes(*full, attributes);
+}
+
+OpenFailure SystemHost::whyNotReadable(std::string_view name) {
+    const std::optional<std::wstring> wide = toWide(name);
+    if (!wide || wide->empty()) return OpenFailure::NOT_FOUND;
+    const DWORD attributes = GetFileAttributesW(wide->c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        return GetLastError() == ERROR_ACCESS_DENIED ? OpenFailure::NO_PERMISSION : OpenFailure::NOT_FOUND;
+    }
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return OpenFailure::IS_DIRECTORY;
+    HANDLE handle = CreateFileW(wide->c_str(), GENERIC_READ, SHARE_ALL, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+        CloseHandle(handle);
+        return OpenFailure::OTHER;
+    }
+    return GetLastError() == ERROR_ACCESS_DENIED ? OpenFailure::NO_PERMISSION : OpenFailure::OTHER;
+}
+
+OpenFailure SystemHost::whyNotWritable(std::string_view target) {
+    const std::optional<std::wstring> wide = toWide(target);
+    if (!wide || wide->empty()) return OpenFailure::NO_SUCH_FOLDER;
+    const std::optional<std::wstring> full = fullPathName(*wide);
+    if (!full) return OpenFailure::NO_SUCH_FOLDER;
+    const DWORD attributes = GetFileAttributesW(full->c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
+        if (attributes & FILE_ATTRIBUTE_DIRECTORY) return OpenFailure::IS_DIRECTORY;
+        if (attributes & FILE_ATTRIBUTE_READONLY) return OpenFailure::READ_ONLY;
+    }
+    const std::size_t separator = full->find_last_of(L"\\/");
+    if (separator == std::wstring::npos) return OpenFailure::OTHER;
+    const std::wstring folder = full->substr(0, separator + 1);
+    const DWORD folderAttributes = GetFileAttributesW(folder.c_str());
+    if (folderAttributes == INVALID_FILE_ATTRIBUTES || !(folderAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return OpenFailure::NO_SUCH_FOLDER;
+    return OpenFailure::OTHER;
 }
 
 // The user's own place for the programs' files: %APPDATA%\kodaris.

@@ -94,7 +94,10 @@ Process::Process(const std::string& program, const std::vector<std::string>& arg
         close(errPipe[1]);
         errorFd_ = errPipe[0];
     }
-    // The input is small; the pipe takes it whole.
+    // The input is small; the pipe takes it whole. A program that ends
+    // without reading it must not end the test by SIGPIPE (the programs get
+    // the signal's default back in execInChild).
+    ::signal(SIGPIPE, SIG_IGN);
     if (!options.input.empty() && write(inPipe[1], options.input.data(), options.input.size()) < 0) {
         // The program is gone already; its status tells.
     }

@@ -114,6 +114,10 @@ public:
     std::string programPath = "/usr/local/bin/kodaris";
     std::optional<std::string> config;  // the user's config directory
     int clearScreens = 0;
+    // Standard output, and standard error, as a terminal.
+    bool outputTerminal = false;
+    bool errorsTerminal = false;
+    host::Language messagesLanguage = host::Language::CROATIAN;
     // The standard streams as files: the bytes on standard input (a pipe:
     // no length), and what was written to standard output as data.
     std::string standardInputBytes;
@@ -127,6 +131,10 @@ public:
     bool keyWaiting() override { return !keys.empty(); }
     void discardWaitingKeys() override { keys.clear(); }
     void clearScreen() override { ++clearScreens; }
+    bool isTerminal(host::Stream stream) override {
+        return stream == host::Stream::ERRORS ? errorsTerminal : outputTerminal;
+    }
+    host::Language language() override { return messagesLanguage; }
     void pauseSeconds(unsigned count) override;
     std::string ownPath() override { return programPath; }
     std::optional<std::string> configDirectory() override { return config; }
@@ -158,6 +166,8 @@ public:
     std::unique_ptr<host::Replacement> createReplacementLike(std::string_view target, std::string_view model) override {
         return files_->createReplacementLike(target, model);
     }
+    host::OpenFailure whyNotReadable(std::string_view name) override { return files_->whyNotReadable(name); }
+    host::OpenFailure whyNotWritable(std::string_view target) override { return files_->whyNotWritable(target); }
     std::vector<host::DirEntry> findFiles(std::string_view pattern, std::uint8_t mask) override {
         return directories_->findFiles(pattern, mask);
     }
