@@ -124,7 +124,7 @@ std::string filled(std::string text, const std::string& programDir, const std::s
 
 class FailureCauses : public testing::TestWithParam<Cause> {};
 
-TEST_P(FailureCauses, AreNamedInBothLanguages) {
+TEST_P(FailureCauses, AreNamedInBothLanguagesAlsoToAnOtherUser) {
     const Cause& c = GetParam();
     const bool root = geteuid() == 0;
     const std::optional<uid_t> nobody = kt::nobody();
@@ -132,7 +132,7 @@ TEST_P(FailureCauses, AreNamedInBothLanguages) {
 
     // The program where the other user can run it, its directory closed to
     // writes like an installed one.
-    kt::TempDir programs;
+    kt::TempDir programs(kt::sharedTemporaryDirectory());
     const std::string program = programs.file("kodaris");
     std::filesystem::copy_file(kt::programPath("kodaris"), program);
     chmod(programs.path().c_str(), 0755);
@@ -141,7 +141,7 @@ TEST_P(FailureCauses, AreNamedInBothLanguages) {
     for (const auto& [language, env, expected] :
          {std::tuple{"croatian", CROATIAN, c.croatian}, std::tuple{"english", ENGLISH, c.english}}) {
         SCOPED_TRACE(language);
-        kt::TempDir dir;
+        kt::TempDir dir(kt::sharedTemporaryDirectory());
         chmod(dir.path().c_str(), 0777);
         if (c.setUp) c.setUp(dir);
         kt::ProcessOptions options;

@@ -386,8 +386,15 @@ HOST_TEST(ReplacementRefusesATargetChangedMeanwhile) {
         CHECK(replacement->targetChanged());
     }
     CHECK_EQ(folder.read("read.txt").value_or("?"), std::string("theirs"));
-    // Once swapped, no replacement is made for the file that was read.
-    CHECK(host->createReplacement(folder / "read.txt", opened) == nullptr);
+    // Once swapped, the file that was read is not replaced: no replacement is
+    // made for it, or (where the new file got the old one's number, as under
+    // Wine it may) its commit is refused.
+    replacement = host->createReplacement(folder / "read.txt", opened);
+    if (replacement) {
+        CHECK(writeText(replacement->file(), "new"));
+        CHECK(!replacement->commit());
+    }
+    CHECK_EQ(folder.read("read.txt").value_or("?"), std::string("theirs"));
 
     // A file made where none stood.
     replacement = host->createReplacement(folder / "fresh.txt");
