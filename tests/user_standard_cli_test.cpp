@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tests/support/test_support.h"
+#include "tests/support/wine_host.h"
 
 namespace {
 
@@ -71,12 +72,13 @@ TEST_F(UserStandardCli, MissingOrBrokenFilesEndTheRunByRole) {
         int code;
         std::string message;
     };
+    // The places are named as the program's host names them.
+    const std::string looked =
+        kt::wine::enabled() ? kt::wine::windowsPath(programDir.file("y.std")) : programDir.file("y.std");
     const Case cases[] = {
         // A file that is not there is named, with the places it was looked for in.
-        {"yc", 7,
-         "\n*** Nije nadjena datoteka y.std u kojoj bi bio ulazni standard (trazena je: " + programDir.file("y.std")},
-        {"cy", 9,
-         "\n*** Nije nadjena datoteka y.std u kojoj bi bio izlazni standard (trazena je: " + programDir.file("y.std")},
+        {"yc", 7, "\n*** Nije nadjena datoteka y.std u kojoj bi bio ulazni standard (trazena je: " + looked},
+        {"cy", 9, "\n*** Nije nadjena datoteka y.std u kojoj bi bio izlazni standard (trazena je: " + looked},
         {"yz", 7, "ulazni standard"},   // only the source is reported
         {"ay", 9, "izlazni standard"},  // before the refusal of an ASCII source
         {"y", 7, "ulazni standard"},    // one letter is read as the source
