@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/message_table.h"
+
 namespace ugradik::msg {
 
 inline constexpr std::string_view VERSION = "ugradik " KODARIS_VERSION "\n";
@@ -101,29 +103,14 @@ enum Id : std::uint8_t {
     MESSAGE_COUNT,
 };
 
-using Table = std::array<std::string_view, MESSAGE_COUNT>;
-
-struct Entry {
-    Id id;
-    std::string_view text;
-};
-
-struct KeyGivenTwice {};
-struct KeyWithoutText {};
+using Tables = host::MessageTable<Id, MESSAGE_COUNT>;
+using Table = Tables::Texts;
+using Entry = Tables::Entry;
 
 // A table from its entries; a key left out or given twice does not compile.
 template <std::size_t N>
 consteval Table tableOf(const Entry (&entries)[N]) {
-    Table table{};
-    std::array<bool, MESSAGE_COUNT> given{};
-    for (const Entry& entry : entries) {
-        if (given[entry.id]) throw KeyGivenTwice{};
-        given[entry.id] = true;
-        table[entry.id] = entry.text;
-    }
-    for (const bool present : given)
-        if (!present) throw KeyWithoutText{};
-    return table;
+    return Tables::of(entries);
 }
 
 // clang-format off

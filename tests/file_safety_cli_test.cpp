@@ -391,7 +391,8 @@ TEST(FileSafety, FileThatTellsNoLengthIsReadToItsEnd) {
 // The new text is on disk before it takes the file's place, and the rename
 // after it.
 TEST(FileSafety, ReplacementIsSyncedBeforeTheRename) {
-    if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+    const std::optional<std::string> strace = kt::findOnPath("strace");
+    if (!strace) GTEST_SKIP() << "strace is not installed";
     kt::TempDir dir;
     dir.write("a.txt", LATIN2_START);
     kt::ProcessOptions options;
@@ -400,7 +401,7 @@ TEST(FileSafety, ReplacementIsSyncedBeforeTheRename) {
     options.env = {{"ASAN_OPTIONS", "detect_leaks=0"}};
     const std::string log = dir.file("trace.log");
     const kt::ProcessResult traced =
-        kt::runProcess("/usr/bin/strace",
+        kt::runProcess(*strace,
                        {"-f", "-o", log, "-e", "trace=fsync,fdatasync,rename,renameat,renameat2",
                         kt::programPath("kodaris"), "la", "/DA!", "a.txt"},
                        options);

@@ -67,16 +67,6 @@ mode_t modeOf(const std::string& path) {
     return st.st_mode & 07777;
 }
 
-std::optional<std::string> findStrace() {
-    const char* path = std::getenv("PATH");
-    std::stringstream dirs(path ? path : "/usr/bin:/bin");
-    for (std::string dir; std::getline(dirs, dir, ':');) {
-        const std::string candidate = dir + "/strace";
-        if (!dir.empty() && access(candidate.c_str(), X_OK) == 0) return candidate;
-    }
-    return std::nullopt;
-}
-
 // The installer in a folder of its own, reachable by every user, and a
 // drive D: holding the mail reader's directory MAIL and, beside it, OUTSIDE.
 class InstallerOnPlantedFiles : public testing::Test {
@@ -104,7 +94,7 @@ protected:
         if (strace.empty()) return kt::runProgram(programs.file("ugradik"), {}, options);
         std::vector<std::string> args = strace;
         args.push_back(programs.file("ugradik"));
-        return kt::runProgram(*findStrace(), args, options);
+        return kt::runProgram(*kt::findOnPath("strace"), args, options);
     }
 
     kt::TempDir programs, root;
@@ -318,7 +308,7 @@ int unlinksOf(const InstallerOnPlantedFiles&, const std::string& trace) {
 // directory; the next flow rolls back only what the cut-off one wrote, and
 // what it puts back keeps its mode.
 TEST_F(InstallerOnPlantedFiles, RollBackKeepsWhatTheUserChangedAndTheModes) {
-    if (!findStrace()) GTEST_SKIP() << "strace is not installed";
+    if (!kt::findOnPath("strace")) GTEST_SKIP() << "strace is not installed";
     chmod((mail() + "/CONFIG.OLX").c_str(), 0640);
     const std::string trace = root.file("trace");
     ASSERT_EQ(run(SLMR_INSTALL, {"-f", "-qq", "-o", trace, "-e", "trace=unlink,unlinkat"}).exitCode, 0);

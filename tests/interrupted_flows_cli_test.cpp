@@ -25,6 +25,7 @@
 #include "installer/undo_journal.h"
 #include "tests/mail_reader_fixtures.h"
 #include "tests/support/expected_texts.h"
+#include "tests/support/process.h"
 #include "tests/support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -39,16 +40,6 @@ const std::vector<std::string> KILL_POINTS = {"rename", "renameat",  "renameat2"
                                               "fsync",  "fdatasync", "close",     "unlink", "unlinkat"};
 const std::string ROLLED_BACK =
     "*** Prethodna instalacija je prekinuta: direktorij je vracen u prijasnje stanje. ***\n";
-
-std::optional<std::string> findStrace() {
-    const char* path = std::getenv("PATH");
-    std::stringstream dirs(path ? path : "/usr/bin:/bin");
-    for (std::string dir; std::getline(dirs, dir, ':');) {
-        const std::string candidate = dir + "/strace";
-        if (!dir.empty() && access(candidate.c_str(), X_OK) == 0) return candidate;
-    }
-    return std::nullopt;
-}
 
 // One call of a program: the k-th call of this name.
 struct Point {
@@ -270,7 +261,7 @@ const FlowCase FLOW_CASES[] = {
 class InterruptedFlowTest : public testing::TestWithParam<FlowCase> {};
 
 TEST_P(InterruptedFlowTest, KilledAtEveryPointLosesNoFile) {
-    const std::optional<std::string> strace = findStrace();
+    const std::optional<std::string> strace = kt::findOnPath("strace");
     if (!strace) {
         GTEST_SKIP() << "strace is not installed: the kill points cannot be reached";
     }

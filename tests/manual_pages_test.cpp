@@ -58,8 +58,8 @@ char readEscape(const std::string& source, std::size_t& at) {
     }
 }
 
-// Every run of adjacent string literals in a header, outside comments, named
-// by the last constant declared before it.
+// Every run of adjacent string literals in a header, outside comments and
+// include lines, named by the last constant declared before it.
 std::vector<Text> textsOf(const std::string& source) {
     std::vector<Text> texts;
     std::string name;
@@ -72,7 +72,8 @@ std::vector<Text> textsOf(const std::string& source) {
     };
     for (std::size_t at = 0; at < source.size();) {
         const char c = source[at];
-        if (source.compare(at, 2, "//") == 0) {
+        // Comments, and the headers a header includes, hold no message.
+        if (source.compare(at, 2, "//") == 0 || source.compare(at, 8, "#include") == 0) {
             at = source.find('\n', at);
             if (at == std::string::npos) break;
         } else if (c == '"') {

@@ -12,7 +12,9 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <stdexcept>
 
 #include "tests/support/test_support.h"
@@ -246,6 +248,16 @@ ProgramsForOtherUser::ProgramsForOtherUser(const std::vector<std::string>& names
 void ProgramsForOtherUser::addBeside(const std::string& name, const std::string& bytes) const {
     dir_.write(name, bytes);
     std::filesystem::permissions(dir_.file(name), std::filesystem::perms(0644));
+}
+
+std::optional<std::string> findOnPath(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::stringstream dirs(path ? path : "/usr/bin:/bin");
+    for (std::string dir; std::getline(dirs, dir, ':');) {
+        const std::string candidate = dir + "/" + name;
+        if (!dir.empty() && access(candidate.c_str(), X_OK) == 0) return candidate;
+    }
+    return std::nullopt;
 }
 
 }  // namespace kt

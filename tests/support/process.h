@@ -73,6 +73,10 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
 // The uid of the user "nobody", when there is one.
 std::optional<uid_t> nobody();
 
+// The program of that name the first folder of PATH holds (strace, say); none
+// where it is not installed, and a test that needs it says so and is skipped.
+std::optional<std::string> findOnPath(const std::string& name);
+
 // Why a test cannot run programs as another user here (not root, no user
 // nobody, no folder that user can reach, the programs under Wine), or
 // nothing when it can: the test skips with this reason.
