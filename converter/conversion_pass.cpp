@@ -120,11 +120,12 @@ ByteScanner::ByteSet interestingBytes(const Kinds& kinds) {
 
 }  // namespace
 
-BlockConverter::BlockConverter(const PassSettings& settings)
+BlockConverter::BlockConverter(const PassSettings& settings, const kernels::Kernel& kernel)
     : settings_(settings),
+      kernel_(kernel),
       fromUtf8_(settings.source == UTF8),
       intoUtf8_(settings.destination == UTF8),
-      scanner_(ByteScanner::ByteSet{}) {
+      scanner_(ByteScanner::ByteSet{}, kernel) {
     const bool croscii = settings.source == CROSCII || settings.source == CROSCII_AND_LATIN2;
     const bool latin2 = settings.source == LATIN2 || settings.source == CROSCII_AND_LATIN2;
     recognitionTable_ = latin2 ? &LATIN2_TABLE : (croscii || fromUtf8_) ? nullptr : &settings_.sourceTable;
@@ -159,7 +160,7 @@ BlockConverter::BlockConverter(const PassSettings& settings)
     }
 
     static_assert(PLAIN == 0, "the scanner takes every other kind as a byte to stop at");
-    scanner_ = ByteScanner(interestingBytes(kind_));
+    scanner_ = ByteScanner(interestingBytes(kind_), kernel_);
 
     std::uint8_t letter[2] = {0, 0};
     letterLength_[0] = 0;
@@ -198,7 +199,7 @@ void BlockConverter::prepareSubstitution() {
             }
         }
     }
-    substitution_ = LetterSubstitution(actions, letters);
+    substitution_ = LetterSubstitution(actions, letters, kernel_);
 }
 
 LetterCode BlockConverter::classify(const BlockView& view, std::ptrdiff_t p, std::uint8_t byte,

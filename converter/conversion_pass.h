@@ -50,7 +50,7 @@ struct PassCounters {
 // once, so the per-byte work is a table look-up for all but the letters.
 class BlockConverter {
 public:
-    explicit BlockConverter(const PassSettings& settings);
+    explicit BlockConverter(const PassSettings& settings, const kernels::Kernel& kernel = kernels::active());
 
     // Converts one block of n bytes (1 to INPUT_BLOCK_SIZE) into `out`, which
     // has room for OUTPUT_BLOCK_SIZE bytes. Returns the bytes put there;
@@ -106,6 +106,7 @@ private:
                                 PassCounters& counters);
 
     PassSettings settings_;
+    const kernels::Kernel& kernel_;
     const LetterTable* recognitionTable_;  // the table searched for this source
     bool fromUtf8_;
     bool intoUtf8_;
