@@ -16,6 +16,13 @@ inline constexpr std::size_t OUTPUT_PAGE = 4096;
 // is carried: less than a page, and the few bytes of a UTF-8 sequence that
 // the block before cut off.
 inline constexpr std::size_t OUTPUT_BLOCK_SIZE = OUTPUT_PAGE + 3 * INPUT_BLOCK_SIZE + 16;
+// The file is read, and the output written, in pieces of several blocks: one
+// system call each moves as much as a memory copy would, while the rules
+// still see the input block by block.
+inline constexpr std::size_t INPUT_PIECE_SIZE = 8 * INPUT_BLOCK_SIZE;
+inline constexpr std::size_t OUTPUT_PIECE = 32 * OUTPUT_PAGE;
+// Converted output waits until a piece is full; one more block may come first.
+inline constexpr std::size_t OUTPUT_BUFFER_SIZE = OUTPUT_PIECE + OUTPUT_BLOCK_SIZE;
 
 struct BlockView {
     const std::uint8_t* bytes;

@@ -21,10 +21,10 @@
 
 namespace kodaris {
 
-// The two block buffers of a run, reused for every block and file; the input
+// The two buffers of a run, reused for every piece and file; the input's first
 // block serves source detection too.
-extern std::uint8_t inputBlock[INPUT_BLOCK_SIZE];
-extern std::uint8_t outputBlock[OUTPUT_BLOCK_SIZE];
+extern std::uint8_t inputBlock[INPUT_PIECE_SIZE];
+extern std::uint8_t outputBlock[OUTPUT_BUFFER_SIZE];
 
 // What the byte steps need to know of the run.
 struct PassSettings {
@@ -139,8 +139,8 @@ struct PassFiles {
 
 // The buffers the pass reads into and converts into.
 struct PassBlocks {
-    std::uint8_t* input;   // INPUT_BLOCK_SIZE bytes
-    std::uint8_t* output;  // OUTPUT_BLOCK_SIZE bytes
+    std::uint8_t* input;   // INPUT_PIECE_SIZE bytes
+    std::uint8_t* output;  // OUTPUT_BUFFER_SIZE bytes
 };
 
 // Converts the whole input into the output. Ends the run (RunExit 1, 13 or 14,

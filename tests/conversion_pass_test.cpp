@@ -271,9 +271,10 @@ TEST(ConversionLoop, ShowsTheShareReadBeforeEachRead) {
 
 TEST(ConversionLoop, WritesWholePagesAndTheRestAtTheEnd) {
     // Into ASCII a đ takes two bytes, so the output's length differs from
-    // the input's; it still goes to the file in pages.
+    // the input's; it still goes to the file in whole pages, a large piece
+    // at a time.
     std::string text;
-    while (text.size() < INPUT_BLOCK_SIZE * 7 / 2)
+    while (text.size() < INPUT_BLOCK_SIZE * 41 / 2)
         text +=
             "\xD0"
             "abc ";
@@ -286,11 +287,37 @@ TEST(ConversionLoop, WritesWholePagesAndTheRestAtTheEnd) {
     for (std::size_t i = 0; i < output.writes.size(); ++i) {
         if (i + 1 < output.writes.size()) {
             EXPECT_EQ(output.writes[i] % OUTPUT_PAGE, 0u) << i;
+            EXPECT_GE(output.writes[i], OUTPUT_PIECE) << i;
         }
         total += output.writes[i];
     }
     EXPECT_EQ(total, text.size() + text.size() / 5);
     EXPECT_EQ(output.written.substr(0, 10), "djabc djab");
+}
+
+TEST(ConversionLoop, AFullDiskShowsTheProgressOfTheBlocksWhoseOutputFitted) {
+    // Pieces are written after several blocks; the screen still shows what a
+    // block-by-block pass shows: the figures up to the block whose output did
+    // not fit, then the failure.
+    struct Case {
+        std::size_t room;
+        const char* figures;
+    };
+    const Case cases[] = {
+        {0, "\b\b\b\b0%\n"},
+        {OUTPUT_PAGE, "\b\b\b\b0%\n"},
+        {INPUT_BLOCK_SIZE, "\b\b\b\b0%\b\b\b\b10%\n"},
+        {5 * INPUT_BLOCK_SIZE + 100, "\b\b\b\b0%\b\b\b\b10%\b\b\b\b20%\b\b\b\b30%\b\b\b\b40%\b\b\b\b50%\n"},
+    };
+    for (const Case& c : cases) {
+        MemoryFile input(std::string(10 * INPUT_BLOCK_SIZE, '\x9F'));
+        MemoryFile output;
+        output.room = c.room;
+        const PassRun run = runPass(input, {}, false, &output);
+        EXPECT_EQ(run.exitCode, 14) << c.room;
+        EXPECT_EQ(run.output.substr(0, run.output.find('*')), c.figures) << c.room;
+        EXPECT_EQ(run.written, std::string(c.room, 'c')) << c.room;
+    }
 }
 
 TEST(ConversionLoop, BlocksStartAfresh) {
@@ -343,6 +370,8 @@ TEST(ConversionLoop, EndsTheRunOnEscapeAndFailures) {
         SCOPED_TRACE(c.name);
         MemoryFile input(std::string(2 * INPUT_BLOCK_SIZE, '\x9F'));
         input.failAtRead = c.failReadAt;
+        // A read that fails on the second block: the first still goes through.
+        input.readPiece = INPUT_BLOCK_SIZE;
         MemoryFile output;
         output.shortWriteBy = c.shortWriteBy;
         const PassRun run = runPass(input, c.keys, c.escIgnored, &output);
