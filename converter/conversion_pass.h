@@ -92,6 +92,10 @@ private:
     // The letters of a table source that the vector can swap, when every
     // one has a one-byte output.
     void prepareSubstitution();
+    // Into UTF-8 from a table source, and from UTF-8 into one byte: what the
+    // kernel may write itself.
+    void prepareExpansion();
+    void prepareContraction();
     LetterCode classify(const BlockView& view, std::ptrdiff_t p, std::uint8_t byte, CrosciiClassifier& croscii) const;
     // A byte of a legacy source that is no letter.
     void putUnconverted(std::uint8_t byte, std::uint8_t* out, std::size_t& o, PassCounters& counters) const;
@@ -126,6 +130,8 @@ private:
     ByteScanner scanner_;
     // Table sources into one-byte letters: the letters swapped in the vector.
     LetterSubstitution substitution_;
+    kernels::ExpansionTables expansion_;
+    kernels::ContractionTables contraction_;
 };
 
 struct PassFiles {

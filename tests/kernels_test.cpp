@@ -33,9 +33,16 @@ const std::string FILLER =
     "Ab\x9F\xE8 c{d}\xC4\xB3\xBA"
     "e@f.g\\h\xC5\xA1 ij$off$k\xE7|^$on$ l[m]n`o\xD1\xD0\xC4\x8D~p:q\xAC\xE6\xB0\xDB/r\x8A\xC8 \xEF\xBF\xBD\r\n";
 
-std::string filled(std::size_t n) {
+// The same for UTF-8: letters, other characters of two and three bytes, runs
+// of them and of ASCII between.
+const std::string UTF8_FILLER =
+    "Ab \xC4\x8D\xC5\xA1 c{d}\xC3\xA9\xC3\x87\xC3\x87"
+    "e@f.g\\h\xE2\x94\x80 ij$off$k\xC4\x90|^$on$ "
+    "l[m]n\xC4\x91o\xC5\xBD\xC5\xBE\xC2\xA0~p:q\xC4\x86\xC4\x87\xC5\xA0\r\n";
+
+std::string filled(std::size_t n, StandardId source) {
     std::string text;
-    while (text.size() < n) text += FILLER;
+    while (text.size() < n) text += source == UTF8 ? UTF8_FILLER : FILLER;
     text.resize(n);
     return text;
 }
@@ -77,7 +84,7 @@ std::string nameOf(StandardId source, StandardId destination) {
 // kernel and by the plain one.
 void expectSameAtEveryPlace(const PassSettings& settings, std::size_t length, std::size_t from, std::size_t to,
                             const std::string& name) {
-    std::string text = filled(length);
+    std::string text = filled(length, settings.source);
     for (int b = 0; b < 256; ++b) {
         for (std::size_t at = from; at < to; ++at) {
             const char kept = text[at];

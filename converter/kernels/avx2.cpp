@@ -56,9 +56,18 @@ KODARIS_VECTOR_TARGET std::size_t substitute(const SubstitutionTables& t, const 
     return vectorSubstitute<Avx2Lanes>(t, in, p, n, out, o, changes);
 }
 
+KODARIS_VECTOR_TARGET std::size_t expand(const ExpansionTables& t, const std::uint8_t* in, std::size_t p, std::size_t n,
+                                         std::uint8_t* out, std::size_t& o, std::uint64_t& changes) {
+    return vectorExpand<Avx2Lanes>(t, in, p, n, out, o, changes);
+}
+KODARIS_VECTOR_TARGET std::size_t contract(const ContractionTables& t, const std::uint8_t* in, std::size_t p,
+                                           std::size_t n, std::uint8_t* out, std::size_t& o, std::uint64_t& changes) {
+    return vectorContract<Avx2Lanes>(t, in, p, n, out, o, changes);
+}
+
 }  // namespace
 
-const Kernel AVX2 = {"avx2", next, copyUntil, substitute};
+const Kernel AVX2 = {"avx2", next, copyUntil, substitute, expand, contract};
 
 }  // namespace kodaris::kernels
 

@@ -81,6 +81,26 @@ struct SubstitutionTables {
     Broadcast stopAt[MAX_BYTES] = {};
 };
 
+// A legacy source into UTF-8: each byte's UTF-8 form (its character in the
+// source's code page, or its letter); a length of 0 leaves the byte to the
+// byte steps. Bytes below 0x80 but '$' must be themselves.
+struct ExpansionTables {
+    bool enabled = false;
+    std::array<std::uint8_t, 256> length{};
+    std::array<std::array<std::uint8_t, 4>, 256> bytes{};
+    std::array<bool, 256> letter{};  // counts as a change
+};
+
+// UTF-8 into a one-byte destination: the byte for each character of two
+// bytes (below U+0800), where it has a plain one; every other character, and
+// every other sequence, is left to the byte steps.
+struct ContractionTables {
+    enum Kind : std::uint8_t { LEAVE = 0, DIRECT, LETTER };
+    bool enabled = false;
+    std::array<Kind, 0x800> kind{};
+    std::array<std::uint8_t, 0x800> byte{};
+};
+
 struct Kernel {
     const char* name;
     // The first position from p on (at most n) whose byte may be in the set.
@@ -97,6 +117,13 @@ struct Kernel {
     // it. Returns the position it got to.
     std::size_t (*substitute)(const SubstitutionTables& tables, const std::uint8_t* in, std::size_t p, std::size_t n,
                               std::uint8_t* out, std::size_t& o, std::uint64_t& changes);
+    // The same for a legacy source into UTF-8 (up to four bytes written at
+    // the output position, however long the form) and for UTF-8 into a
+    // one-byte destination.
+    std::size_t (*expand)(const ExpansionTables& tables, const std::uint8_t* in, std::size_t p, std::size_t n,
+                          std::uint8_t* out, std::size_t& o, std::uint64_t& changes);
+    std::size_t (*contract)(const ContractionTables& tables, const std::uint8_t* in, std::size_t p, std::size_t n,
+                            std::uint8_t* out, std::size_t& o, std::uint64_t& changes);
 };
 
 extern const Kernel SCALAR;

@@ -30,8 +30,18 @@ std::size_t substitute(const SubstitutionTables& tables, const std::uint8_t* in,
     return q;
 }
 
+std::size_t expand(const ExpansionTables& tables, const std::uint8_t* in, std::size_t p, std::size_t n,
+                   std::uint8_t* out, std::size_t& o, std::uint64_t& changes) {
+    return tables.enabled ? expandBytes(tables, in, p, n, out, o, changes) : p;
+}
+
+std::size_t contract(const ContractionTables& tables, const std::uint8_t* in, std::size_t p, std::size_t n,
+                     std::uint8_t* out, std::size_t& o, std::uint64_t& changes) {
+    return tables.enabled ? contractBytes(tables, in, p, n, n, out, o, changes) : p;
+}
+
 }  // namespace
 
-const Kernel SCALAR = {"scalar", next, copyUntil, substitute};
+const Kernel SCALAR = {"scalar", next, copyUntil, substitute, expand, contract};
 
 }  // namespace kodaris::kernels

@@ -56,6 +56,44 @@ inline std::size_t substituteUpper(const SubstitutionTables& t, const std::uint8
     return stops ? q + static_cast<std::size_t>(__builtin_ctzll(stops)) : NOT_STOPPED;
 }
 
+// The bytes from q up to `end` (or the first the tables leave) into UTF-8
+// at out + o. Returns where it stopped.
+inline std::size_t expandBytes(const ExpansionTables& t, const std::uint8_t* in, std::size_t q, std::size_t end,
+                               std::uint8_t* out, std::size_t& o, std::uint64_t& changes) {
+    for (; q < end; ++q) {
+        const std::uint8_t byte = in[q];
+        const std::uint8_t length = t.length[byte];
+        if (length == 0) break;
+        std::memcpy(out + o, t.bytes[byte].data(), 4);
+        o += length;
+        changes += t.letter[byte];
+    }
+    return q;
+}
+
+// The characters from q up to `end` (a sequence may run one byte past it,
+// never past n) into one byte each at out + o. Returns where it stopped.
+inline std::size_t contractBytes(const ContractionTables& t, const std::uint8_t* in, std::size_t q, std::size_t end,
+                                 std::size_t n, std::uint8_t* out, std::size_t& o, std::uint64_t& changes) {
+    while (q < end) {
+        const std::uint8_t byte = in[q];
+        if (byte < 0x80) {
+            if (byte == '$') break;
+            out[o++] = byte;
+            ++q;
+            continue;
+        }
+        if (byte < 0xC2 || byte > 0xDF || q + 1 >= n || (in[q + 1] & 0xC0) != 0x80) break;
+        const unsigned point = (byte & 0x1Fu) << 6 | (in[q + 1] & 0x3Fu);
+        const ContractionTables::Kind kind = t.kind[point];
+        if (kind == ContractionTables::LEAVE) break;
+        out[o++] = t.byte[point];
+        changes += kind == ContractionTables::LETTER;
+        q += 2;
+    }
+    return q;
+}
+
 inline std::size_t scanBytes(const ScanTests& t, const std::uint8_t* in, std::size_t p, std::size_t n) {
     while (p < n && !t.set[in[p]]) ++p;
     return p;

@@ -169,5 +169,74 @@ KODARIS_VECTOR_TARGET std::size_t vectorSubstitute(const SubstitutionTables& t, 
     return q;
 }
 
+// A piece is stored as it is read; each byte from 0x80 up (or '$') in it is
+// then put in its place, and the rest of the piece stored again after it, so
+// the ASCII between takes no step of its own. The last pieces of the block,
+// whose stores would read past it, go byte by byte.
+template <typename V>
+KODARIS_VECTOR_TARGET std::size_t vectorExpand(const ExpansionTables& t, const std::uint8_t* in, std::size_t p,
+                                               std::size_t n, std::uint8_t* out, std::size_t& o,
+                                               std::uint64_t& changes) {
+    if (!t.enabled) return p;
+    constexpr std::size_t W = V::WIDTH;
+    std::size_t q = p;
+    while (q + 2 * W <= n) {
+        const typename V::Reg piece = V::load(in + q);
+        V::store(out + o, piece);
+        std::uint64_t bits = V::mask(piece) | V::mask(V::eq(piece, V::set1('$')));
+        std::size_t done = q;  // the input up to here is in place
+        for (; bits != 0; bits &= bits - 1) {
+            const std::size_t at = q + static_cast<std::size_t>(__builtin_ctzll(bits));
+            o += at - done;
+            const std::uint8_t byte = in[at];
+            const std::uint8_t length = t.length[byte];
+            if (length == 0) return at;
+            std::memcpy(out + o, t.bytes[byte].data(), 4);
+            o += length;
+            changes += t.letter[byte];
+            done = at + 1;
+            V::store(out + o, V::load(in + done));
+        }
+        o += q + W - done;
+        q += W;
+    }
+    return expandBytes(t, in, q, n, out, o, changes);
+}
+
+template <typename V>
+KODARIS_VECTOR_TARGET std::size_t vectorContract(const ContractionTables& t, const std::uint8_t* in, std::size_t p,
+                                                 std::size_t n, std::uint8_t* out, std::size_t& o,
+                                                 std::uint64_t& changes) {
+    if (!t.enabled) return p;
+    constexpr std::size_t W = V::WIDTH;
+    std::size_t q = p;
+    while (q + 2 * W <= n) {
+        const typename V::Reg piece = V::load(in + q);
+        V::store(out + o, piece);
+        std::uint64_t bits = V::mask(piece) | V::mask(V::eq(piece, V::set1('$')));
+        std::size_t done = q;  // the input up to here is in place
+        while (bits != 0) {
+            const std::size_t i = static_cast<std::size_t>(__builtin_ctzll(bits));
+            const std::size_t at = q + i;
+            o += at - done;
+            const std::uint8_t byte = in[at];
+            const std::uint8_t second = in[at + 1];
+            if (byte < 0xC2 || byte > 0xDF || (second & 0xC0) != 0x80) return at;
+            const unsigned point = (byte & 0x1Fu) << 6 | (second & 0x3Fu);
+            const ContractionTables::Kind kind = t.kind[point];
+            if (kind == ContractionTables::LEAVE) return at;
+            out[o++] = t.byte[point];
+            changes += kind == ContractionTables::LETTER;
+            done = at + 2;
+            V::store(out + o, V::load(in + done));
+            // The second byte is taken with the first.
+            bits &= ~((std::uint64_t{4} << i) - 1);
+        }
+        o += q + W > done ? q + W - done : 0;
+        q = q + W > done ? q + W : done;
+    }
+    return contractBytes(t, in, q, n, n, out, o, changes);
+}
+
 }  // namespace
 }  // namespace kodaris::kernels
