@@ -190,7 +190,7 @@ void BlockConverter::prepareExpansion() {
             const Utf8Form& form = (*sourcePage_)[byte];
             t.length[byte] = form.length;
             std::copy(form.bytes.begin(), form.bytes.end(), t.bytes[byte].begin());
-        } else if (kind_[byte] == FIXED_LETTER) {
+        } else if (kind_[byte] == FIXED_LETTER && byte >= 0x80) {
             const LetterCode code = fixedCode_[byte];
             t.length[byte] = letterLength_[code];
             t.bytes[byte] = {letterBytes_[code][0], letterBytes_[code][1], 0, 0};

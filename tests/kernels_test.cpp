@@ -19,8 +19,9 @@ PassSettings settingsFor(StandardId source, StandardId destination, MarkerOutput
     PassSettings settings{source, destination, {}, {}, markers, false};
     if (usesBuiltInTable(source)) settings.sourceTable = builtInTable(source);
     if (usesBuiltInTable(destination)) settings.destinationTable = builtInTable(destination);
-    // A user table of Win 1250's letters, one of them on box drawing.
-    const LetterTable user = {0xE8, 0x9A, 0xE6, 0x9E, 0xF0, 0xC8, 0x8A, 0xC6, 0xBA, 0xD0};
+    // A user table of Win 1250's letters but one below 0x80, which no
+    // piece of plain ASCII may pass over.
+    const LetterTable user = {0xE8, 0x9A, 0xE6, 0x9E, 0xF0, 0xC8, 0x8A, 0xC6, '#', 0xD0};
     if (source == USER_DEFINED) settings.sourceTable = user;
     if (destination == USER_DEFINED) settings.destinationTable = user;
     return settings;
@@ -31,7 +32,7 @@ PassSettings settingsFor(StandardId source, StandardId destination, MarkerOutput
 // pair, blanks and dots.
 const std::string FILLER =
     "Ab\x9F\xE8 c{d}\xC4\xB3\xBA"
-    "e@f.g\\h\xC5\xA1 ij$off$k\xE7|^$on$ l[m]n`o\xD1\xD0\xC4\x8D~p:q\xAC\xE6\xB0\xDB/r\x8A\xC8 \xEF\xBF\xBD\r\n";
+    "e@f.g\\h\xC5\xA1 #ij$off$k\xE7|^$on$ l[m]n`o\xD1\xD0\xC4\x8D~p:q\xAC\xE6\xB0\xDB/r\x8A\xC8 \xEF\xBF\xBD\r\n";
 
 // The same for UTF-8: letters, other characters of two and three bytes, runs
 // of them and of ASCII between.
