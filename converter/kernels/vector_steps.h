@@ -210,7 +210,9 @@ KODARIS_VECTOR_TARGET std::size_t vectorContract(const ContractionTables& t, con
     if (!t.enabled) return p;
     constexpr std::size_t W = V::WIDTH;
     std::size_t q = p;
-    while (q + 2 * W <= n) {
+    // A sequence's second byte may lie one past the piece, and the store
+    // after it reads a piece from there.
+    while (q + 2 * W + 1 <= n) {
         const typename V::Reg piece = V::load(in + q);
         V::store(out + o, piece);
         std::uint64_t bits = V::mask(piece) | V::mask(V::eq(piece, V::set1('$')));
