@@ -257,7 +257,7 @@ LetterCode BlockConverter::classify(const BlockView& view, std::ptrdiff_t p, std
         case TABLE_LETTER:
             return classifyByTable(*recognitionTable_, view, p);
         case CROSCII_CANDIDATE:
-            if (const LetterCode code = crosciiLetterBetweenLetters(view[p - 1], byte, view[p + 1])) return code;
+            if (const LetterCode code = crosciiLetterBeforeLetter(view[p - 1], byte, view[p + 1])) return code;
             return croscii.classify(p);
         default:
             return NOT_A_LETTER;
