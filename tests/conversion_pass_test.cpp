@@ -295,6 +295,36 @@ TEST(ConversionLoop, WritesWholePagesAndTheRestAtTheEnd) {
     EXPECT_EQ(output.written.substr(0, 10), "djabc djab");
 }
 
+TEST(ConversionLoop, FilesOfSeveralPiecesComeOutAsTheReferenceMakesThem) {
+    // Files longer than a read piece, read in short pieces or whole, in the
+    // standards whose kernels differ: the blocks the rules see, and so the
+    // output, are those of a block-by-block pass.
+    const std::string alphabet = "aZ ~{}`|^[]@\\$:./\r\n\x9F\xE7\xD0\xD1\xB3\xC4\xE8\x9A\xC5\xA1\xC4\x8Dofn";
+    const StandardId pairs[][2] = {{LATIN2, WIN_EE}, {LATIN2, ASCII}, {LATIN2, UTF8}, {CROSCII, LATIN2},
+                                   {UTF8, LATIN2},   {UTF8, ASCII},   {WIN_EE, UTF8}};
+    std::mt19937 random(77);
+    for (const auto& pair : pairs) {
+        for (int round = 0; round < 2; ++round) {
+            std::string text(2 * INPUT_PIECE_SIZE + 1 + random() % (INPUT_PIECE_SIZE / 2), ' ');
+            for (char& c : text) c = alphabet[random() % alphabet.size()];
+            const PassSettings settings = settingsFor(pair[0], pair[1], MarkerOutput::COPIED);
+            MemoryFile input(text, round ? MemoryFile::Pieces::RANDOM_SHORT : MemoryFile::Pieces::WHOLE, round);
+            MemoryFile output;
+            kt::ScriptedHost host;
+            Report report(host, {});
+            MarkerState state = CONVERSION_ON;
+            PassCounters counters;
+            runConversionPass(report, PassFiles{input, output, text.size()}, settings, false, state, counters,
+                              PassBlocks{inputBlock, outputBlock});
+            MarkerState plainState = CONVERSION_ON;
+            const reference::ConvertedBlock expected = reference::convertFile(text, settings, plainState);
+            ASSERT_EQ(output.written, expected.output) << int(pair[0]) << " into " << int(pair[1]);
+            ASSERT_EQ(counters.changes, expected.changes) << int(pair[0]) << " into " << int(pair[1]);
+            ASSERT_EQ(state, plainState);
+        }
+    }
+}
+
 TEST(ConversionLoop, AFullDiskShowsTheProgressOfTheBlocksWhoseOutputFitted) {
     // Pieces are written after several blocks; the screen still shows what a
     // block-by-block pass shows: the figures up to the block whose output did
