@@ -122,11 +122,16 @@ KODARIS_VECTOR_TARGET std::size_t vectorSubstitute(const SubstitutionTables& t, 
     const std::size_t shift = o - p;  // unsigned, so it may wrap
     std::uint64_t swapped = 0;
     std::size_t q = p;
+    // Read once: the stores below may alias the tables as far as the
+    // compiler knows.
+    const std::size_t swaps = t.swapCount;
+    const std::size_t frames = t.frameCount;
+    const std::size_t stopCount = t.stopCount;
     // Each piece with the byte after it in the block: a frame's neighbour.
     for (; q + W + 1 <= n; q += W) {
         const typename V::Reg piece = V::load(in + q);
         typename V::Reg stop = V::zero();
-        for (std::size_t i = 0; i < t.stopCount; ++i) stop = V::orr(stop, V::eq(piece, V::lanes(t.stopAt[i])));
+        for (std::size_t i = 0; i < stopCount; ++i) stop = V::orr(stop, V::eq(piece, V::lanes(t.stopAt[i])));
         const std::uint64_t stops = V::mask(stop);
         const std::uint64_t upper = V::mask(piece);
         if ((stops | upper) == 0) {
@@ -134,7 +139,7 @@ KODARIS_VECTOR_TARGET std::size_t vectorSubstitute(const SubstitutionTables& t, 
             V::store(out + (q + shift), piece);
             continue;
         }
-        if (stops != 0 || (q == 0 && t.frameCount != 0)) {
+        if (stops != 0 || (q == 0 && frames != 0)) {
             // A piece cut by a stop, or one whose first byte has its
             // neighbour before the block: byte by byte, as rare as they are.
             V::store(out + (q + shift), piece);
@@ -147,19 +152,21 @@ KODARIS_VECTOR_TARGET std::size_t vectorSubstitute(const SubstitutionTables& t, 
         }
         typename V::Reg result = piece;
         typename V::Reg changed = V::zero();
-        for (std::size_t i = 0; i < t.swapCount; ++i) {
+        for (std::size_t i = 0; i < swaps; ++i) {
             const typename V::Reg match = V::eq(piece, V::lanes(t.swapFrom[i]));
             result = V::blend(result, V::lanes(t.swapTo[i]), match);
             changed = V::orr(changed, match);
         }
-        if (t.frameCount != 0) {
+        for (std::size_t i = 0; i < frames; ++i) {
+            const typename V::Reg match = V::eq(piece, V::lanes(t.frameFrom[i]));
+            // Most pieces hold no letter on a box-drawing byte: their
+            // neighbours are not looked at.
+            if (V::mask(match) == 0) continue;
             const typename V::Reg frame =
                 V::orr(boxDrawingLanes<V>(V::load(in + q - 1)), boxDrawingLanes<V>(V::load(in + q + 1)));
-            for (std::size_t i = 0; i < t.frameCount; ++i) {
-                const typename V::Reg match = V::andnot(frame, V::eq(piece, V::lanes(t.frameFrom[i])));
-                result = V::blend(result, V::lanes(t.frameTo[i]), match);
-                changed = V::orr(changed, match);
-            }
+            const typename V::Reg letter = V::andnot(frame, match);
+            result = V::blend(result, V::lanes(t.frameTo[i]), letter);
+            changed = V::orr(changed, letter);
         }
         V::store(out + (q + shift), result);
         swapped += static_cast<std::uint64_t>(__builtin_popcountll(V::mask(changed)));
