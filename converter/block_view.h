@@ -11,11 +11,14 @@ namespace kodaris {
 inline constexpr std::size_t INPUT_BLOCK_SIZE = 16384;
 // Output goes to the file in whole pages, the rest carried to the next block.
 inline constexpr std::size_t OUTPUT_PAGE = 4096;
-// One input byte gives at most three output bytes (a box-drawing character of
-// code page 437 in UTF-8, or U+FFFD for a byte that is no UTF-8), after what
-// is carried: less than a page, and the few bytes of a UTF-8 sequence that
-// the block before cut off.
-inline constexpr std::size_t OUTPUT_BLOCK_SIZE = OUTPUT_PAGE + 3 * INPUT_BLOCK_SIZE + 16;
+// One input byte gives at most four output bytes: a character's fallback
+// ("(TM)" for a byte of code page 1250 with all characters converted; a
+// UTF-8 character of two to four bytes has a fallback of at most four), a
+// box-drawing character of code page 437 in UTF-8 or U+FFFD for a byte that
+// is no UTF-8 (three). After what is carried: less than a page, and the
+// few bytes a UTF-8 sequence that the block before cut off gives.
+inline constexpr std::size_t MAX_OUTPUT_PER_BYTE = 4;
+inline constexpr std::size_t OUTPUT_BLOCK_SIZE = OUTPUT_PAGE + MAX_OUTPUT_PER_BYTE * INPUT_BLOCK_SIZE + 16;
 // The file is read, and the output written, in pieces of several blocks: one
 // system call each moves as much as a memory copy would, while the rules
 // still see the input block by block.

@@ -49,6 +49,8 @@ CommandLine readCommandLine(const std::vector<std::string>& words) {
             options.detect = true;
         } else if (word == "--list") {
             options.list = true;
+        } else if (word == "--all-characters") {
+            options.allCharacters = true;
         } else if (!options.unknown) {
             options.unknown = word;
         }

@@ -19,6 +19,7 @@ struct LongOptions {
     bool quiet = false;                  // --quiet: only failures and warnings; batch too
     bool detect = false;                 // --detect: the standard of each named file, nothing converted
     bool list = false;                   // --list: the standards there are
+    bool allCharacters = false;          // --all-characters: every character through the code pages
     std::optional<std::string> unknown;  // the first word beginning with "--" that is none of these
 };
 

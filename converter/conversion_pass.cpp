@@ -5,23 +5,18 @@
 #include <cstring>
 #include <optional>
 #include <span>
-#include <string>
-#include <vector>
 
 #include "converter/croscii_context.h"
-#include "converter/messages.h"
-#include "converter/run_exit.h"
+#include "converter/fallbacks.h"
 
 namespace kodaris {
 
-std::uint8_t inputBlock[INPUT_PIECE_SIZE];
-std::uint8_t outputBlock[OUTPUT_BUFFER_SIZE];
+static_assert(MAX_FALLBACK_LENGTH <= MAX_OUTPUT_PER_BYTE, "the output block holds a fallback for every input byte");
 
 namespace {
 
 constexpr std::uint8_t MARKER_OFF[] = {'$', 'o', 'f', 'f', '$'};
 constexpr std::uint8_t MARKER_ON[] = {'$', 'o', 'n', '$'};
-constexpr int ESC_KEY = 0x1B;
 
 constexpr bool inBoxDrawingRange(std::uint8_t byte) {
     return byte >= 0xB0 && byte <= 0xDF;
@@ -137,11 +132,22 @@ BlockConverter::BlockConverter(const PassSettings& settings, const kernels::Kern
     }
     if (fromUtf8_) {
         for (int b = 0x80; b < 256; ++b) kind_[b] = UTF8_START;
-        destinationPage_ = destinationCodePage(settings.destination);
-    } else if (intoUtf8_) {
+    } else if (intoUtf8_ || settings.allCharacters) {
         // Every byte from 0x80 up becomes its character.
         for (int b = 0x80; b < 256; ++b) kind_[b] = MAPPED;
-        sourcePage_ = &utf8Table(sourceCodePage(settings.source));
+        if (intoUtf8_)
+            sourcePage_ = &utf8Table(sourceCodePage(settings.source));
+        else
+            sourceCodePage_ = sourceCodePage(settings.source);
+    }
+    if (!intoUtf8_ && (fromUtf8_ || settings.allCharacters)) {
+        destinationPage_ = destinationCodePage(settings.destination);
+        if (destinationPage_ && settings.destination != ASCII) {
+            for (std::size_t k = 0; k < 10; ++k) {
+                const std::uint8_t byte = settings.destinationTable[k];
+                if (destinationPage_->byteFor(LETTER_CODE_POINTS[k]) != byte) misread_[byte] = true;
+            }
+        }
     }
     if (recognitionTable_) {
         const LetterTable& table = *recognitionTable_;
@@ -171,7 +177,9 @@ BlockConverter::BlockConverter(const PassSettings& settings, const kernels::Kern
         letterBytes_[code][0] = letter[0];
         letterBytes_[code][1] = letter[1];
     }
-    if (!croscii && !fromUtf8_ && !intoUtf8_ && recognitionTable_) prepareSubstitution();
+    // The vector swap keeps a letter's byte that its neighbours make a frame;
+    // with every character converted that byte is a character too.
+    if (!croscii && !fromUtf8_ && !intoUtf8_ && !settings.allCharacters && recognitionTable_) prepareSubstitution();
     if (!croscii && !fromUtf8_ && intoUtf8_) prepareExpansion();
     if (fromUtf8_ && !intoUtf8_) prepareContraction();
 }
@@ -212,7 +220,10 @@ void BlockConverter::prepareContraction() {
             t.kind[point] = kernels::ContractionTables::LETTER;
             t.byte[point] = letterBytes_[code][0];
         } else if (const std::optional<std::uint8_t> byte =
-                       destinationPage_ ? destinationPage_->byteFor(point) : std::nullopt) {
+                       destinationPage_ ? destinationPage_->byteFor(point) : std::nullopt;
+                   byte && !misread_[*byte]) {
+            // A byte that would read back as a letter is no such character:
+            // the byte steps give it its fallback.
             t.kind[point] = kernels::ContractionTables::DIRECT;
             t.byte[point] = *byte;
         }
@@ -288,8 +299,21 @@ std::size_t BlockConverter::takeMarker(const std::uint8_t* in, std::size_t n, st
 
 void BlockConverter::putUnconverted(std::uint8_t byte, std::uint8_t* out, std::size_t& o,
                                     PassCounters& counters) const {
-    if (!intoUtf8_ || byte < 0x80) {
+    if (byte < 0x80 || (!intoUtf8_ && !sourceCodePage_)) {
         out[o++] = byte;
+        return;
+    }
+    if (sourceCodePage_) {
+        const char32_t point = codePointOf(*sourceCodePage_, byte);
+        if (point == NO_CODE_POINT) {
+            putReplacement(out, o, counters);
+        } else if (const LetterCode code = letterOfPoint(point); code != NOT_A_LETTER) {
+            // A letter's byte its neighbours kept from being one is still
+            // that letter's character.
+            putLetter(code, out, o, counters);
+        } else {
+            putOther(point, out, o, counters);
+        }
         return;
     }
     const Utf8Form& form = (*sourcePage_)[byte];
@@ -330,13 +354,30 @@ void BlockConverter::putCharacter(char32_t point, const std::uint8_t* bytes, std
         o += length;
         return;
     }
-    const std::optional<std::uint8_t> byte = destinationPage_ ? destinationPage_->byteFor(point) : std::nullopt;
-    if (byte) {
-        out[o++] = *byte;
-    } else {
-        out[o++] = '?';
-        ++counters.replacements;
+    if (point < 0x80) {
+        out[o++] = static_cast<std::uint8_t>(point);
+        return;
     }
+    putOther(point, out, o, counters);
+}
+
+void BlockConverter::putOther(char32_t point, std::uint8_t* out, std::size_t& o, PassCounters& counters) const {
+    const std::optional<std::uint8_t> byte = destinationPage_ ? destinationPage_->byteFor(point) : std::nullopt;
+    if (byte && !misread_[*byte]) {
+        out[o++] = *byte;
+        return;
+    }
+    // Not the character itself: a replacement, whether it is written as
+    // its plain equivalent or as "?".
+    ++counters.replacements;
+    const Fallback* fallback = fallbackFor(point);
+    if (fallback && std::none_of(fallback->text.begin(), fallback->text.end(),
+                                 [&](char c) { return misread_[static_cast<std::uint8_t>(c)]; })) {
+        std::memcpy(out + o, fallback->text.data(), fallback->text.size());
+        o += fallback->text.size();
+        return;
+    }
+    out[o++] = '?';
 }
 
 std::size_t BlockConverter::completePending(const std::uint8_t* in, std::size_t n, std::uint8_t* out, std::size_t& o,
@@ -468,108 +509,6 @@ std::size_t BlockConverter::finish(std::uint8_t* out, PassCounters& counters) {
     if (pendingLength_ > 0) putReplacement(out, o, counters);
     pendingLength_ = 0;
     return o;
-}
-
-namespace {
-
-std::string progressFigure(std::uint64_t bytesRead, std::uint64_t inputLength) {
-    // An empty input has nothing to show a share of; it reads as complete.
-    int percent = 100;
-    if (inputLength != 0 && bytesRead < inputLength)
-        percent = static_cast<int>(static_cast<double>(bytesRead) / static_cast<double>(inputLength) * 100);
-    return msg::fill(msg::PROGRESS, std::to_string(percent));
-}
-
-}  // namespace
-
-void runConversionPass(Report& report, const PassFiles& files, const PassSettings& settings, bool escIgnored,
-                       MarkerState& markerState, PassCounters& counters, const PassBlocks& blocks) {
-    BlockConverter converter(settings);
-    // The input is read a piece at a time and converted a block at a time;
-    // the output waits in the output buffer and goes to the file a piece at
-    // a time. What the screen and the file show is what a block-by-block
-    // pass shows: each block's progress figure waits with the block's output
-    // until that is written, and a write that fails stops the run right
-    // after the figure of the block whose output did not fit.
-    struct Shown {
-        std::string figure;
-        std::uint64_t writtenAfter;  // the output a block-by-block pass has written after the block
-    };
-    std::vector<Shown> waiting;
-    waiting.reserve(INPUT_PIECE_SIZE / INPUT_BLOCK_SIZE + 2);
-    std::uint64_t written = 0;  // bytes of output in the file
-    std::size_t carried = 0;    // bytes of output at the start of the output buffer, not written yet
-    const auto pagesSoFar = [&] { return (written + carried) / OUTPUT_PAGE * OUTPUT_PAGE; };
-    const auto block = [&](std::uint64_t writtenAfter) {
-        waiting.push_back(
-            {files.inputLength ? progressFigure(counters.bytesRead, *files.inputLength) : std::string(), writtenAfter});
-    };
-    // Writes the output up to `upTo` of the file, then shows what waited.
-    const auto writeOut = [&](std::uint64_t upTo) {
-        const std::size_t length = static_cast<std::size_t>(upTo - written);
-        std::size_t put = 0;
-        while (put < length) {
-            const long n = files.output.write(reinterpret_cast<const char*>(blocks.output) + put, length - put);
-            if (n <= 0) break;
-            put += static_cast<std::size_t>(n);
-        }
-        std::memmove(blocks.output, blocks.output + put, carried - put);
-        carried -= put;
-        written += put;
-        // The figures go to the screen in one piece too.
-        std::string figures;
-        for (const Shown& shown : waiting) {
-            figures += shown.figure;
-            if (shown.writtenAfter > written) {
-                report.write(figures);
-                endRun(report, msg::WRITE_ERROR, ExitCode::WRITE_ERROR);
-            }
-        }
-        if (!figures.empty()) report.write(figures);
-        waiting.clear();
-    };
-    for (;;) {
-        std::size_t wanted = INPUT_PIECE_SIZE;
-        if (files.inputLength)
-            wanted =
-                std::min<std::uint64_t>(wanted, *files.inputLength - std::min(counters.bytesRead, *files.inputLength));
-        // Read until full, as one block would be; a failure still lets the
-        // whole blocks before it through.
-        std::size_t filled = 0;
-        bool failed = false;
-        while (filled < wanted) {
-            const long got = files.input.read(blocks.input + filled, wanted - filled);
-            if (got < 0) failed = true;
-            if (got <= 0) break;
-            filled += static_cast<std::size_t>(got);
-        }
-        const std::size_t whole = failed ? filled - filled % INPUT_BLOCK_SIZE : filled;
-        for (std::size_t at = 0; at < whole; at += INPUT_BLOCK_SIZE) {
-            const std::size_t n = std::min(INPUT_BLOCK_SIZE, whole - at);
-            block(pagesSoFar());
-            counters.bytesRead += n;
-            // One key a block, and only ESC counts.
-            if (report.keyWaiting() && report.readKey() == ESC_KEY && !escIgnored) {
-                writeOut(waiting.back().writtenAfter);
-                endRun(report, msg::INTERRUPTED, ExitCode::STOPPED);
-            }
-            carried += converter.convert(blocks.input + at, n, blocks.output + carried, markerState, counters);
-            waiting.back().writtenAfter = pagesSoFar();
-            if (carried >= OUTPUT_PIECE) writeOut(pagesSoFar());
-        }
-        if (failed) {
-            block(pagesSoFar());
-            writeOut(waiting.back().writtenAfter);
-            endRun(report, msg::READ_ERROR, ExitCode::READ_ERROR);
-        }
-        if (filled == 0) {
-            block(pagesSoFar());
-            carried += converter.finish(blocks.output + carried, counters);
-            waiting.back().writtenAfter = written + carried;
-            writeOut(written + carried);
-            return;
-        }
-    }
 }
 
 }  // namespace kodaris

@@ -1,6 +1,6 @@
-// The conversion pass: the input read in blocks, every byte classified by the
+// The conversion of one text block by block: every byte classified by the
 // source standard and written in the destination standard, the "$off$" and
-// "$on$" markers honoured, progress shown and letters counted.
+// "$on$" markers honoured and letters counted. Knows no files and no screen.
 #pragma once
 
 #include <cstddef>
@@ -13,18 +13,11 @@
 #include "converter/code_pages.h"
 #include "converter/croscii_context.h"
 #include "converter/letter_substitution.h"
-#include "converter/report.h"
 #include "converter/run_options.h"
 #include "converter/standards.h"
 #include "converter/utf8.h"
-#include "platform/host.h"
 
 namespace kodaris {
-
-// The two buffers of a run, reused for every piece and file; the input's first
-// block serves source detection too.
-extern std::uint8_t inputBlock[INPUT_PIECE_SIZE];
-extern std::uint8_t outputBlock[OUTPUT_BUFFER_SIZE];
 
 // What the byte steps need to know of the run.
 struct PassSettings {
@@ -34,6 +27,8 @@ struct PassSettings {
     LetterTable destinationTable;
     MarkerOutput markerOutput;
     bool contextRulesOff;
+    // Every character through the code pages, not only the ten letters.
+    bool allCharacters = false;
 };
 
 // The letter code of the byte at p by a table search, with the guard for
@@ -44,6 +39,8 @@ struct PassCounters {
     std::uint64_t bytesRead = 0;
     std::uint64_t changes = 0;       // bytes (or characters) that got a letter code
     std::uint64_t replacements = 0;  // characters the destination cannot hold, and bytes that are no UTF-8
+    bool endedEarly = false;         // the input ended before the length it had when opened
+    bool identical = true;           // the output is the input, byte for byte
 };
 
 // The byte steps for one file's settings, with every byte's class worked out
@@ -68,7 +65,7 @@ private:
         FIXED_LETTER,       // always the same letter
         TABLE_LETTER,       // a letter unless its neighbours say otherwise
         CROSCII_CANDIDATE,  // a letter by the CROSCII context rules
-        MAPPED,             // into UTF-8: its character in the source's code page
+        MAPPED,             // into UTF-8, or all characters: its character in the source's code page
         UTF8_START,         // from UTF-8: a byte that begins or continues a sequence
     };
 
@@ -104,6 +101,9 @@ private:
     void putCharacter(char32_t point, const std::uint8_t* bytes, std::size_t length, std::uint8_t before,
                       std::uint8_t after, std::uint8_t* out, std::size_t& o, PassCounters& counters) const;
     void putReplacement(std::uint8_t* out, std::size_t& o, PassCounters& counters) const;
+    // A character beyond ASCII, other than the ten letters, into a legacy
+    // destination: its byte there, else its fallback, else "?".
+    void putOther(char32_t point, std::uint8_t* out, std::size_t& o, PassCounters& counters) const;
     // The sequence cut off by the last block, completed from this one; the
     // bytes of this block it took.
     std::size_t completePending(const std::uint8_t* in, std::size_t n, std::uint8_t* out, std::size_t& o,
@@ -121,9 +121,16 @@ private:
     std::uint8_t letterLength_[12];
     // Into UTF-8: each byte of the source's code page as UTF-8.
     const Utf8Table* sourcePage_ = nullptr;
+    // All characters between legacy standards: the code page the source's
+    // other bytes are read in.
+    std::optional<CodePage> sourceCodePage_;
     // From UTF-8: the code page whose bytes the destination writes; none for
     // ASCII and UTF-8.
     const ReverseTable* destinationPage_ = nullptr;
+    // Bytes of the destination that read back as another character than
+    // the code page's: the letters of the D-standard, CROSCII and user
+    // tables. No other character is written as one of them.
+    std::array<bool, 256> misread_{};
     std::uint8_t pending_[MAX_UTF8_LENGTH];
     std::size_t pendingLength_ = 0;
     // Stops at every byte that is not PLAIN, and at '$'.
@@ -133,26 +140,5 @@ private:
     kernels::ExpansionTables expansion_;
     kernels::ContractionTables contraction_;
 };
-
-struct PassFiles {
-    host::File& input;
-    host::File& output;
-    // The input's length when it was opened: no more is read, so an input
-    // that grows meanwhile (the run's own screen text going into it) ends.
-    // None for a pipe, read to its end without a progress figure.
-    std::optional<std::uint64_t> inputLength;
-};
-
-// The buffers the pass reads into and converts into.
-struct PassBlocks {
-    std::uint8_t* input;   // INPUT_PIECE_SIZE bytes
-    std::uint8_t* output;  // OUTPUT_BUFFER_SIZE bytes
-};
-
-// Converts the whole input into the output. Ends the run (RunExit 1, 13 or 14,
-// after its message) on ESC, a read failure or a write failure; the caller's
-// guards close and delete the files on the way out.
-void runConversionPass(Report& report, const PassFiles& files, const PassSettings& settings, bool escIgnored,
-                       MarkerState& markerState, PassCounters& counters, const PassBlocks& blocks);
 
 }  // namespace kodaris

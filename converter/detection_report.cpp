@@ -1,61 +1,91 @@
 #include "converter/detection_report.h"
 
-#include <algorithm>
+#include <cstdio>
+#include <vector>
 
-#include "converter/conversion_pass.h"
 #include "converter/croscii_context.h"
+#include "converter/file_pass.h"
 #include "converter/file_sets.h"
 #include "converter/messages.h"
+#include "converter/per_file.h"
 #include "converter/source_detection.h"
 #include "platform/dos_names.h"
+#include "platform/program_files.h"
 
 namespace kodaris {
 
 namespace {
 
-// A file nothing decided: plain ASCII when no byte lies above 0x7F and no
-// CROSCII character is a letter by the context rules; none on a read failure.
-std::optional<bool> isPlainAscii(host::File& input) {
-    if (!input.seekToStart()) return std::nullopt;
-    for (;;) {
-        const long n = host::readUntilFull(input, inputBlock, INPUT_BLOCK_SIZE);
-        if (n < 0) return std::nullopt;
-        if (n == 0) return true;
-        const BlockView view{inputBlock, n};
-        for (std::ptrdiff_t p = 0; p < n; ++p) {
-            if (inputBlock[p] > 0x7F) return false;
-            if (isCrosciiCandidate(inputBlock[p]) && classifyCroscii(view, p, false) != NOT_A_LETTER) return false;
-        }
-    }
-}
+constexpr std::string_view STANDARD_INPUT = "-";
 
 enum class Found { DETECTED, NOT_DETECTED, MISSING };
 
+// The name as it stands on disk: the directory as the user spelled it and
+// the entry's own name, so another program can open it as written.
+std::string nameOnDisk(host::Host& host, const std::string& name) {
+    const std::vector<host::DirEntry> found =
+        host.findFiles(name, host::ATTR_READ_ONLY | host::ATTR_HIDDEN | host::ATTR_SYSTEM);
+    if (found.size() != 1) return name;
+    return std::string(host::dos::directoryPart(name)) + found.front().name;
+}
+
+bool needsQuoting(std::string_view name) {
+    if (name.starts_with('"') || name.find(": ") != std::string_view::npos) return true;
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) return true;
+        if (c == '\\' && !host::backslashSeparatesHostPaths()) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::string quotedName(std::string_view name) {
+    if (!needsQuoting(name)) return std::string(name);
+    std::string quoted = "\"";
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            quoted += '\\';
+            quoted += c;
+        } else if (c == '\n') {
+            quoted += "\\n";
+        } else if (c == '\r') {
+            quoted += "\\r";
+        } else if (c == '\t') {
+            quoted += "\\t";
+        } else if (byte < 0x20 || byte == 0x7F) {
+            char escape[5];
+            std::snprintf(escape, sizeof escape, "\\x%02X", byte);
+            quoted += escape;
+        } else {
+            quoted += c;
+        }
+    }
+    return quoted + "\"";
+}
+
+namespace {
+
 Found reportOne(host::Host& host, Report& report, const std::string& name, const std::string& shown) {
-    std::unique_ptr<host::File> input = name == "-" ? host.openStandardInput() : host.openRead(name);
+    std::unique_ptr<host::File> input = name == STANDARD_INPUT ? host.openStandardInput() : host.openRead(name);
     if (!input) {
-        report.warn(msg::fill(msg::FILE_NOT_FOUND, shown));
+        report.warn(name == STANDARD_INPUT ? msg::fill(report.text(msg::FILE_NOT_FOUND), shown)
+                                           : inputNotOpened(host, report, name, shown));
         return Found::MISSING;
     }
     const long long length = input->length();
     const DetectionResult detected =
-        scanForSourceStandard(*input, length < 0 ? UINT64_MAX : static_cast<std::uint64_t>(length), inputBlock);
-    std::string_view standard;
-    if (detected.status == DetectionStatus::DECIDED) {
-        standard = plainName(detected.standard);
-    } else if (detected.status == DetectionStatus::NOT_DETECTED) {
-        const std::optional<bool> ascii = isPlainAscii(*input);
-        if (!ascii) {
-            report.warn(msg::asLine(msg::READ_ERROR));
-            return Found::NOT_DETECTED;
-        }
-        standard = *ascii ? "ASCII" : "nepoznat";
-    } else {
-        report.warn(msg::asLine(msg::READ_ERROR));
+        scanForSourceStandard(*input, length <= 0 ? UINT64_MAX : static_cast<std::uint64_t>(length), inputBlock);
+    if (detected.status == DetectionStatus::READ_FAILED) {
+        report.warn(msg::asLine(report.text(msg::READ_ERROR)));
         return Found::NOT_DETECTED;
     }
-    host.write(shown + ": " + std::string(standard) + "\n");
-    return standard == "nepoznat" ? Found::NOT_DETECTED : Found::DETECTED;
+    const StandardId standard = detected.plainAscii ? ASCII : detected.standard;
+    const std::string line(plainName(standard, report.language() == host::Language::ENGLISH));
+    host.write((report.quiet() ? line : quotedName(shown) + ": " + line) + "\n");
+    return standard == UNDETECTED ? Found::NOT_DETECTED : Found::DETECTED;
 }
 
 }  // namespace
@@ -67,19 +97,27 @@ ExitCode reportStandards(host::Host& host, Report& report, const std::vector<std
         missing = missing || found == Found::MISSING;
         undetected = undetected || found == Found::NOT_DETECTED;
     };
-    for (const std::string& name : names) {
-        if (name == "-" || !host::dos::hasWildcard(name)) {
-            note(reportOne(host, report, name, name));
+    // With no name, standard input, as other detectors read it.
+    const std::vector<std::string> toDetect =
+        names.empty() ? std::vector<std::string>{std::string(STANDARD_INPUT)} : names;
+    for (const std::string& name : toDetect) {
+        if (name == STANDARD_INPUT || !host::dos::hasWildcard(name)) {
+            note(reportOne(host, report, name, name == STANDARD_INPUT ? name : nameOnDisk(host, name)));
             continue;
         }
-        const std::optional<WildcardSet> set = findWildcardSet(host, report, name);
+        const std::optional<WildcardSet> set = findWildcardSet(host, report, name, false);
         if (!set) {
-            report.warn(msg::asLine(msg::FILES_NOT_FOUND));
+            report.warn(msg::asLine(report.text(msg::FILES_NOT_FOUND)));
             missing = true;
             continue;
         }
         if (set->leftOut > 0) undetected = true;
-        for (const SetEntry& entry : set->entries) note(reportOne(host, report, entry.name, entry.shown));
+        for (const SetEntry& entry : set->entries) {
+            // "a: b.txt" in the current directory would read as a name on drive A.
+            const bool readsAsDrive =
+                entry.name.size() > 1 && entry.name[1] == ':' && host::dos::directoryPart(name).empty();
+            note(reportOne(host, report, readsAsDrive ? "./" + entry.name : entry.name, entry.name));
+        }
     }
     if (missing) return ExitCode::INPUT_NOT_FOUND;
     return undetected ? ExitCode::NOT_DETECTED : ExitCode::CONVERTED;

@@ -11,10 +11,16 @@
 
 namespace kodaris {
 
-// Writes "name: standard" for every name (a quoted wildcard stands for its
-// files; "-" is standard input). CONVERTED when every file was detected
+// Writes "name: standard" for every name, or only the standard when quiet (a
+// quoted wildcard stands for its files, named as on disk; "-", or no name at
+// all, is standard input). CONVERTED when every file was detected
 // (plain ASCII counts), NOT_DETECTED when some were not, INPUT_NOT_FOUND
 // when some file was not there.
+// The name as a line of the report prints it: as it is, or, where it holds
+// ": ", a control character, a backslash that is no separator, or begins
+// with '"', in double quotes with \\, \", \n, \r, \t and \xHH escapes.
+std::string quotedName(std::string_view name);
+
 ExitCode reportStandards(host::Host& host, Report& report, const std::vector<std::string>& names);
 
 }  // namespace kodaris

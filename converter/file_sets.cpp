@@ -66,7 +66,7 @@ std::optional<std::string> nextLine(Report& report, host::TextReader& list, std:
         if (line.size() < capacity - 1) return line;  // the last line, without its line feed
         for (int byte = list.nextByte(); byte >= 0 && byte != '\n';) byte = list.nextByte();
         if (list.failed()) return std::nullopt;
-        report.warn(msg::fill(msg::NAME_TOO_LONG, line.substr(0, SHOWN_OF_A_LONG_NAME)));
+        report.warn(msg::fill(report.text(msg::NAME_TOO_LONG), line.substr(0, SHOWN_OF_A_LONG_NAME)));
         ++tooLong;
     }
     return std::nullopt;
@@ -80,7 +80,8 @@ WildcardSet buildWildcardSet(host::Host& host, Report& report, std::string_view 
     return std::move(*set);
 }
 
-std::optional<WildcardSet> findWildcardSet(host::Host& host, Report& report, std::string_view pattern) {
+std::optional<WildcardSet> findWildcardSet(host::Host& host, Report& report, std::string_view pattern,
+                                           bool onlyDosNames) {
     const std::optional<std::string> search = searchPattern(host, pattern);
     const std::vector<host::DirEntry> matches =
         search ? host.findFiles(*search, FILE_ATTRIBUTES) : std::vector<host::DirEntry>{};
@@ -98,8 +99,11 @@ std::optional<WildcardSet> findWildcardSet(host::Host& host, Report& report, std
     WildcardSet set;
     for (const host::DirEntry& entry : matches) {
         const SetEntry listed{spelled + entry.name, capitals + shownName(entry.name, names)};
-        if (!dosCanName(entry.name)) {
-            report.warn(msg::fill(msg::CANNOT_OPEN_FILE, capitals + entry.name));
+        // A backslash inside a name reads as a separator on every host.
+        const bool reachable = !onlyDosNames && entry.name.find('\\') == std::string::npos;
+        if (!reachable && !dosCanName(entry.name)) {
+            report.warn(
+                msg::fill(report.text(msg::CANNOT_OPEN_FILE), (onlyDosNames ? capitals : spelled) + entry.name));
             ++set.leftOut;
             continue;
         }
@@ -136,11 +140,11 @@ ListSummary walkList(host::Host& host, Report& report, std::string_view listName
 
 ExitCode endOfList(Report& report, const ListSummary& summary) {
     if (summary.notConverted != 0) {
-        report.warn(msg::asLine(msg::NOT_ALL_CONVERTED) +
-                    msg::fill(msg::NOT_CONVERTED_COUNT, std::to_string(summary.notConverted)));
+        report.warn(msg::asLine(report.text(msg::NOT_ALL_CONVERTED)) +
+                    msg::fill(report.text(msg::NOT_CONVERTED_COUNT), std::to_string(summary.notConverted)));
         return ExitCode::NOT_ALL_CONVERTED;
     }
-    report.write(msg::asLine(msg::ALL_CONVERTED));
+    report.write(msg::asLine(report.text(msg::ALL_CONVERTED)));
     return ExitCode::CONVERTED;
 }
 

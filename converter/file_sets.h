@@ -20,7 +20,7 @@ namespace kodaris {
 inline constexpr std::string_view TEMPORARY_LIST_NAME = "KODARISL.$$$";
 
 struct SetEntry {
-    std::string name;   // opened by: the directory as the user spelled it
+    std::string name;   // opened by, and as on disk: the directory as the user spelled it, the entry's own name
     std::string shown;  // shown as: the directory in capitals, DOS's base.extension
 };
 
@@ -32,8 +32,11 @@ struct WildcardSet {
 // The files matching `pattern`, in the order the directory search gives them.
 // Ends the run (RunExit 5) when nothing matches.
 WildcardSet buildWildcardSet(host::Host& host, Report& report, std::string_view pattern);
-// The same, none when nothing matches.
-std::optional<WildcardSet> findWildcardSet(host::Host& host, Report& report, std::string_view pattern);
+// The same, none when nothing matches. `onlyDosNames` leaves out, with a
+// warning, the names a list or a DOS program could not name; a reader that
+// only reads keeps them, but for a name holding a backslash.
+std::optional<WildcardSet> findWildcardSet(host::Host& host, Report& report, std::string_view pattern,
+                                           bool onlyDosNames = true);
 
 struct ListSummary {
     std::size_t notConverted = 0;

@@ -1,10 +1,11 @@
 #include "converter/per_file.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <utility>
 
-#include "converter/conversion_pass.h"
+#include "converter/file_pass.h"
 #include "converter/messages.h"
 #include "converter/run_exit.h"
 #include "converter/source_detection.h"
@@ -21,6 +22,8 @@ struct OpenFiles {
     std::unique_ptr<host::File> input;
     std::optional<std::uint64_t> inputLength;  // none for a pipe
     std::optional<host::FileId> inputId;
+    // How the input stood when it was opened; none for standard input.
+    std::optional<host::FileState> opened;
     bool inPlace;
     std::unique_ptr<host::Replacement> output;
 };
@@ -31,19 +34,56 @@ FileOutcome fileFailed(RunMode mode, ExitCode code) {
     throw RunExit{code};
 }
 
+// Why no output could be made in the target's place.
+std::string outputFailure(host::Host& host, Report& report, const std::string& target, const std::string& shown) {
+    msg::Id message = msg::CANNOT_OPEN_FILE;
+    // Another user's link in a shared directory is not followed, whatever lies behind it.
+    switch (host.refusedLink(target) ? host::OpenFailure::OTHER : host.whyNotWritable(target)) {
+        case host::OpenFailure::NO_SUCH_FOLDER:
+            message = msg::FOLDER_MISSING;
+            break;
+        case host::OpenFailure::IS_DIRECTORY:
+            message = msg::IS_DIRECTORY;
+            break;
+        case host::OpenFailure::READ_ONLY:
+            message = msg::FILE_READ_ONLY;
+            break;
+        case host::OpenFailure::NO_PERMISSION:
+            message = msg::FILE_NOT_PERMITTED;
+            break;
+        case host::OpenFailure::FOLDER_NOT_WRITABLE:
+            message = msg::FOLDER_NOT_WRITABLE;
+            break;
+        default:
+            break;
+    }
+    return msg::fill(report.text(message), shown);
+}
+
 enum class Answer { YES, NO };
 
-Answer askOverwrite(host::Console& console, const std::string& name) {
+Answer askOverwrite(Report& report, const std::string& name) {
     // Each line in one write: a terminal, or a log another run writes to,
     // gets it whole.
-    console.write(msg::fill(msg::OVERWRITE_FILE, name) + std::string(msg::OVERWRITE_QUESTION));
+    report.write(msg::fill(report.text(msg::OVERWRITE_FILE), name) + std::string(report.text(msg::OVERWRITE_QUESTION)));
     for (;;) {
-        const int key = console.readKey();
+        const int key = report.readKey();
         // No key will ever come: nothing is overwritten unasked.
         if (key == host::NO_KEY) return Answer::NO;
         if (key == 'Y' || key == 'y' || key == 'D' || key == 'd') return Answer::YES;
         if (key == 'N' || key == 'n') return Answer::NO;
     }
+}
+
+host::FileId idOf(const host::FileState& state) {
+    return host::FileId{state.device, state.number};
+}
+
+// Another program changed the file while this run read it: whatever it made
+// of the file stays, and the run ends as on a failed read.
+[[noreturn]] void changedMeanwhile(Report& report, const std::string& name) {
+    report.warn(msg::fill(report.text(msg::CHANGED_MEANWHILE), name));
+    endRun(report, msg::READ_ERROR, ExitCode::READ_ERROR);
 }
 
 // Opens the input, asks before overwriting and makes the replacement; none
@@ -52,13 +92,21 @@ std::optional<OpenFiles> openAndAsk(host::Host& host, Report& report, const File
                                     const RunState& state) {
     std::unique_ptr<host::File> input = job.inputIsStream ? host.openStandardInput() : host.openRead(job.inputName);
     if (!input) {
-        report.warn(msg::fill(msg::FILE_NOT_FOUND, job.inputShown));
-        fileFailed(job.mode, ExitCode::INPUT_NOT_FOUND);
+        // Another user's link in a shared directory is there, but not followed.
+        if (!job.inputIsStream && host.refusedLink(job.inputName)) {
+            report.warn(msg::fill(report.text(msg::CANNOT_OPEN_FILE), job.inputShown));
+            fileFailed(job.mode, ExitCode::OUTPUT_NOT_OPENED);
+        } else {
+            report.warn(job.inputIsStream ? msg::fill(report.text(msg::FILE_NOT_FOUND), job.inputShown)
+                                          : inputNotOpened(host, report, job.inputName, job.inputShown));
+            fileFailed(job.mode, ExitCode::INPUT_NOT_FOUND);
+        }
         return std::nullopt;
     }
+    const std::optional<host::FileState> opened = job.inputIsStream ? std::nullopt : input->state();
     const std::optional<host::FileId> inputId = job.inputIsStream ? std::nullopt : host.fileId(job.inputName);
     if (inputId && state.converted.contains(*inputId)) {
-        report.warn(msg::fill(msg::ALREADY_CONVERTED, job.inputShown));
+        report.warn(msg::fill(report.text(msg::ALREADY_CONVERTED), job.inputShown));
         fileFailed(job.mode, ExitCode::OUTPUT_NOT_OPENED);
         return std::nullopt;
     }
@@ -76,38 +124,51 @@ std::optional<OpenFiles> openAndAsk(host::Host& host, Report& report, const File
         if (askOverwrite(report, inPlace ? job.inputShown : job.outputName) == Answer::NO) {
             input.reset();
             if (job.mode == RunMode::LIST) {
-                report.write(msg::asLine(msg::ANSWER_NO) + "\n");
+                report.write(msg::asLine(report.text(msg::ANSWER_NO)) + "\n");
                 return std::nullopt;
             }
-            report.write(msg::asLine(msg::ANSWER_NO));
+            report.write(msg::asLine(report.text(msg::ANSWER_NO)));
             endRun(report, msg::PROGRAM_STOPPED, ExitCode::STOPPED);
         }
-        report.write(msg::asLine(msg::ANSWER_YES));
+        report.write(msg::asLine(report.text(msg::ANSWER_YES)));
+        // While the question waited, another program may have changed the
+        // file or put another one (or a link) under its name.
+        if (inPlace && opened && (input->state() != opened || host.fileId(target) != idOf(*opened)))
+            changedMeanwhile(report, job.inputShown);
     }
 
     std::unique_ptr<host::Replacement> output =
-        job.outputIsStream ? host.standardOutput() : host.createReplacement(target);
+        job.outputIsStream ? host.standardOutput()
+                           : host.createReplacement(target, inPlace ? opened : std::optional<host::FileState>());
     if (!output) {
-        report.warn(msg::fill(msg::CANNOT_OPEN_FILE, inPlace ? job.inputShown : job.outputName));
+        report.warn(job.outputIsStream
+                        ? msg::fill(report.text(msg::CANNOT_OPEN_FILE), job.outputName)
+                        : outputFailure(host, report, target, inPlace ? job.inputShown : job.outputName));
         fileFailed(job.mode, ExitCode::OUTPUT_NOT_OPENED);
         return std::nullopt;
     }
     const std::optional<std::uint64_t> inputLength =
         length < 0 ? std::nullopt : std::optional<std::uint64_t>(static_cast<std::uint64_t>(length));
-    return OpenFiles{std::move(input), inputLength, inputId, inPlace, std::move(output)};
+    return OpenFiles{std::move(input), inputLength, inputId, opened, inPlace, std::move(output)};
 }
 
 // The file's own source: the run's, or the one detection finds. None when
 // the entry of a list is not converted.
 std::optional<StandardId> sourceOf(Report& report, OpenFiles& files, StandardId runSource, RunMode mode) {
     if (runSource != UNDETECTED) return runSource;
-    report.write(msg::asLine(msg::DETECTING));
-    const DetectionResult detected =
-        scanForSourceStandard(*files.input, files.inputLength.value_or(UINT64_MAX), inputBlock);
+    report.write(msg::asLine(report.text(msg::DETECTING)));
+    // A file that tells a length of 0 (as /proc files do) is read to its end.
+    const DetectionResult detected = scanForSourceStandard(
+        *files.input, files.inputLength && *files.inputLength > 0 ? *files.inputLength : UINT64_MAX, inputBlock);
     if (detected.status == DetectionStatus::READ_FAILED) endRun(report, msg::READ_ERROR, ExitCode::READ_ERROR);
+    if (detected.plainAscii) {
+        // Nothing in it is written differently anywhere: it is copied as it is.
+        if (!files.input->seekToStart()) endRun(report, msg::READ_ERROR, ExitCode::READ_ERROR);
+        return ASCII;
+    }
     if (detected.status == DetectionStatus::NOT_DETECTED) {
-        report.warn(msg::asLine(msg::NOT_DETECTED));
-        report.warn(msg::asLine(msg::SPECIFY_STANDARD));
+        report.warn(msg::asLine(report.text(msg::NOT_DETECTED)));
+        report.warn(msg::asLine(report.text(msg::SPECIFY_STANDARD)));
         files.output.reset();
         fileFailed(mode, ExitCode::NOT_DETECTED);
         return std::nullopt;
@@ -115,18 +176,55 @@ std::optional<StandardId> sourceOf(Report& report, OpenFiles& files, StandardId 
     return detected.standard;
 }
 
+// A plain ASCII text holds no letter and no byte any standard writes
+// differently, so its output is the input byte for byte, markers included.
+void copyUnchanged(Report& report, host::File& input, host::File& output, std::optional<std::uint64_t> length,
+                   PassCounters& counters) {
+    // A file that tells a length of 0 may still hold bytes: it is read to its end.
+    const std::uint64_t limit = length && *length > 0 ? *length : UINT64_MAX;
+    std::uint64_t left = limit;
+    while (left > 0) {
+        const long n = host::readUntilFull(input, inputBlock, std::min<std::uint64_t>(left, INPUT_BLOCK_SIZE));
+        if (n < 0) endRun(report, msg::READ_ERROR, ExitCode::READ_ERROR);
+        if (n == 0) {
+            // Cut short by another program: the caller keeps the file as it is now.
+            counters.endedEarly = length && counters.bytesRead < *length;
+            return;
+        }
+        counters.bytesRead += static_cast<std::uint64_t>(n);
+        if (!host::writeAll(output,
+                            std::string_view(reinterpret_cast<const char*>(inputBlock), static_cast<std::size_t>(n))))
+            endRun(report, msg::WRITE_ERROR, ExitCode::WRITE_ERROR);
+        left -= static_cast<std::uint64_t>(n);
+    }
+}
+
 // Runs the pass, closes both files and puts the output in place.
 FileOutcome convertAndReplace(host::Host& host, Report& report, OpenFiles& files, const FileJob& job,
                               const PassSettings& pass, const RunOptions& options, RunState& state) {
     PassCounters counters;
-    runConversionPass(report, PassFiles{*files.input, files.output->file(), files.inputLength}, pass,
-                      options.escIgnored, state.markers, counters, PassBlocks{inputBlock, outputBlock});
+    if (pass.source == ASCII) {
+        copyUnchanged(report, *files.input, files.output->file(), files.inputLength, counters);
+    } else {
+        runConversionPass(report, PassFiles{*files.input, files.output->file(), files.inputLength}, pass,
+                          options.escIgnored, state.markers, counters, PassBlocks{inputBlock, outputBlock});
+    }
 
-    // A failure at close may be the first sign of a full disk.
-    if (!files.output->file().close()) endRun(report, msg::WRITE_ERROR, ExitCode::WRITE_ERROR);
+    // The input must have been read as it stood when opened, to its end.
+    if (counters.endedEarly || (files.opened && files.input->state() != files.opened))
+        changedMeanwhile(report, job.inputShown);
     files.input.reset();
-    if (!files.output->commit()) {
-        report.warn(msg::fill(msg::CANNOT_OPEN_FILE, files.inPlace ? job.inputShown : job.outputName));
+    const bool untouched = files.inPlace && counters.identical;
+    // A failure to put the bytes on disk, or at close, may be the first sign
+    // of a full disk.
+    if (!untouched && (!files.output->file().sync() || !files.output->file().close()))
+        endRun(report, msg::WRITE_ERROR, ExitCode::WRITE_ERROR);
+    if (untouched) {
+        // Nothing would change: the file keeps its bytes, its times and its inode.
+        files.output.reset();
+    } else if (!files.output->commit()) {
+        if (files.output->targetChanged()) changedMeanwhile(report, files.inPlace ? job.inputShown : job.outputName);
+        report.warn(msg::fill(report.text(msg::CANNOT_OPEN_FILE), files.inPlace ? job.inputShown : job.outputName));
         return fileFailed(job.mode, ExitCode::OUTPUT_NOT_OPENED);
     }
     if (files.inputId) state.converted.insert(*files.inputId);
@@ -135,12 +233,14 @@ FileOutcome convertAndReplace(host::Host& host, Report& report, OpenFiles& files
             state.converted.insert(*result);
     }
     state.replacements += counters.replacements;
-    if (counters.replacements == 0) {
-        report.write(msg::fill(msg::CHANGE_COUNT, std::to_string(counters.changes)));
+    if (untouched) {
+        report.write(msg::fill(report.text(msg::CHANGE_COUNT), "0"));
+    } else if (counters.replacements == 0) {
+        report.write(msg::fill(report.text(msg::CHANGE_COUNT), std::to_string(counters.changes)));
     } else {
         // The replacements are a warning, written even when quiet.
-        report.write(msg::fill(msg::CHANGE_LINE, std::to_string(counters.changes)));
-        report.warn(msg::fill(msg::REPLACEMENT_LINE, std::to_string(counters.replacements)));
+        report.write(msg::fill(report.text(msg::CHANGE_LINE), std::to_string(counters.changes)));
+        report.warn(msg::fill(report.text(msg::REPLACEMENT_LINE), std::to_string(counters.replacements)));
         report.write("\n");
     }
     return FileOutcome::CONVERTED;
@@ -148,27 +248,38 @@ FileOutcome convertAndReplace(host::Host& host, Report& report, OpenFiles& files
 
 }  // namespace
 
+std::string inputNotOpened(host::Host& host, const Report& report, const std::string& name, const std::string& shown) {
+    const host::OpenFailure why = host.whyNotReadable(name);
+    if (why == host::OpenFailure::NO_PERMISSION) return msg::fill(report.text(msg::INPUT_NOT_READABLE), shown);
+    // The blank line after it, as after every message of an input not opened.
+    if (why == host::OpenFailure::IS_DIRECTORY) return msg::fill(report.text(msg::IS_DIRECTORY), shown) + "\n";
+    return msg::fill(report.text(msg::FILE_NOT_FOUND), shown);
+}
+
 FileOutcome convertFile(host::Host& host, Report& report, const FileJob& job, const RunSettings& settings,
                         RunState& state) {
     std::optional<OpenFiles> files = openAndAsk(host, report, job, settings.options, state);
     if (!files) return FileOutcome::NOT_CONVERTED;
 
-    report.write(msg::fill(msg::CONVERTING_NAMES, job.inputShown) + (files->inPlace ? job.inputShown : job.outputName) +
-                 "\n");
+    report.write(msg::fill(report.text(msg::CONVERTING_NAMES), job.inputShown) +
+                 (files->inPlace ? job.inputShown : job.outputName) + "\n");
 
     const std::optional<StandardId> source = sourceOf(report, *files, settings.source, job.mode);
     if (!source) return FileOutcome::NOT_CONVERTED;
 
-    report.write(msg::fill(msg::CONVERSION_REPORT, sourceName(*source, settings.destination),
-                           destinationName(settings.destination)));
-    if (*source == settings.destination && *source != USER_DEFINED) report.warn(msg::asLine(msg::SAME_STANDARD));
+    const bool english = report.language() == host::Language::ENGLISH;
+    report.write(msg::fill(report.text(msg::CONVERSION_REPORT), sourceName(*source, settings.destination, english),
+                           destinationName(settings.destination, english)));
+    if (*source == settings.destination && *source != USER_DEFINED)
+        report.warn(msg::asLine(report.text(msg::SAME_STANDARD)));
 
     const PassSettings pass{*source,
                             settings.destination,
                             sourceTableFor(*source, settings),
                             settings.destinationTable,
                             settings.options.markerOutput,
-                            settings.options.contextRulesOff};
+                            settings.options.contextRulesOff,
+                            settings.options.allCharacters};
     return convertAndReplace(host, report, *files, job, pass, settings.options, state);
 }
 

@@ -22,6 +22,9 @@ struct FileJob {
     bool outputIsStream = false;  // standard output
 };
 
+// The message for an input that could not be opened, naming its cause.
+std::string inputNotOpened(host::Host& host, const Report& report, const std::string& name, const std::string& shown);
+
 // Converts the job's input in place (SINGLE_FILE, LIST) or into its output
 // (TWO_NAMES). NOT_CONVERTED only in list mode; every other failure ends the
 // run with RunExit.

@@ -31,6 +31,8 @@ struct LoweredText {
 
 constexpr LoweredText BANNER_TITLE("Kodaris " KODARIS_VERSION " - konverzija HR znakova u tekstu", 3);
 constexpr LoweredText BANNER_AUTHORS("Autor: razvojni tim Kodaris", 2);
+constexpr LoweredText ENGLISH_BANNER_TITLE("Kodaris " KODARIS_VERSION " - Croatian letters in plain text", 3);
+constexpr LoweredText ENGLISH_BANNER_AUTHORS("By the Kodaris developers", 2);
 
 template <std::size_t N>
 void appendRaised(std::string& text, const LoweredText<N>& line) {
@@ -38,18 +40,24 @@ void appendRaised(std::string& text, const LoweredText<N>& line) {
         text.push_back(static_cast<char>(static_cast<unsigned char>(line.bytes[i]) + line.amount));
 }
 
-void writeBanner(Report& report) {
+template <std::size_t T, std::size_t A>
+std::string bannerOf(const LoweredText<T>& title, const LoweredText<A>& authors) {
     std::string banner = "\n";
-    appendRaised(banner, BANNER_TITLE);
+    appendRaised(banner, title);
     banner += "\n";
-    appendRaised(banner, BANNER_AUTHORS);
+    appendRaised(banner, authors);
     banner += "\n\n";
-    report.write(banner);
+    return banner;
+}
+
+void writeBanner(Report& report) {
+    report.write(report.language() == host::Language::ENGLISH ? bannerOf(ENGLISH_BANNER_TITLE, ENGLISH_BANNER_AUTHORS)
+                                                              : bannerOf(BANNER_TITLE, BANNER_AUTHORS));
 }
 
 void showHelp(host::Clock& clock, Report& report) {
     std::string help;
-    for (std::string_view line : msg::HELP_LINES) help += msg::asLine(line);
+    for (std::string_view line : msg::helpLinesIn(report.language())) help += msg::asLine(line);
     report.write(help);
     // Time to read it, where someone is there to read it.
     if (report.batch()) return;
@@ -59,7 +67,7 @@ void showHelp(host::Clock& clock, Report& report) {
 
 void waitForKey(Report& report) {
     if (report.batch()) return;
-    report.write(msg::PRESS_ANY_KEY);
+    report.write(report.text(msg::PRESS_ANY_KEY));
     report.discardWaitingKeys();
     report.readKey();
 }
@@ -104,6 +112,7 @@ RunSettings readSettings(host::Host& host, Report& report, const CommandLine& li
     RunSettings settings = readStandards(host, report, matrix);
     if (usesBuiltInTable(settings.destination)) settings.destinationTable = builtInTable(settings.destination);
     settings.options = scanOptions(line);
+    settings.options.allCharacters = line.longOptions.allCharacters;
     if (settings.options.bbsSource) settings.source = CROSCII_AND_LATIN2;
     return settings;
 }
@@ -153,8 +162,8 @@ ExitCode convert(host::Host& host, Report& report, const CommandLine& line) {
 }
 
 // The user-defined standards a run can find, by their letters.
-void listStandards(host::Host& host) {
-    std::string text(msg::BUILT_IN_STANDARDS);
+void listStandards(host::Host& host, const Report& report) {
+    std::string text(report.text(msg::BUILT_IN_STANDARDS));
     const std::string ownPath = host.ownPath();
     for (int byte = 1; byte < 256; ++byte) {
         const char letter = static_cast<char>(byte);
@@ -163,8 +172,9 @@ void listStandards(host::Host& host) {
         const StandardId id = standardForLetter(letter);
         if (id != USER_DEFINED && id != UTF8) continue;
         if (!userStandardExists(host, letter, ownPath)) continue;
-        text += msg::fill(msg::LISTED_USER_STANDARD, std::string(1, letter), userStandardFile(host, letter, ownPath));
-        if (id == UTF8) text += msg::IN_PLACE_OF_UTF8;
+        text += msg::fill(report.text(msg::LISTED_USER_STANDARD), std::string(1, letter),
+                          userStandardFile(host, letter, ownPath));
+        if (id == UTF8) text += report.text(msg::IN_PLACE_OF_UTF8);
         text += '\n';
     }
     host.write(text);
@@ -173,7 +183,7 @@ void listStandards(host::Host& host) {
 int run(host::Host& host, const CommandLine& line, Report& report) {
     const LongOptions& options = line.longOptions;
     if (options.help) {
-        host.write(msg::USAGE);
+        host.write(report.text(msg::USAGE));
         return 0;
     }
     if (options.version) {
@@ -181,10 +191,10 @@ int run(host::Host& host, const CommandLine& line, Report& report) {
         return 0;
     }
     if (options.unknown) {
-        endRun(report, msg::fill(msg::UNKNOWN_OPTION, *options.unknown), ExitCode::PARAMETER_ERROR);
+        endRun(report, msg::fill(report.text(msg::UNKNOWN_OPTION), *options.unknown), ExitCode::PARAMETER_ERROR);
     }
     if (options.list) {
-        listStandards(host);
+        listStandards(host, report);
         return 0;
     }
     if (options.detect) return static_cast<int>(reportStandards(host, report, namesToDetect(line)));
@@ -199,9 +209,13 @@ int runKodaris(host::Host& host, const std::vector<std::string>& words) {
     // Standard streams that carry data, a detection report and --quiet keep
     // standard input away from keys and the screen text off standard output.
     const bool streams = usesStandardStreams(line);
+    // A filter says nothing on success, as other filters do.
+    const std::optional<FileArguments> files = line.arguments.empty() ? std::nullopt : chooseFiles(line);
+    const bool filter = !options.detect && files && files->outputIsStream;
     Report report(host, Report::Mode{.toErrors = streams || options.detect,
-                                     .quiet = options.quiet,
-                                     .batch = options.batch || options.quiet || streams || options.detect});
+                                     .quiet = options.quiet || filter,
+                                     .batch = options.batch || options.quiet || streams || options.detect,
+                                     .language = host.language()});
     int code = 0;
     try {
         code = run(host, line, report);

@@ -45,4 +45,8 @@ struct RunExit {
     throw RunExit{code};
 }
 
+[[noreturn]] inline void endRun(Report& report, msg::Id message, ExitCode code) {
+    endRun(report, report.text(message), code);
+}
+
 }  // namespace kodaris

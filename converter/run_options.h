@@ -32,6 +32,7 @@ struct RunOptions {
     bool overwriteWithoutAsking = false;      // /DA!
     bool escIgnored = false;                  // /ESC
     std::optional<std::string> listFileName;  // !name
+    bool allCharacters = false;               // --all-characters
 };
 
 enum class RunMode { SINGLE_FILE, TWO_NAMES, LIST };

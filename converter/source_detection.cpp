@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "converter/byte_scan.h"
+#include "converter/croscii_context.h"
 #include "converter/utf8.h"
 
 namespace kodaris {
@@ -122,26 +123,108 @@ StandardId detectInBlock(const BlockView& block) {
     return UNDETECTED;
 }
 
+bool isPlainAsciiBlock(const BlockView& block) {
+    CrosciiClassifier croscii(block, false);
+    for (std::ptrdiff_t p = 0; p < block.count; ++p) {
+        const std::uint8_t byte = block.bytes[p];
+        if (byte > 0x7F) return false;
+        if (isCrosciiCandidate(byte) && croscii.classify(p) != NOT_A_LETTER) return false;
+    }
+    return true;
+}
+
+namespace {
+
+// How often each byte from 0x80 up stood in the blocks read to decide.
+using HighByteCounts = std::array<std::uint64_t, 128>;
+
+void countHighBytes(const BlockView& block, HighByteCounts& counts) {
+    const auto n = static_cast<std::size_t>(block.count);
+    for (std::size_t p = asciiPrefixLength(block.bytes, n); p < n;) {
+        ++counts[block.bytes[p] - 0x80];
+        ++p;
+        p += asciiPrefixLength(block.bytes + p, n - p);
+    }
+}
+
+constexpr StandardId EIGHT_BIT_STANDARDS[] = {LATIN2, D_STANDARD, WIN_EE, ISO_8859_2};
+
+std::uint64_t lettersIn(StandardId standard, const HighByteCounts& counts) {
+    std::uint64_t letters = 0;
+    // Each table's ten bytes differ from one another, so none counts twice.
+    for (std::uint8_t byte : builtInTable(standard))
+        if (byte >= 0x80) letters += counts[byte - 0x80];
+    return letters;
+}
+
+// The standard the rules decided, unless fewer than half the high bytes read
+// are its letters and another 8-bit standard reads more of them as letters:
+// the one that reads the most then (the first of them in the rules' order
+// on a tie among them).
+StandardId checkAgainstText(StandardId decided, const HighByteCounts& counts) {
+    if (std::find(std::begin(EIGHT_BIT_STANDARDS), std::end(EIGHT_BIT_STANDARDS), decided) ==
+        std::end(EIGHT_BIT_STANDARDS))
+        return decided;
+    std::uint64_t total = 0;
+    for (std::uint64_t count : counts) total += count;
+    std::uint64_t best = lettersIn(decided, counts);
+    // A text whose high bytes are mostly this standard's letters is what
+    // the first deciding byte said.
+    if (2 * best >= total) return decided;
+    StandardId chosen = decided;
+    for (StandardId other : EIGHT_BIT_STANDARDS) {
+        const std::uint64_t letters = lettersIn(other, counts);
+        if (letters > best) {
+            best = letters;
+            chosen = other;
+        }
+    }
+    return chosen;
+}
+
+}  // namespace
+
 DetectionResult scanForSourceStandard(host::File& input, std::uint64_t length, std::uint8_t* block) {
+    Utf8Validator utf8;
+    HighByteCounts counts{};
+    StandardId decided = UNDETECTED;
+    bool plainAscii = true;
+    bool atEnd = false;
     for (std::uint64_t scanned = 0;;) {
         const std::uint64_t left = length - std::min(scanned, length);
-        if (left == 0) return {DetectionStatus::NOT_DETECTED};
+        if (left == 0) {
+            atEnd = true;
+            break;
+        }
         const long count = host::readUntilFull(input, block, std::min<std::uint64_t>(left, INPUT_BLOCK_SIZE));
         if (count < 0) return {DetectionStatus::READ_FAILED};
-        if (count == 0) return {DetectionStatus::NOT_DETECTED};
+        if (count == 0) {
+            atEnd = true;
+            break;
+        }
 
         const BlockView view{block, count};
-        const StandardId standard = scanned == 0 && isUtf8WithLetters(view) ? UTF8 : detectInBlock(view);
-        if (standard != UNDETECTED) {
-            // The conversion reads the whole file again, the bytes before the
-            // deciding one included.
-            if (!input.seekToStart()) return {DetectionStatus::READ_FAILED};
-            return {DetectionStatus::DECIDED, standard};
+        utf8.feed(block, static_cast<std::size_t>(count));
+        if (decided == UNDETECTED) {
+            decided = scanned == 0 && isUtf8WithLetters(view) ? UTF8 : detectInBlock(view);
+            countHighBytes(view, counts);
+            plainAscii = plainAscii && decided == UNDETECTED && isPlainAsciiBlock(view);
         }
+        // UTF-8 either way; or decided, and no longer UTF-8 by its form.
+        if (decided == UTF8 || (decided != UNDETECTED && !utf8.validSoFar())) break;
         // A short block is the file's last.
-        if (count < static_cast<long>(INPUT_BLOCK_SIZE)) return {DetectionStatus::NOT_DETECTED};
+        if (count < static_cast<long>(INPUT_BLOCK_SIZE)) {
+            atEnd = true;
+            break;
+        }
         scanned += static_cast<std::uint64_t>(count);
     }
+    const StandardId standard = atEnd && utf8.wholeFileIsUtf8() ? UTF8 : checkAgainstText(decided, counts);
+    if (standard == UNDETECTED) return {DetectionStatus::NOT_DETECTED, UNDETECTED, plainAscii};
+    // The conversion reads the whole file again, the bytes before the
+    // deciding one included.
+    if (!input.seekToStart()) return {DetectionStatus::READ_FAILED};
+    return {DetectionStatus::DECIDED, standard};
 }
 
 }  // namespace kodaris

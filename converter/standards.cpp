@@ -51,7 +51,7 @@ struct Names {
 constexpr Names namesOf(StandardId id) {
     switch (id) {
         case ASCII:
-            return {"", "ASCII", "ASCII"};
+            return {"ASCII standarda", "ASCII", "ASCII"};  // a source only as detection finds it
         case CROSCII:
             return {"CROSCII standarda", "CROSCII", "CROSCII"};
         case LATIN2:
@@ -71,24 +71,37 @@ constexpr Names namesOf(StandardId id) {
     }
 }
 
+// In English a standard has one name in every place.
+constexpr std::string_view englishName(StandardId id) {
+    switch (id) {
+        case USER_DEFINED:
+            return "the user-defined standard";
+        case UNDETECTED:
+            return "unknown";
+        default:
+            return namesOf(id).plain;
+    }
+}
+
 }  // namespace
 
-std::string_view sourceName(StandardId source, StandardId destination) {
+std::string_view sourceName(StandardId source, StandardId destination, bool english) {
     if (source == CROSCII_AND_LATIN2) {
         // Named after the half of the mixed text whose bytes change.
         if (destination == CROSCII) return "Latin 2";
         if (destination == LATIN2) return "CROSCII";
-        return "CROSCII i Latin 2";
+        return english ? "CROSCII and Latin 2" : "CROSCII i Latin 2";
     }
-    return namesOf(source).source;
+    return english ? englishName(source) : namesOf(source).source;
 }
 
-std::string_view destinationName(StandardId destination) {
-    return namesOf(destination).destination;
+std::string_view destinationName(StandardId destination, bool english) {
+    return english ? englishName(destination) : namesOf(destination).destination;
 }
 
-std::string_view plainName(StandardId id) {
-    return namesOf(id).plain;
+std::string_view plainName(StandardId id, bool english) {
+    if (english && id == USER_DEFINED) return "user-defined";
+    return english ? englishName(id) : namesOf(id).plain;
 }
 
 namespace {

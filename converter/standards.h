@@ -51,10 +51,11 @@ constexpr bool usesBuiltInTable(StandardId id) {
     return id >= CROSCII && id <= ISO_8859_2;
 }
 
-std::string_view sourceName(StandardId source, StandardId destination);
-std::string_view destinationName(StandardId destination);
-// The standard on its own ("Latin 2"); "nepoznat" for an undetected one.
-std::string_view plainName(StandardId id);
+// As the report line names them, in the program's own words or in English.
+std::string_view sourceName(StandardId source, StandardId destination, bool english = false);
+std::string_view destinationName(StandardId destination, bool english = false);
+// The standard on its own ("Latin 2"); "nepoznat" ("unknown") for an undetected one.
+std::string_view plainName(StandardId id, bool english = false);
 
 // The one or two ASCII characters of codes 1 to 11.
 std::string_view asciiForm(LetterCode code);

@@ -7,24 +7,10 @@
 
 #include "converter/messages.h"
 #include "converter/run_exit.h"
+#include "converter/user_table.h"
 #include "platform/dos_names.h"
 
 namespace kodaris {
-
-namespace {
-
-// The line buffer of a ".std" file: a line, its line feed included, must be
-// shorter than this.
-constexpr std::size_t LINE_CAPACITY = 500;
-
-// A line that filled the whole buffer without its line feed is too long,
-// unless the text ends right there (a last line of 499 characters).
-bool lineTooLong(host::TextReader& reader, const std::string& line) {
-    if (line.size() < LINE_CAPACITY - 1 || line.back() == '\n') return false;
-    return reader.nextByte() != -1 || reader.failed();
-}
-
-}  // namespace
 
 std::string userStandardPath(std::string_view ownPath, char letter) {
     // The directory up to the last backslash or the drive's colon; a slash
@@ -53,28 +39,38 @@ bool userStandardExists(host::Host& host, char letter, std::string_view ownPath)
 LetterTable loadUserStandard(host::Host& host, Report& report, char letter, std::string_view ownPath,
                              StandardRole role) {
     const bool source = role == StandardRole::SOURCE;
-    std::unique_ptr<host::TextReader> reader = host.openTextReadHostPath(userStandardFile(host, letter, ownPath));
-    if (!reader) {
+    const std::string name = userStandardFile(host, letter, ownPath);
+    std::unique_ptr<host::File> file = host.openReadHostPath(name);
+    if (!file && !host.hostPathExists(name)) {
+        // Not there at all: the user is told which file and where it was looked for.
+        std::string places = userStandardPath(ownPath, letter);
+        if (const std::optional<std::string> config = host.configDirectory())
+            places += ", " + *config + letter + ".std";
+        endRun(report,
+               msg::fill(report.text(source ? msg::SOURCE_STANDARD_NOT_FOUND : msg::DESTINATION_STANDARD_NOT_FOUND),
+                         std::string(1, letter) + ".std", places),
+               source ? ExitCode::SOURCE_STANDARD_NOT_OPENED : ExitCode::DESTINATION_STANDARD_NOT_OPENED);
+    }
+    if (!file) {
         endRun(report, source ? msg::SOURCE_STANDARD_NOT_OPENED : msg::DESTINATION_STANDARD_NOT_OPENED,
                source ? ExitCode::SOURCE_STANDARD_NOT_OPENED : ExitCode::DESTINATION_STANDARD_NOT_OPENED);
     }
 
-    std::string line;
-    do {
-        if (!reader->readLine(line, LINE_CAPACITY) || reader->failed() || line.empty() || lineTooLong(*reader, line)) {
-            endRun(report, msg::USER_STANDARD_NOT_READ,
-                   source ? ExitCode::SOURCE_STANDARD_NOT_READ : ExitCode::DESTINATION_STANDARD_NOT_READ);
-        }
-    } while (line[0] == '#');
-    reader->close();
-
-    // The line as read, line feed included; a short line (or one cut by a
-    // zero byte) leaves zero bytes in the rest of the table.
-    LetterTable table{};
-    for (std::size_t i = 0; i < table.size() && i < line.size() && line[i] != '\0'; ++i) {
-        table[i] = static_cast<std::uint8_t>(line[i]);
+    // Read only as far as the table line.
+    UserTableReader reader;
+    UserTableReader::State state = UserTableReader::State::READING;
+    std::uint8_t piece[4096];
+    while (state == UserTableReader::State::READING) {
+        const long n = file->read(piece, sizeof piece);
+        if (n < 0) break;
+        state = n == 0 ? reader.end() : reader.take(piece, static_cast<std::size_t>(n));
     }
-    return table;
+    file->close();
+    if (state != UserTableReader::State::DONE) {
+        endRun(report, msg::USER_STANDARD_NOT_READ,
+               source ? ExitCode::SOURCE_STANDARD_NOT_READ : ExitCode::DESTINATION_STANDARD_NOT_READ);
+    }
+    return reader.table();
 }
 
 }  // namespace kodaris

@@ -18,6 +18,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 namespace kodaris {
 
 inline constexpr char32_t REPLACEMENT_CHARACTER = 0xFFFD;
@@ -119,9 +123,24 @@ constexpr int encodeUtf8(char32_t codePoint, std::uint8_t* out) {
 
 // How many of the first `count` bytes are ASCII before the first byte above
 // 0x7F (count when there is none): most text is mostly ASCII, and a run of it
-// is copied whole. Tests eight bytes at a time.
+// is copied or passed over whole. Tests 32 or 16 bytes at a time where the
+// machine has AVX2 or SSE2 (every x86-64 has SSE2), eight elsewhere.
 inline std::size_t asciiPrefixLength(const std::uint8_t* bytes, std::size_t count) {
     std::size_t i = 0;
+#if defined(__AVX2__)
+    for (; i + 32 <= count; i += 32) {
+        const __m256i piece = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + i));
+        const auto high = static_cast<std::uint32_t>(_mm256_movemask_epi8(piece));
+        if (high != 0) return i + static_cast<std::size_t>(__builtin_ctz(high));
+    }
+#endif
+#if defined(__SSE2__)
+    for (; i + 16 <= count; i += 16) {
+        const __m128i piece = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+        const auto high = static_cast<unsigned>(_mm_movemask_epi8(piece));
+        if (high != 0) return i + static_cast<std::size_t>(__builtin_ctz(high));
+    }
+#endif
     for (; i + 8 <= count; i += 8) {
         std::uint64_t word;
         std::memcpy(&word, bytes + i, 8);
@@ -134,5 +153,30 @@ inline std::size_t asciiPrefixLength(const std::uint8_t* bytes, std::size_t coun
 // True when the bytes are well-formed UTF-8 but for, perhaps, a sequence cut
 // off at their end: what detection asks of a file's first block.
 bool isValidUtf8Prefix(const std::uint8_t* bytes, std::size_t count);
+
+// Follows a file block by block and tells whether the whole of it is UTF-8:
+// well-formed from its first byte to its last, with at least one character
+// beyond ASCII (a byte-order mark is one). A sequence that a block's end cuts
+// off is completed from the next block; one still cut off at the end of the
+// file makes the file no UTF-8. Once a byte is no UTF-8 the rest is not
+// looked at.
+class Utf8Validator {
+public:
+    // The next block of the file; false from the first byte that is no UTF-8 on.
+    bool feed(const std::uint8_t* bytes, std::size_t count);
+    bool validSoFar() const { return valid_; }
+    // After the file's last block.
+    bool wholeFileIsUtf8() const { return valid_ && pendingLength_ == 0 && multibyte_; }
+
+private:
+    // From `bytes`, the sequence cut off by the last block; the bytes of
+    // this block it took.
+    std::size_t completePending(const std::uint8_t* bytes, std::size_t count);
+
+    bool valid_ = true;
+    bool multibyte_ = false;
+    std::uint8_t pending_[MAX_UTF8_LENGTH] = {};
+    std::size_t pendingLength_ = 0;
+};
 
 }  // namespace kodaris

@@ -25,6 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     settings.destination = DESTINATIONS[data[1] % 8];
     settings.markerOutput = OUTPUTS[data[2] % 3];
     settings.contextRulesOff = (data[2] & 0x10) != 0;
+    settings.allCharacters = (data[2] & 0x20) != 0;
     MarkerState start = static_cast<MarkerState>((data[2] >> 2) % 3);
     LetterTable user{};
     std::copy(data + 3, data + HEADER, user.begin());
@@ -49,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::size_t length = converter.convert(in.data(), n, out.data(), fast, counters);
         // What the end of the input adds (a UTF-8 sequence it cut off) comes after.
         std::string got(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(length));
-        if (length > 3 * n || counters.changes > n) std::abort();
+        if (length > MAX_OUTPUT_PER_BYTE * n || counters.changes > n) std::abort();
         length = converter.finish(out.data(), counters);
         got.append(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(length));
         if (expected.output != got || expected.changes != counters.changes ||

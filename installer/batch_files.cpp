@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "installer/menus.h"
+#include "installer/installer_exit.h"
 
 namespace ugradik {
 
@@ -30,38 +30,60 @@ std::string adaptCommand(std::string_view savedCommand, std::size_t cut) {
     return adapted;
 }
 
-BatchInstall planBatchInstall(host::Host& host, UndoJournal& journal, const BatchFile& batch) {
+std::string dosTextBytes(std::string_view text) {
+    std::string bytes;
+    bytes.reserve(text.size() + text.size() / 16);
+    for (const char c : text) {
+        if (c == '\n') bytes += '\r';
+        bytes += c;
+    }
+    return bytes;
+}
+
+BatchInstall planBatchInstall(host::Host& host, UndoJournal& journal, const BatchFile& batch, std::string_view bytes) {
     BatchInstall plan{storedName(host, batch.name)};
     if (!host.exists(batch.name)) {
-        journal.creates(std::string(batch.name));
+        journal.creates(std::string(batch.name), bytes);
     } else if (!host.exists(batch.backup)) {
+        // Once it is aside, its name must reach nothing else.
+        if (nameIsShared(host, batch.name)) failStep(host, batch.cannotCreate);
         plan.keepAsBackup = true;
         journal.renames(plan.name, std::string(batch.backup));
-        journal.creates(std::string(batch.name));
-    } else if (host.isWritableFile(batch.name) && !journal.overwrites(plan.name)) {
-        // One that cannot be written is left as it is: creating it fails.
-        failRun(host, msg::cannotRead(batch.name));
+        journal.creates(std::string(batch.name), bytes);
+    } else if (host.isWritableFile(batch.name)) {
+        plan.overwrite = true;
+        if (!journal.overwrites(plan.name, bytes)) failStep(msg::fill(text(host, msg::CANNOT_READ_FILE), batch.name));
     }
+    // One that cannot be written is left as it is: creating it fails.
     return plan;
 }
 
-void installBatchFile(host::Host& host, UndoJournal& journal, const BatchFile& batch, const BatchInstall& plan,
-                      std::string_view text) {
-    // The journal has no bytes of a batch file it expected to move aside,
-    // so one that stays where it is must not be overwritten.
-    if (plan.keepAsBackup && !host.rename(plan.name, batch.backup)) journal.fail(host, batch.cannotCreate);
-    auto writer = host.createText(batch.name);
-    if (!writer) journal.fail(host, batch.cannotCreate);
-    bool written = writer->write(text);
-    written = writer->close() && written;
-    if (!written) journal.fail(host, batch.cannotWrite);
+bool commitBytes(std::unique_ptr<host::Replacement> replacement, std::string_view bytes) {
+    return host::writeAll(replacement->file(), bytes) && replacement->file().sync() && replacement->commit();
 }
 
-std::optional<BatchRestore> planBatchRestore(host::Host& host, UndoJournal& journal, const BatchFile& batch) {
+void installBatchFile(host::Host& host, const BatchFile& batch, const BatchInstall& plan, std::string_view bytes,
+                      std::string_view model) {
+    // The journal has no bytes of a batch file it expected to move aside,
+    // so one that stays where it is must not be overwritten.
+    if (plan.keepAsBackup && !host.rename(plan.name, batch.backup)) failStep(host, batch.cannotCreate);
+    std::unique_ptr<host::Replacement> replacement;
+    if (plan.overwrite) {
+        replacement = host.createReplacementLike(plan.name, plan.name);
+    } else if (!host.exists(batch.name)) {
+        replacement =
+            host.exists(model) ? host.createReplacementLike(batch.name, model) : host.createReplacement(batch.name);
+    }
+    if (!replacement) failStep(host, batch.cannotCreate);
+    if (!commitBytes(std::move(replacement), bytes)) failStep(host, batch.cannotWrite);
+}
+
+std::optional<BatchRestore> planBatchRestore(host::Host& host, UndoJournal& journal, const BatchFile& batch,
+                                             std::string_view model) {
     BatchRestore plan{storedName(host, batch.name)};
     if (!host.isWritableFile(batch.name)) return plan;
     plan.restore = true;
-    if (!journal.deletes(plan.name)) return std::nullopt;
+    if (!journal.deletes(plan.name, std::string(model))) return std::nullopt;
     if (host.exists(batch.backup)) journal.renames(storedName(host, batch.backup), std::string(batch.name));
     return plan;
 }

@@ -17,8 +17,8 @@ namespace ugradik {
 struct BatchFile {
     std::string_view name;
     std::string_view backup;
-    std::string_view cannotCreate;
-    std::string_view cannotWrite;
+    msg::Id cannotCreate;
+    msg::Id cannotWrite;
 };
 
 inline constexpr BatchFile COMP_BAT = {"COMP.BAT", "COMP.OLD", msg::CANNOT_CREATE_COMP, msg::CANNOT_WRITE_COMP};
@@ -38,24 +38,31 @@ std::string archiverLine(std::string_view archiver, std::string_view command);
 // and a line end.
 std::string adaptCommand(std::string_view savedCommand, std::size_t cut);
 
+// A text with '\n' line ends as a DOS text file holds it: CR LF.
+std::string dosTextBytes(std::string_view text);
+
 // What installing one batch file will do, decided before anything changes.
 struct BatchInstall {
     std::string name;           // the batch file there now, as it stands
     bool keepAsBackup = false;  // it goes by its backup name first
+    bool overwrite = false;     // it stays where it is and gets the new bytes
 };
 
-// Plans the install of one batch file and records it in `journal`: an
-// existing batch file is kept under its backup name, unless that name is
-// taken (an older backup is never overwritten); then the batch file there is
-// overwritten, its bytes kept in the journal. A batch file whose bytes cannot
-// be read ends the installer before anything is changed.
-BatchInstall planBatchInstall(host::Host& host, UndoJournal& journal, const BatchFile& batch);
+// Plans the install of one batch file, to hold `bytes`, and records it in
+// `journal`: an existing batch file is kept under its backup name, unless
+// that name is taken (an older backup is never overwritten); then the batch
+// file there is overwritten, its bytes kept in the journal. A batch file
+// whose bytes cannot be read, or whose name another entry shares, fails the
+// flow before anything is changed.
+BatchInstall planBatchInstall(host::Host& host, UndoJournal& journal, const BatchFile& batch, std::string_view bytes);
 
-// Carries the plan out: the old batch file aside, then `text` in its place,
-// every line end as CR LF. A failure rolls the flow back and ends the
-// installer with its message.
-void installBatchFile(host::Host& host, UndoJournal& journal, const BatchFile& batch, const BatchInstall& plan,
-                      std::string_view text);
+// Carries the plan out: the old batch file aside, then `bytes` in its place,
+// complete or not at all. A batch file overwritten keeps its permissions; a
+// new one takes those of `model`, the configuration its commands come from
+// (which may hold a password), or is made as any new file when there is none.
+// A failure fails the flow with its message.
+void installBatchFile(host::Host& host, const BatchFile& batch, const BatchInstall& plan, std::string_view bytes,
+                      std::string_view model);
 
 // What giving a batch file's backup back will do: a batch file there as a
 // writable file goes, and its backup, if any, takes its name; a missing or
@@ -66,10 +73,16 @@ struct BatchRestore {
 };
 
 // None when the batch file's bytes cannot be read, so that the journal could
-// not give it back.
-std::optional<BatchRestore> planBatchRestore(host::Host& host, UndoJournal& journal, const BatchFile& batch);
+// not give it back. A copy a roll-back puts back takes the permissions of
+// `model`, as the install gave them.
+std::optional<BatchRestore> planBatchRestore(host::Host& host, UndoJournal& journal, const BatchFile& batch,
+                                             std::string_view model);
 
 // Without a backup the batch file is simply gone afterwards.
 void restoreBatchFile(host::Files& files, const BatchFile& batch, const BatchRestore& plan);
+
+// Writes `bytes` as the replacement's file, on disk before it takes its
+// place; false when any of it fails (the target is then as it was).
+bool commitBytes(std::unique_ptr<host::Replacement> replacement, std::string_view bytes);
 
 }  // namespace ugradik

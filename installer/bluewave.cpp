@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include "installer/batch_files.h"
+#include "installer/installer_exit.h"
+#include "installer/menus.h"
 #include "installer/messages.h"
 #include "installer/undo_journal.h"
 
@@ -23,6 +25,8 @@ constexpr std::array<std::string_view, BLUEWAVE_ARCHIVERS> UNPACKER_TEMPLATES = 
     "\\DECOMP.BAT ZIP @F @I", "\\DECOMP.BAT ARC @F @I", "\\DECOMP.BAT LZH @F @I",
     "\\DECOMP.BAT PAK @F @I", "\\DECOMP.BAT ARJ @F @I", "\\DECOMP.BAT EXT @F @I",
 };
+
+constexpr std::string_view BACKUPS[] = {"BWAVEDOS.OLD", "BWAVE200.OLD"};
 
 // The closing "@F @I" of a BlueWave command.
 constexpr std::size_t BLUEWAVE_CUT = 5;
@@ -158,60 +162,34 @@ const MailReader BLUEWAVE = {
     .defaultDirectory = msg::BLUEWAVE_DEFAULT_DIRECTORY,
     .configA = CONFIG_DOS,
     .configB = CONFIG_200,
+    .backups = BACKUPS,
     .removalIntro = msg::BLUEWAVE_REMOVAL_INTRO,
     .removed = msg::BLUEWAVE_REMOVED,
     .findBackup = findBackup,
 };
 
-FlowEnd installBlueWave(host::Host& host, const InstallerContext& context) {
+FlowEnd installBlueWave(host::Host& host, const InstallerContext& context, UndoJournal& journal) {
     const std::optional<char> letter = chooseStandard(host, BLUEWAVE);
     if (!letter) return FlowEnd::BACK_TO_MENU;
     const std::optional<std::string> entry = promptReaderDirectory(host, BLUEWAVE, BLUEWAVE.installPrompt);
     if (!entry) return FlowEnd::RETURNED;
 
     const BlueWaveLayout& layout = host.isWritableFile(CONFIG_DOS) ? BLUEWAVE_DOS : BLUEWAVE_200;
-    if (entry->size() > layout.longestEntry()) failRun(host, layout.entryTooLong);
-    const std::string configName = storedName(host, layout.configName);
-
-    UndoJournal journal(host);
-    const InstallPlan plan = beginInstall(host, journal, configName, layout.backupName, layout.cannotRename);
-
-    auto in = host.openRead(layout.backupName);
-    if (!in) journal.fail(host, layout.cannotOpenBackup);
-    auto out = host.createReadWrite(configName);
-    if (!out) {
-        in->close();
-        journal.fail(host, layout.cannotCreate);
-    }
-
-    // The first 2420 bytes are the image the fields live in; whatever follows
-    // them is copied as it is.
-    std::string file(BLUEWAVE_IMAGE_SIZE, '\0');
-    const long count = host::readUntilFull(*in, file.data(), file.size());
-    std::optional<std::string> rest;
-    if (count >= 0) {
-        file.resize(static_cast<std::size_t>(count));
-        rest = host::readWhole(*in);
-    }
-    in->close();
-    if (!rest) {
-        out->close();
-        journal.fail(host, layout.cannotRead);
-    }
-    file += *rest;
-    if (file.size() < layout.shortestFile()) {
-        out->close();
-        journal.fail(host, layout.tooShort);
-    }
-
-    const BlueWavePatch patch = patchBlueWaveConfig(file, layout, *entry);
-    bool written = host::writeAll(*out, patch.bytes);
-    written = out->close() && written;
-    if (!written) journal.fail(host, layout.cannotWrite);
+    if (entry->size() > layout.longestEntry()) failStep(host, layout.entryTooLong);
 
     const std::string call = converterCall(context.converterPath, *letter);
-    return finishInstall(host, journal, plan, blueWaveCompBat(call, patch.saved),
-                         blueWaveDecompBat(call, patch.saved, layout), msg::BLUEWAVE_INSTALLED);
+    // The first 2420 bytes are the image the fields live in; whatever follows
+    // them is copied as it is.
+    const auto rewrite = [&](std::string_view file) {
+        if (file.size() < layout.shortestFile()) failStep(host, layout.tooShort);
+        BlueWavePatch patch = patchBlueWaveConfig(file, layout, *entry);
+        return InstallTexts{std::move(patch.bytes), blueWaveCompBat(call, patch.saved),
+                            blueWaveDecompBat(call, patch.saved, layout)};
+    };
+    const ConfigInstall config = {layout.configName,   layout.backupName,       false,
+                                  layout.cannotRename, layout.cannotOpenBackup, layout.cannotRead,
+                                  layout.cannotCreate, layout.cannotWrite};
+    return installIntoMailReader(host, journal, config, rewrite, msg::BLUEWAVE_INSTALLED);
 }
 
 }  // namespace ugradik

@@ -11,7 +11,6 @@
 #include <string_view>
 
 #include "installer/mail_reader.h"
-#include "installer/menus.h"
 #include "platform/host.h"
 
 namespace ugradik {
@@ -35,13 +34,13 @@ struct BlueWaveLayout {
     std::size_t longestCommand;  // characters taken from a field at most
     std::string_view lastMask;   // the files DECOMP.BAT converts without a .DAT
     // The messages of a failed or refused install of this kind.
-    std::string_view cannotRename;
-    std::string_view cannotOpenBackup;
-    std::string_view cannotCreate;
-    std::string_view cannotRead;
-    std::string_view cannotWrite;
-    std::string_view tooShort;
-    std::string_view entryTooLong;
+    msg::Id cannotRename;
+    msg::Id cannotOpenBackup;
+    msg::Id cannotCreate;
+    msg::Id cannotRead;
+    msg::Id cannotWrite;
+    msg::Id tooShort;
+    msg::Id entryTooLong;
 
     // The unpacker field must hold the entry, its template and the zero byte.
     constexpr std::size_t longestEntry() const { return fieldStride - 1 - BLUEWAVE_UNPACKER_TEMPLATE_LENGTH; }
@@ -86,6 +85,6 @@ std::string blueWaveDecompBat(std::string_view converterCall, const BlueWaveComm
                               const BlueWaveLayout& layout);
 
 // Main-menu item 3.
-FlowEnd installBlueWave(host::Host& host, const InstallerContext& context);
+FlowEnd installBlueWave(host::Host& host, const InstallerContext& context, UndoJournal& journal);
 
 }  // namespace ugradik

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -15,8 +16,11 @@ namespace ugradik {
 // `configA` or `configB` as a writable file; then the current drive and
 // directory are those of the entry, and an entry naming a drive comes back in
 // capitals. A directory holding the journal of a flow that was cut off is
-// rolled back first, with a message; when that fails, the installer ends.
+// rolled back first, with a message, once it holds the configuration or one
+// of its `backups`; when that fails, or the journal is not one of this
+// installer's, the installer ends.
 std::optional<std::string> promptDirectory(host::Host& host, std::string_view prompt, std::string_view defaultText,
-                                           std::string_view configA, std::string_view configB);
+                                           std::string_view configA, std::string_view configB,
+                                           std::span<const std::string_view> backups = {});
 
 }  // namespace ugradik

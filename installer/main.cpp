@@ -5,8 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "installer/installer_exit.h"
 #include "installer/menus.h"
-#include "installer/messages.h"
+#include "installer/messages_english.h"
 #include "platform/program_files.h"
 
 int main(int argc, char** argv) {
@@ -19,9 +20,9 @@ int main(int argc, char** argv) {
         try {
             code = ugradik::runInstaller(*host, arguments);
         } catch (const std::exception& error) {
-            host->write(ugradik::msg::UNEXPECTED_BEFORE);
+            host->write(ugradik::text(*host, ugradik::msg::UNEXPECTED_BEFORE));
             host->write(error.what());
-            host->write(ugradik::msg::UNEXPECTED_AFTER);
+            host->write(ugradik::text(*host, ugradik::msg::UNEXPECTED_AFTER));
         }
     }
     return code;

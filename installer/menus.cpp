@@ -3,8 +3,9 @@
 #include <array>
 
 #include "installer/bluewave.h"
+#include "installer/installer_exit.h"
 #include "installer/mail_reader.h"
-#include "installer/messages.h"
+#include "installer/messages_english.h"
 #include "installer/slmr_olx.h"
 #include "platform/program_files.h"
 
@@ -40,13 +41,13 @@ InstallerContext startInstaller(host::Host& host) {
     return context;
 }
 
-void showMainMenu(host::Console& console) {
-    console.clearScreen();
-    writeLine(console, msg::MENU_TITLE);
-    writeLine(console, msg::MENU_SUBTITLE);
-    writeLine(console, msg::CHOOSE);
-    for (const std::string_view item : msg::MENU_ITEMS) writeLine(console, item);
-    console.write(msg::MENU_PROMPT);
+void showMainMenu(host::Host& host) {
+    host.clearScreen();
+    writeLine(host, msg::MENU_TITLE);
+    writeLine(host, msg::MENU_SUBTITLE);
+    writeLine(host, msg::CHOOSE);
+    for (const std::string_view item : msg::menuItemsIn(host.language())) writeLine(host, item);
+    host.write(text(host, msg::MENU_PROMPT));
 }
 
 // Key 5: the drive and directory that were current at start become current
@@ -58,56 +59,76 @@ void restoreStartingPlace(host::Host& host, const InstallerContext& context) {
     host.changeDirectory(root + context.startingDirectory);
 }
 
+FlowEnd runFlow(host::Host& host, const InstallerContext& context, char choice, UndoJournal& journal) {
+    switch (choice) {
+        case '1':
+            return installSlmrOlx(host, context, journal);
+        case '2':
+            return removeFromMailReader(host, SLMR_OLX, journal);
+        case '3':
+            return installBlueWave(host, context, journal);
+        default:
+            return removeFromMailReader(host, BLUEWAVE, journal);
+    }
+}
+
+// The one place a failed flow is undone: by now every file the flow opened
+// has been closed by its owner.
+FlowEnd runFlowOrUndo(host::Host& host, const InstallerContext& context, char choice) {
+    UndoJournal journal(host);
+    try {
+        return runFlow(host, context, choice, journal);
+    } catch (const FlowFailure& failure) {
+        const RollBack undone = journal.undo();
+        writeLine(host, failure.message);
+        for (const std::string& name : undone.kept) writeLine(host, msg::fill(text(host, msg::KEPT_CHANGED), name));
+        throw InstallerExit{1};
+    }
+}
+
 void runMainMenu(host::Host& host, const InstallerContext& context) {
     for (;;) {
         showMainMenu(host);
         const char choice = readChoice(host, '1', '5', '5');
         host.write(choice);
-        FlowEnd end;
-        switch (choice) {
-            case '1':
-                end = installSlmrOlx(host, context);
-                break;
-            case '2':
-                end = removeFromMailReader(host, SLMR_OLX);
-                break;
-            case '3':
-                end = installBlueWave(host, context);
-                break;
-            case '4':
-                end = removeFromMailReader(host, BLUEWAVE);
-                break;
-            default:
-                restoreStartingPlace(host, context);
-                return;
+        if (choice == '5') {
+            restoreStartingPlace(host, context);
+            return;
         }
-        if (end == FlowEnd::RETURNED) pauseForKey(host);
+        if (runFlowOrUndo(host, context, choice) == FlowEnd::RETURNED) pauseForKey(host);
     }
 }
 
 }  // namespace
 
-void writeLine(host::Console& console, std::string_view text) {
-    console.write(text);
-    console.write('\n');
+std::string_view text(host::Host& host, msg::Id id) {
+    return msg::textsIn(host.language())[id];
 }
 
-void failRun(host::Console& console, std::string_view message) {
-    writeLine(console, message);
-    throw InstallerExit{1};
+void writeLine(host::Host& host, msg::Id id) {
+    writeLine(host, text(host, id));
 }
 
-std::optional<char> chooseStandard(host::Console& console, const MailReader& reader) {
+void failRun(host::Host& host, msg::Id message) {
+    failRun(host, text(host, message));
+}
+
+void failStep(host::Host& host, msg::Id message) {
+    failStep(text(host, message));
+}
+
+std::optional<char> chooseStandard(host::Host& host, const MailReader& reader) {
+    host::Console& console = host;
     console.clearScreen();
-    writeLine(console, reader.introFirst);
-    writeLine(console, msg::INTRO_SECOND);
-    writeLine(console, msg::INTRO_THIRD);
-    writeLine(console, msg::INTRO_FOURTH);
-    writeLine(console, reader.introFifth);
-    writeLine(console, msg::INTRO_SIXTH);
-    writeLine(console, msg::CHOOSE);
-    for (const std::string_view item : msg::STANDARD_ITEMS) writeLine(console, item);
-    console.write(msg::STANDARD_PROMPT);
+    writeLine(host, reader.introFirst);
+    writeLine(host, msg::INTRO_SECOND);
+    writeLine(host, msg::INTRO_THIRD);
+    writeLine(host, msg::INTRO_FOURTH);
+    writeLine(host, reader.introFifth);
+    writeLine(host, msg::INTRO_SIXTH);
+    writeLine(host, msg::CHOOSE);
+    for (const std::string_view item : msg::standardItemsIn(host.language())) writeLine(console, item);
+    console.write(text(host, msg::STANDARD_PROMPT));
 
     // Keys 1 to 5 name the converter's letters for these standards.
     constexpr std::array<char, 5> STANDARD_LETTERS = {'c', 'l', 'w', 'd', 'i'};
@@ -118,15 +139,15 @@ std::optional<char> chooseStandard(host::Console& console, const MailReader& rea
     return STANDARD_LETTERS[choice - '1'];
 }
 
-void pauseForKey(host::Console& console) {
-    console.write(msg::PAUSE);
-    console.readKey();
+void pauseForKey(host::Host& host) {
+    host.write(text(host, msg::PAUSE));
+    host.readKey();
 }
 
 int runInstaller(host::Host& host, const std::vector<std::string>& arguments) {
     for (const std::string& argument : arguments) {
         if (argument == "--help") {
-            host.write(msg::USAGE);
+            host.write(text(host, msg::USAGE));
             return 0;
         }
         if (argument == "--version") {

@@ -3,6 +3,8 @@
 #include "installer/slmr_olx.h"
 
 #include "installer/batch_files.h"
+#include "installer/installer_exit.h"
+#include "installer/menus.h"
 #include "installer/messages.h"
 #include "installer/undo_journal.h"
 
@@ -13,15 +15,25 @@ constexpr std::string_view CONFIG_OLX = "CONFIG.OLX";
 constexpr std::string_view CONFIG_MR = "CONFIG.MR";
 constexpr std::string_view CONFIG_OLD = "CONFIG.OLD";
 
+constexpr std::string_view BACKUPS[] = {CONFIG_OLD};
+
 // OLX's configuration or SLMR's, with the messages of a failed install.
-struct ConfigKind {
-    std::string_view name;
-    std::string_view cannotRename;
-    std::string_view cannotCreate;
-    std::string_view cannotWrite;
-};
-constexpr ConfigKind OLX = {CONFIG_OLX, msg::CANNOT_RENAME_OLX, msg::CANNOT_CREATE_OLX, msg::CANNOT_WRITE_OLX};
-constexpr ConfigKind MR = {CONFIG_MR, msg::CANNOT_RENAME_MR, msg::CANNOT_CREATE_MR, msg::CANNOT_WRITE_MR};
+constexpr ConfigInstall OLX = {CONFIG_OLX,
+                               CONFIG_OLD,
+                               true,
+                               msg::CANNOT_RENAME_OLX,
+                               msg::CANNOT_OPEN_CONFIG_OLD,
+                               msg::CANNOT_READ_CONFIG_OLD,
+                               msg::CANNOT_CREATE_OLX,
+                               msg::CANNOT_WRITE_OLX};
+constexpr ConfigInstall MR = {CONFIG_MR,
+                              CONFIG_OLD,
+                              true,
+                              msg::CANNOT_RENAME_MR,
+                              msg::CANNOT_OPEN_CONFIG_OLD,
+                              msg::CANNOT_READ_CONFIG_OLD,
+                              msg::CANNOT_CREATE_MR,
+                              msg::CANNOT_WRITE_MR};
 
 struct ArchiverLine {
     std::string_view key;  // compared over its whole length, case-sensitively
@@ -72,6 +84,7 @@ const MailReader SLMR_OLX = {
     .defaultDirectory = msg::SLMR_OLX_DEFAULT_DIRECTORY,
     .configA = CONFIG_OLX,
     .configB = CONFIG_MR,
+    .backups = BACKUPS,
     .removalIntro = msg::SLMR_OLX_REMOVAL_INTRO,
     .removed = msg::SLMR_OLX_REMOVED,
     .findBackup = findBackup,
@@ -126,41 +139,18 @@ std::string slmrDecompBat(std::string_view converterCall, const SlmrConfigRewrit
     return text;
 }
 
-FlowEnd installSlmrOlx(host::Host& host, const InstallerContext& context) {
+FlowEnd installSlmrOlx(host::Host& host, const InstallerContext& context, UndoJournal& journal) {
     const std::optional<char> letter = chooseStandard(host, SLMR_OLX);
     if (!letter) return FlowEnd::BACK_TO_MENU;
     if (!promptReaderDirectory(host, SLMR_OLX, SLMR_OLX.installPrompt)) return FlowEnd::RETURNED;
 
-    const ConfigKind& kind = host.isWritableFile(CONFIG_OLX) ? OLX : MR;
-    const std::string configName = storedName(host, kind.name);
-
-    UndoJournal journal(host);
-    const InstallPlan plan = beginInstall(host, journal, configName, CONFIG_OLD, kind.cannotRename);
-
-    auto reader = host.openTextRead(CONFIG_OLD);
-    if (!reader) journal.fail(host, msg::CANNOT_OPEN_CONFIG_OLD);
-    auto writer = host.createText(configName);
-    if (!writer) {
-        reader->close();
-        journal.fail(host, kind.cannotCreate);
-    }
-
-    std::string oldText;
-    for (int byte; (byte = reader->nextByte()) >= 0;) oldText += static_cast<char>(byte);
-    const bool readFailed = reader->failed();
-    reader->close();
-    if (readFailed) {
-        writer->close();
-        journal.fail(host, msg::CANNOT_READ_CONFIG_OLD);
-    }
-    const SlmrConfigRewrite config = rewriteSlmrConfig(oldText);
-    bool written = writer->write(config.text);
-    written = writer->close() && written;
-    if (!written) journal.fail(host, kind.cannotWrite);
-
     const std::string call = converterCall(context.converterPath, *letter);
-    return finishInstall(host, journal, plan, slmrCompBat(call, config), slmrDecompBat(call, config),
-                         msg::SLMR_OLX_INSTALLED);
+    const auto rewrite = [&call](std::string_view oldText) {
+        SlmrConfigRewrite config = rewriteSlmrConfig(oldText);
+        return InstallTexts{std::move(config.text), slmrCompBat(call, config), slmrDecompBat(call, config)};
+    };
+    return installIntoMailReader(host, journal, host.isWritableFile(CONFIG_OLX) ? OLX : MR, rewrite,
+                                 msg::SLMR_OLX_INSTALLED);
 }
 
 }  // namespace ugradik

@@ -10,7 +10,6 @@
 #include <string_view>
 
 #include "installer/mail_reader.h"
-#include "installer/menus.h"
 #include "platform/host.h"
 
 namespace ugradik {
@@ -49,6 +48,6 @@ std::string slmrCompBat(std::string_view converterCall, const SlmrConfigRewrite&
 std::string slmrDecompBat(std::string_view converterCall, const SlmrConfigRewrite& config);
 
 // Main-menu item 1.
-FlowEnd installSlmrOlx(host::Host& host, const InstallerContext& context);
+FlowEnd installSlmrOlx(host::Host& host, const InstallerContext& context, UndoJournal& journal);
 
 }  // namespace ugradik

@@ -49,12 +49,19 @@ class Replacement {
 public:
     virtual ~Replacement() = default;
     virtual File& file() = 0;
-    // Closes the file and puts it in the target's place in one step, with the
-    // target's permissions (and owner and group, where the host lets it).
-    // False when that fails or the close reports a failure: the target is as
-    // it was and the new file is gone.
+    // Puts the file's bytes on disk, closes it and puts it in the target's
+    // place in one step, with the target's permissions (and owner and group,
+    // where the host lets it); then the directory's entries on disk too.
+    // False when that fails, the close reports a failure, or the target is no
+    // longer what the replacement was made for (targetChanged): the target is
+    // as it was and the new file is gone.
     virtual bool commit() = 0;
+    // After a failed commit: another program had changed, swapped or removed
+    // the target, or made a file where none stood.
+    virtual bool targetChanged() const { return false; }
 };
+
+enum class Stream { OUTPUT, ERRORS };
 
 // Standard output and the keyboard.
 class Console {
@@ -73,6 +80,8 @@ public:
     // Reads away every key available at this moment, without blocking.
     virtual void discardWaitingKeys() = 0;
     virtual void clearScreen() = 0;
+    // Is the stream a terminal (a console), where someone may be watching?
+    virtual bool isTerminal(Stream stream) = 0;
 };
 
 class Clock {
@@ -80,6 +89,18 @@ public:
     virtual ~Clock() = default;
     // Sleeps until the host's count of whole seconds has moved on by `count`.
     virtual void pauseSeconds(unsigned count) = 0;
+};
+
+// Why a name cannot be opened for reading, or a file cannot be written in its
+// place: as the host sees it when asked, right after the failure.
+enum class OpenFailure {
+    NOT_FOUND,            // no file of that name
+    NO_PERMISSION,        // there, but this user may not read it
+    IS_DIRECTORY,         // the name reaches a directory
+    NO_SUCH_FOLDER,       // the folder it would stand in is not there
+    READ_ONLY,            // the file is read-only
+    FOLDER_NOT_WRITABLE,  // no new file can be made in its folder
+    OTHER,                // none of these (a device, a full name table, ...)
 };
 
 // Files by DOS name (resolved by the drive and case rules), and by host path
@@ -94,6 +115,10 @@ public:
 
     // Regular files only; nullptr when the name reaches none.
     virtual std::unique_ptr<File> openRead(std::string_view name) = 0;
+    // The name leads through a symbolic link that is never followed: another
+    // user's, in a directory that is sticky and anyone may write (as /tmp).
+    // No file is opened, created or replaced through one.
+    virtual bool refusedLink(std::string_view) { return false; }
     // Creates or truncates, read and write. Fails on a read-only file.
     virtual std::unique_ptr<File> createReadWrite(std::string_view name) = 0;
     // Attributes of whatever the name reaches (file or directory).
@@ -105,6 +130,8 @@ public:
     virtual bool rename(std::string_view from, std::string_view to) = 0;
     // Regular files only.
     virtual bool remove(std::string_view name) = 0;
+    // Puts a directory's entries (a rename, a new file) on disk; false on a failure.
+    virtual bool syncDirectory(std::string_view name) = 0;
     // Both names reach one and the same existing file.
     virtual bool sameFile(std::string_view a, std::string_view b) = 0;
     // The file an existing name reaches.
@@ -112,8 +139,32 @@ public:
     // A replacement for the file the name reaches, or for a file of that name
     // to be made. None when the target cannot be replaced: it is read-only or
     // not writable by this user, or no new file can be made beside it. A
-    // target that is a device or a pipe is written directly.
-    virtual std::unique_ptr<Replacement> createReplacement(std::string_view target) = 0;
+    // target that is a device or a pipe is written directly. `opened` is how
+    // the target stood when it was opened to be read (a file converted in
+    // place): the new file is made only beside that very file. The commit
+    // puts it in place only while the name still reaches the file the
+    // replacement was made for (`opened`, else the one there now), unchanged,
+    // or, where none stood, while none does.
+    virtual std::unique_ptr<Replacement> createReplacement(std::string_view target,
+                                                           std::optional<FileState> opened = std::nullopt) = 0;
+
+    // For the installer, which never follows a link in a mail reader's
+    // directory: the name reaches a symbolic link (a reparse point) itself.
+    virtual bool isLink(std::string_view name) = 0;
+    // The entry the name reaches (never through a link) belongs to the user
+    // running, or to the administrator; true where the host has no owners.
+    virtual bool ownedByUser(std::string_view name) = 0;
+    // A replacement like createReplacement's, but for a target that is not a
+    // link (none otherwise), whose new file takes the permissions (and owner
+    // and group, where the host lets it) of `model`, an existing regular
+    // file that is not a link, or is private to this user when `model` is
+    // empty.
+    virtual std::unique_ptr<Replacement> createReplacementLike(std::string_view target, std::string_view model) = 0;
+
+    // After openRead failed: why.
+    virtual OpenFailure whyNotReadable(std::string_view name) = 0;
+    // After createReplacement or createReadWrite failed: why.
+    virtual OpenFailure whyNotWritable(std::string_view target) = 0;
 
     // The program's standard input as a file to convert: its length is that
     // of a regular file, -1 for a pipe; going back to its start works once,
@@ -145,8 +196,18 @@ public:
     virtual bool changeDirectory(std::string_view name) = 0;
 };
 
+// The language the programs write their texts in.
+enum class Language { CROATIAN, ENGLISH };
+
+// English when the locale's language is: the first of LC_ALL, LC_MESSAGES
+// and LANG that is set and not empty begins with "en"; else the programs'
+// own texts (C and POSIX included).
+Language languageOfLocale(const char* lcAll, const char* lcMessages, const char* lang);
+
 class Host : public Console, public Clock, public Files, public Directories {
 public:
+    // Read once, when the host is made.
+    virtual Language language() = 0;
     // Full host path of the running program file.
     virtual std::string ownPath() = 0;
     // Where this user keeps the programs' own files (the user-defined

@@ -29,6 +29,10 @@ bool isOptionArgument(std::string_view argument);
 // before a program sees it?
 bool shellExpandsWildcards();
 
+// Is a backslash a separator in this host's own paths, rather than a
+// character a file's name can hold?
+bool backslashSeparatesHostPaths();
+
 // The longest name a file can be reached by on this host.
 std::size_t longestNameLength();
 

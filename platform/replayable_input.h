@@ -26,6 +26,7 @@ public:
     bool seekToStart() override;
     long long length() override { return -1; }
     bool close() override { return live_.close(); }
+    bool sync() override { return true; }
 
 private:
     static constexpr std::size_t KEPT_IN_MEMORY = 16384;

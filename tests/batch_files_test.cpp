@@ -43,8 +43,7 @@ protected:
 class BackupTest : public BatchStepTest {};
 class RestoreTest : public BatchStepTest {};
 
-// The batch file an install writes; on disk its line ends are CR LF.
-const std::string NEW_TEXT = "@echo off\n";
+// The batch file an install writes, as its bytes go on disk.
 const std::string NEW_BYTES = "@echo off\r\n";
 
 TEST_P(BackupTest, KeepsEarlierBackup) {
@@ -54,12 +53,12 @@ TEST_P(BackupTest, KeepsEarlierBackup) {
     kt::ScopedWorkingDirectory cwd(dir.path());
     kt::ScriptedHost host;
     ugradik::UndoJournal journal(host);
-    const ugradik::BatchInstall plan = ugradik::planBatchInstall(host, journal, ugradik::COMP_BAT);
+    const ugradik::BatchInstall plan = ugradik::planBatchInstall(host, journal, ugradik::COMP_BAT, NEW_BYTES);
     EXPECT_EQ(filesIn(dir), before) << "planning changes nothing";
-    ugradik::installBatchFile(host, journal, ugradik::COMP_BAT, plan, NEW_TEXT);
+    ugradik::installBatchFile(host, ugradik::COMP_BAT, plan, NEW_BYTES, "CONFIG.OLD");
     EXPECT_EQ(filesIn(dir), GetParam().after);
     EXPECT_EQ(host.output, "");
-    EXPECT_TRUE(ugradik::rollBack(host, journal.steps()));
+    EXPECT_TRUE(ugradik::rollBack(host, journal.steps()).done);
     EXPECT_EQ(filesIn(dir), before);
 }
 
@@ -86,11 +85,12 @@ TEST_P(RestoreTest, PutsBackupBack) {
     kt::ScriptedHost host;
     const Files before = filesIn(dir);
     ugradik::UndoJournal journal(host);
-    const std::optional<ugradik::BatchRestore> plan = ugradik::planBatchRestore(host, journal, ugradik::COMP_BAT);
+    const std::optional<ugradik::BatchRestore> plan =
+        ugradik::planBatchRestore(host, journal, ugradik::COMP_BAT, "CONFIG.OLD");
     ASSERT_TRUE(plan);
     ugradik::restoreBatchFile(host, ugradik::COMP_BAT, *plan);
     EXPECT_EQ(filesIn(dir), GetParam().after);
-    EXPECT_TRUE(ugradik::rollBack(host, journal.steps()));
+    EXPECT_TRUE(ugradik::rollBack(host, journal.steps()).done);
     EXPECT_EQ(filesIn(dir), before);
 }
 

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "converter/fallbacks.h"
 #include "converter/standards.h"
 #include "tests/support/test_support.h"
 
@@ -208,6 +209,50 @@ TEST(CodePages, HeaderIsWhatTheScriptGenerates) {
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_TRUE(run.output == kt::readFile(source + "/converter/code_pages.h"))
         << "converter/code_pages.h differs from what converter/make_code_pages.sh prints";
+}
+
+// The fallbacks: the rows a reader of plain text expects, checked by hand,
+// the table's form, and the header against its script.
+TEST(Fallbacks, HandCheckedRows) {
+    const struct Row {
+        char32_t point;
+        std::string_view text;
+    } rows[] = {
+        {0x201E, "\""},  {0x201C, "\""},  {0x201D, "\""},   {0x00AB, "\""},  {0x00BB, "\""},  {0x2018, "'"},
+        {0x2019, "'"},   {0x201A, "'"},   {0x2013, "-"},    {0x2014, "-"},   {0x2012, "-"},   {0x2212, "-"},
+        {0x2026, "..."}, {0x00A0, " "},   {0x2002, " "},    {0x2009, " "},   {0x202F, " "},   {0x3000, " "},
+        {0x2022, "*"},   {0x20AC, "EUR"}, {0x2122, "(TM)"}, {0x00A9, "(C)"}, {0x00F6, "o"},   {0x00E9, "e"},
+        {0x00D6, "O"},   {0x00C6, "AE"},  {0x00DF, "ss"},   {0x0151, "o"},   {0x00BD, "1/2"}, {0x0301, ""},
+        {0x010D, "c"},   {0xFB01, "fi"},
+    };
+    for (const Row& row : rows) {
+        const Fallback* fallback = fallbackFor(row.point);
+        ASSERT_NE(fallback, nullptr) << std::hex << std::uint32_t(row.point);
+        EXPECT_EQ(fallback->text, row.text) << std::hex << std::uint32_t(row.point);
+    }
+    for (char32_t none : {char32_t(0x41), char32_t(0x2603), char32_t(0x1F600), char32_t(0x4E00), char32_t(0x10FFFF)})
+        EXPECT_EQ(fallbackFor(none), nullptr) << std::hex << std::uint32_t(none);
+}
+
+TEST(Fallbacks, SortedPlainAndShort) {
+    for (std::size_t i = 0; i < FALLBACKS.size(); ++i) {
+        const Fallback& row = FALLBACKS[i];
+        EXPECT_GE(row.codePoint, 0x80u) << i;
+        if (i > 0) {
+            EXPECT_LT(FALLBACKS[i - 1].codePoint, row.codePoint) << i;
+        }
+        EXPECT_LE(row.text.size(), MAX_FALLBACK_LENGTH) << i;
+        for (char c : row.text) EXPECT_TRUE(c >= 0x20 && c < 0x7F) << std::hex << std::uint32_t(row.codePoint);
+    }
+}
+
+TEST(Fallbacks, HeaderIsWhatTheScriptGenerates) {
+    if (!std::filesystem::exists("/usr/share/i18n/locales/translit_combining")) GTEST_SKIP() << "no locale sources";
+    const std::string source = KODARIS_SOURCE_DIR;
+    const kt::RunResult run = kt::runProgram("/bin/sh", {source + "/converter/make_fallbacks.sh"});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(run.output == kt::readFile(source + "/converter/fallbacks.h"))
+        << "converter/fallbacks.h differs from what converter/make_fallbacks.sh prints";
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "converter/file_pass.h"
 #include "converter/run_exit.h"
 #include "tests/reference/conversion_reference.h"
 #include "tests/support/memory_file.h"

@@ -11,6 +11,7 @@ kodaris_test(source_detection_test source_detection_test.cpp reference/detection
 
 # User-defined standards
 kodaris_test(user_standard_test user_standard_test.cpp LIBS kodaris_core kodaris_test_support)
+kodaris_test(user_table_test user_table_test.cpp LIBS kodaris_core kodaris_test_support)
 
 # CROSCII context analysis, checked against a plain reference model.
 kodaris_test(croscii_context_test croscii_context_test.cpp reference/croscii_reference.cpp LIBS kodaris_core kodaris_test_support)
@@ -31,6 +32,9 @@ kodaris_test(kodaris_faults_cli_test kodaris_faults_cli_test.cpp LIBS kodaris_te
 add_dependencies(kodaris_faults_cli_test kodaris)
 kodaris_test(kodaris_large_cli_test kodaris_large_cli_test.cpp LIBS kodaris_test_support LABELS slow)
 add_dependencies(kodaris_large_cli_test kodaris)
+# Files that change under a run, others' links, size limits and unchanged files.
+kodaris_test(file_safety_cli_test file_safety_cli_test.cpp LIBS kodaris_test_support)
+add_dependencies(file_safety_cli_test kodaris)
 
 # UTF-8 through the pass and detection, against the reference and iconv.
 kodaris_test(utf8_pass_test utf8_pass_test.cpp reference/conversion_reference.cpp LIBS kodaris_core kodaris_test_support)
@@ -40,7 +44,8 @@ add_dependencies(kodaris_unix_cli_test kodaris)
 # Installed into a prefix, as a package puts the programs.
 kodaris_test(install_cli_test install_cli_test.cpp LIBS kodaris_test_support)
 target_compile_definitions(install_cli_test PRIVATE KODARIS_CMAKE_COMMAND="${CMAKE_COMMAND}"
-                                                   KODARIS_BUILD_DIR="${CMAKE_BINARY_DIR}")
+                                                   KODARIS_BUILD_DIR="${CMAKE_BINARY_DIR}"
+                                                   KODARIS_READELF="${CMAKE_READELF}")
 add_dependencies(install_cli_test kodaris ugradik)
 
 # The manual pages: every message in the glossary, and nothing for mandoc to report.
@@ -57,3 +62,12 @@ foreach(kernel scalar sse2 avx2)
                          PROPERTIES ENVIRONMENT KODARIS_KERNEL=${kernel} LABELS kernel)
   endforeach()
 endforeach()
+
+# Every failure's cause named, in both languages, through the real binary.
+kodaris_test(failure_causes_cli_test failure_causes_cli_test.cpp LIBS kodaris_test_support)
+add_dependencies(failure_causes_cli_test kodaris)
+kodaris_test(messages_test messages_test.cpp LIBS kodaris_core kodaris_test_support)
+
+# The bash completion, sourced into bash and asked to complete command lines.
+kodaris_test(completion_cli_test completion_cli_test.cpp LIBS kodaris_test_support)
+add_dependencies(completion_cli_test kodaris)

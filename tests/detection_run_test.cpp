@@ -42,6 +42,13 @@ TEST_F(DetectionRun, ReportsTheDetectedStandard) {
         {"l", "x\x9Ey", "Konverzija iz Win 3.1 EE standarda u Latin 2\n", "x\xA7y"},
         {"c", "x\xA9y", "Konverzija iz ISO 8859-2 standarda u CROSCII\n", "x[y"},
         {"a", "Ma~ka", "Konverzija iz CROSCII standarda u ASCII\n", "Macka"},
+        // A sign whose byte is a letter elsewhere, then text that says otherwise.
+        {"a",
+         "3\x9E"
+         "5 \x9F\xE7\xA7",
+         "Konverzija iz Latin 2 standarda u ASCII\n",
+         "3\x9E"
+         "5 csz"},
         {"l", "\x9F",
          "Konverzija iz Latin 2 standarda u Latin 2\n"
          "* Koji je smisao konverzije iz i u isti standard? *\n",
@@ -69,10 +76,47 @@ TEST_F(DetectionRun, UndetectedFileIsLeftAlone) {
     EXPECT_EQ(files.names(), std::vector<std::string>{"plain.txt"});
 
     // In two-name mode the output, already created, goes again.
-    files.put("empty.txt", "");
-    EXPECT_EQ(run({"a", "/DA!", "empty.txt", "out.txt"}), 6);
-    EXPECT_TRUE(said("empty.txt => out.txt\n" + failure));
+    files.put("odd.txt", "\x86\x86");
+    EXPECT_EQ(run({"a", "/DA!", "odd.txt", "out.txt"}), 6);
+    EXPECT_TRUE(said("odd.txt => out.txt\n" + failure));
     EXPECT_FALSE(files.bytes("out.txt"));
+}
+
+// A text with no byte above 0x7F and no CROSCII letter is plain ASCII: every
+// standard writes it alike, so it is converted by being copied as it is.
+TEST_F(DetectionRun, PlainAsciiIsCopiedUnchangedInEveryMode) {
+    const std::string plain = "Plain text, a@b.hr, C:\\DOS\\, $off$ and :-}\r\n";
+    const std::string converted =
+        "Autodetekcija standarda...\nKonverzija iz ASCII standarda u UTF-8\n\nBroj promjena: 0\n\n";
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::string said;
+        std::string file;  // holding the text afterwards
+    };
+    const Case cases[] = {
+        {"in place", {"u", "/DA!", "plain.txt"}, "plain.txt => plain.txt\n" + converted, "plain.txt"},
+        {"two names", {"u", "plain.txt", "out.txt"}, "plain.txt => out.txt\n" + converted, "out.txt"},
+        {"set", {"u", "/DA!", "*.txt"}, "Sve specificirane datoteke uspjesno konvertirane.\n", "plain.txt"},
+        {"list", {"u", "/DA!", "!list.lst"}, "PLAIN.TXT => PLAIN.TXT\n" + converted, "plain.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        files.put("plain.txt", plain);
+        files.put("list.lst", "PLAIN.TXT\r\n");
+        EXPECT_EQ(run(c.arguments), 0) << host.output;
+        EXPECT_TRUE(said(c.said)) << host.output;
+        EXPECT_EQ(read(c.file), plain);
+        EXPECT_EQ(read("plain.txt"), plain);
+    }
+
+    // An empty file holds nothing any standard writes differently either.
+    files.put("empty.txt", "");
+    EXPECT_EQ(run({"l", "/DA!", "empty.txt", "copy.txt"}), 0) << host.output;
+    EXPECT_EQ(read("copy.txt"), "");
+
+    // ASCII named as the source is still refused.
+    EXPECT_EQ(run({"au", "plain.txt"}), 4);
 }
 
 TEST_F(DetectionRun, LateDecisionConvertsTheWholeFileFromItsStart) {

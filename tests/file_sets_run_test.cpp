@@ -149,7 +149,8 @@ TEST_F(FileSets, DirectoryThatHoldsTwoSpellingsIsReachedAsTyped) {
 TEST_F(FileSets, WildcardRunConvertsEveryMatchInPlace) {
     EXPECT_EQ(run({"la", "/DA!", "c:\\txt\\*.txt"}), 2);  // ro.txt cannot be replaced
     EXPECT_EQ(output(), kt::BANNER + converted("C:\\TXT\\A.TXT") + converted("C:\\TXT\\Mixed.Txt") +
-                            converted("C:\\TXT\\b.txt") + "*** Nije moguce otvoriti datoteku C:\\TXT\\ro.txt! ***\n" +
+                            converted("C:\\TXT\\b.txt") +
+                            "*** Datoteka C:\\TXT\\ro.txt je zasticena od pisanja! ***\n" +
                             converted("C:\\TXT\\two.dots.txt") + notAllConverted(1) + kt::KEY_PROMPT);
     for (const char* name : {"A.TXT", "Mixed.Txt", "b.txt", "two.dots.txt"})
         EXPECT_EQ(root.read(std::string("c/txt/") + name), ASCII) << name;

@@ -108,6 +108,27 @@ TEST(InstallerProgram, StartedThroughOtherWorkingDirectory) {
     EXPECT_TRUE(result.output.ends_with(MENU_PROMPT + "5" + GOODBYE));
 }
 
+// English where the locale's language is; the program's own texts in the C
+// locale, whatever LANG says.
+TEST(InstallerProgram, SpeaksTheLocalesLanguage) {
+    Installation installation;
+    kt::RunOptions english;
+    english.env = {{"LC_ALL", ""}, {"LC_MESSAGES", ""}, {"LANG", "en_US.UTF-8"}};
+    // The standard submenu, back, and out.
+    kt::RunResult result = installation.run("165", english);
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_TRUE(result.output.starts_with("\nInstaller for Kodaris version 2.5\n")) << result.output;
+    EXPECT_NE(result.output.find("5 - Exit\n\nChoice (1-5): 1"), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("6 - Back to the main menu\n\nChoice (1-6): 6"), std::string::npos);
+    EXPECT_TRUE(result.output.ends_with("Choice (1-5): 5\n\nEnd of the installation.\n\n"));
+
+    kt::RunOptions c;
+    c.env = {{"LC_ALL", "C"}, {"LANG", "en_US.UTF-8"}};
+    result = installation.run("5", c);
+    EXPECT_TRUE(result.output.starts_with(START_LINES));
+    EXPECT_TRUE(result.output.ends_with(MENU_PROMPT + "5" + GOODBYE));
+}
+
 struct WalkCase {
     const char* name;
     std::string keys;

@@ -27,9 +27,10 @@ using kt::key::CTRL_HOME;
 using kt::key::ESC;
 
 const std::string START_LINES =
-    "\nInstalacijski program za Kodaris inacicu 2.5\n" + std::string(msg::START_SUBTITLE) + "\n";
+    "\nInstalacijski program za Kodaris inacicu 2.5\n" + std::string(msg::CROATIAN[msg::START_SUBTITLE]) + "\n";
 
-const std::string MAIN_MENU = "Instalacijski program za Kodaris inacicu 2.00\n" + std::string(msg::MENU_SUBTITLE) +
+const std::string MAIN_MENU = "Instalacijski program za Kodaris inacicu 2.00\n" +
+                              std::string(msg::CROATIAN[msg::MENU_SUBTITLE]) +
                               "\n"
                               "Odaberite:\n"
                               "1 - Instalacija Kodaris konverzije u SLMR ili OLX\n"

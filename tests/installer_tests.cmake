@@ -21,3 +21,6 @@ add_dependencies(installer_pty_test ugradik)
 # Every point of every install and removal killed under strace.
 kodaris_test(interrupted_flows_cli_test interrupted_flows_cli_test.cpp LIBS ugradik_core kodaris_test_support)
 add_dependencies(interrupted_flows_cli_test ugradik)
+# Journals, links and modes as another user could leave them.
+kodaris_test(installer_journal_cli_test installer_journal_cli_test.cpp LIBS ugradik_core kodaris_test_support)
+add_dependencies(installer_journal_cli_test ugradik)

@@ -1,5 +1,5 @@
-// The real ugradik killed by strace before each rename, open, write, close and
-// delete that an install or a removal makes, one point at a time; then the
+// The real ugradik killed by strace before each rename, open, write, sync,
+// close and delete that an install or a removal makes, one point at a time; then the
 // next install or removal in that directory runs normally. Whatever point the
 // kill came at, the directory must end byte for byte as that next flow leaves
 // it when run on the directory as it was before the killed flow, or as it was
@@ -35,8 +35,8 @@ using kt::PrintTo;
 using namespace mail_fixtures;
 
 // The calls a flow changes files with, and those around them.
-const std::vector<std::string> KILL_POINTS = {"rename", "renameat", "renameat2", "openat",
-                                              "write",  "close",    "unlink",    "unlinkat"};
+const std::vector<std::string> KILL_POINTS = {"rename", "renameat",  "renameat2", "openat", "write",
+                                              "fsync",  "fdatasync", "close",     "unlink", "unlinkat"};
 const std::string ROLLED_BACK =
     "*** Prethodna instalacija je prekinuta: direktorij je vracen u prijasnje stanje. ***\n";
 
@@ -79,6 +79,18 @@ std::string describe(const Snapshot& files) {
     return text;
 }
 
+// A file is written under a hidden name of its own and renamed into place
+// when complete; a kill before the rename leaves that hidden scrap behind,
+// which no flow and no directory search ever takes for a mail reader's file.
+Snapshot withoutScraps(Snapshot files) {
+    std::erase_if(files, [](const auto& file) { return file.first.starts_with(".kodaris-"); });
+    return files;
+}
+
+Snapshot mailFiles(const std::string& dir) {
+    return withoutScraps(snapshot(dir));
+}
+
 struct Outcome {
     int exitCode;
     Snapshot files;
@@ -110,7 +122,7 @@ public:
 
     Outcome outcome(const std::string& root, const std::string& keys) const {
         const kt::RunResult result = run(root, keys);
-        return {result.exitCode, snapshot(root + "/MAIL")};
+        return {result.exitCode, mailFiles(root + "/MAIL")};
     }
 
 private:
@@ -157,14 +169,14 @@ std::string runJob(const Installer& installer, const std::string& work, const Jo
                       {"-f", "-qq", "-o", "/dev/null", "-e", "trace=" + job.point.call, "-e",
                        "inject=" + job.point.call + ":signal=KILL:when=" + std::to_string(job.point.nth)});
     if (result.exitCode != -1 || result.timedOut) return where + ": not killed there\n" + result.output + "\n";
-    const Snapshot left = snapshot(killed + "/MAIL");
+    const Snapshot left = mailFiles(killed + "/MAIL");
 
     std::string failures;
     for (const FollowUp& next : followUps) {
         const std::string root = work + "/next";
         lay(root, left);
         const kt::RunResult run = installer.run(root, next.keys);
-        const Outcome outcome{run.exitCode, snapshot(root + "/MAIL")};
+        const Outcome outcome{run.exitCode, mailFiles(root + "/MAIL")};
         if (std::find(next.allowed.begin(), next.allowed.end(), outcome) == next.allowed.end()) {
             failures += where + ", then " + next.name + ": exit " + std::to_string(outcome.exitCode) + "," +
                         describe(outcome.files) + "; left by the kill:" + describe(left) + "\n";
@@ -273,7 +285,7 @@ TEST_P(InterruptedFlowTest, KilledAtEveryPointLosesNoFile) {
     if (c.removalKilled) {
         ASSERT_EQ(installer.run(root, c.install).exitCode, 0);
     }
-    const Snapshot before = snapshot(root + "/MAIL");
+    const Snapshot before = mailFiles(root + "/MAIL");
     const std::string& killedKeys = c.removalKilled ? c.removal : c.install;
     const Outcome done = installer.outcome(root, killedKeys);
     ASSERT_EQ(done.exitCode, 0);
@@ -298,7 +310,7 @@ TEST_P(InterruptedFlowTest, KilledAtEveryPointLosesNoFile) {
         GTEST_SKIP() << "strace cannot trace here: " << traced.output;
     }
     ASSERT_EQ(traced.exitCode, 0) << traced.output;
-    ASSERT_EQ(snapshot(root + "/MAIL"), after);
+    ASSERT_EQ(mailFiles(root + "/MAIL"), after);
     const std::vector<Point> points = pointsIn(kt::readFile(trace));
     ASSERT_GT(points.size(), 20u);
 
@@ -317,7 +329,7 @@ TEST_P(InterruptedFlowTest, KilledAtEveryPointLosesNoFile) {
                       {"-f", "-qq", "-o", "/dev/null", "-e",
                        "inject=" + last->call + ":signal=KILL:when=" + std::to_string(last->nth)});
     ASSERT_EQ(cut.exitCode, -1);
-    const Snapshot unfinished = snapshot(root + "/MAIL");
+    const Snapshot unfinished = mailFiles(root + "/MAIL");
     ASSERT_TRUE(holdsJournal(unfinished)) << describe(unfinished);
 
     // The next start of the same flow, killed at each of its points.

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
@@ -101,20 +102,24 @@ const std::vector<FaultCase>& faultCases() {
              o.closeInput = true;
              o.closeOutput = true;
          }},
+        // The screen text changes the file while it is converted: it is left
+        // as the writes made it.
         {"screen text going into a file of the set ends",
          {{"a.txt", LARGE}, {"run.txt", ""}},
          {"la", "/DA!", "*.txt"},
-         0,
+         13,
          {{"a.txt", LARGE_ASCII}},
          [](const kt::TempDir& dir, kt::ProcessOptions& o) { o.outputFile = dir.file("run.txt"); }},
         {"screen text appended to the input ends",
          {{"log.txt", SMALL}},
          {"la", "/DA!", "log.txt"},
-         0,
+         13,
          {},
          [](const kt::TempDir& dir, kt::ProcessOptions& o) { o.outputFile = dir.file("log.txt"); },
          [](const kt::TempDir& dir, const kt::ProcessResult&) {
-             EXPECT_TRUE(dir.read("log.txt").starts_with(SMALL_ASCII));
+             const std::string log = dir.read("log.txt");
+             EXPECT_TRUE(log.starts_with(SMALL)) << log;
+             EXPECT_NE(log.find("je promijenjena tijekom konverzije"), std::string::npos) << log;
          }},
         {"names no DOS name can reach are left out",
          {{"back\\x.txt", SMALL}, {"c:colon.txt", SMALL}, {"colon.txt", SMALL}},
@@ -244,53 +249,76 @@ INSTANTIATE_TEST_SUITE_P(Cases, KodarisFaults, testing::ValuesIn(faultCases()),
 // Another user's files: replaced as that user's, and refused to a user who
 // may not write them, whatever the directory allows.
 TEST(KodarisOtherUsers, OwnerKeptAndOthersRefused) {
-    const std::optional<uid_t> nobody = kt::nobody();
-    if (geteuid() != 0 || !nobody) GTEST_SKIP() << "needs root and the user nobody";
-    kt::TempDir dir;
+    if (const std::optional<std::string> why = kt::otherUserUnavailable()) GTEST_SKIP() << *why;
+    const uid_t nobody = *kt::nobody();
+    const kt::ProgramsForOtherUser programs({"kodaris"});
+    kt::TempDir dir(kt::sharedTemporaryDirectory());
     chmod(dir.path().c_str(), 0777);
 
     dir.write("theirs.txt", SMALL);
-    chown(dir.file("theirs.txt").c_str(), *nobody, *nobody);
+    chown(dir.file("theirs.txt").c_str(), nobody, nobody);
     chmod(dir.file("theirs.txt").c_str(), 0640);
     kt::ProcessOptions asRoot;
     asRoot.workDir = dir.path();
     EXPECT_EQ(kt::runProcess(kt::programPath("kodaris"), {"la", "/DA!", "theirs.txt"}, asRoot).exitCode(), 0);
     EXPECT_EQ(dir.read("theirs.txt"), SMALL_ASCII);
     const struct stat kept = statOf(dir.file("theirs.txt"));
-    EXPECT_EQ(kept.st_uid, *nobody);
-    EXPECT_EQ(kept.st_gid, *nobody);
+    EXPECT_EQ(kept.st_uid, nobody);
+    EXPECT_EQ(kept.st_gid, nobody);
     EXPECT_EQ(kept.st_mode & 07777, 0640u);
 
     dir.write("roots.txt", SMALL);
     chmod(dir.file("roots.txt").c_str(), 0644);
     kt::ProcessOptions asNobody = asRoot;
-    asNobody.user = *nobody;
-    const kt::ProcessResult refused = kt::runProcess(kt::programPath("kodaris"), {"la", "/DA!", "roots.txt"}, asNobody);
+    asNobody.user = nobody;
+    const kt::ProcessResult refused = kt::runProcess(programs.path("kodaris"), {"la", "/DA!", "roots.txt"}, asNobody);
     EXPECT_EQ(refused.exitCode(), 16) << refused.output;
     EXPECT_EQ(dir.read("roots.txt"), SMALL);
     EXPECT_EQ(statOf(dir.file("roots.txt")).st_uid, 0u);
     EXPECT_EQ(strays(dir.path(), {"roots.txt", "theirs.txt"}), std::vector<std::string>{});
 }
 
+// The programs another user runs are the built ones, byte for byte, in a
+// folder that user can enter however private the build tree is, with the
+// converter beside the installer; and the folder goes with the object.
+TEST(KodarisOtherUsers, ProgramsCopiedForThemAreTheBuiltOnes) {
+    if (const std::optional<std::string> why = kt::otherUserUnavailable()) GTEST_SKIP() << *why;
+    std::string folder;
+    {
+        const kt::ProgramsForOtherUser programs({"ugradik"});
+        folder = programs.directory();
+        EXPECT_EQ(statOf(folder).st_mode & 07777, 0755u);
+        EXPECT_EQ(kt::TempDir::listOf(folder), (std::vector<std::string>{"kodaris", "ugradik"}));
+        for (const char* name : {"kodaris", "ugradik"}) {
+            SCOPED_TRACE(name);
+            EXPECT_EQ(statOf(programs.path(name)).st_mode & 07777, 0755u);
+            EXPECT_TRUE(kt::readFile(programs.path(name)) == kt::readFile(kt::programPath(name)));
+        }
+        kt::ProcessOptions asNobody;
+        asNobody.user = *kt::nobody();
+        asNobody.workDir = "/";
+        const kt::ProcessResult copy = kt::runProcess(programs.path("kodaris"), {"--version"}, asNobody);
+        EXPECT_EQ(copy.exitCode(), 0) << copy.output;
+        EXPECT_EQ(copy.output, kt::runProcess(kt::programPath("kodaris"), {"--version"}).output);
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder));
+}
+
 // A signal in the middle of a conversion: the temporary file goes, the input
 // stays whole, and the program ends by that very signal.
 TEST(KodarisSignals, InterruptedConversionLeavesNothingBehind) {
     const std::string input = repeated(LATIN2_LINE, 4'000'000);  // 16 MB
-    for (const int number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ}) {
+    for (const int number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
         SCOPED_TRACE(strsignal(number));
         kt::TempDir dir;
         dir.write("a.txt", input);
         kt::ProcessOptions options;
         options.workDir = dir.path();
-        if (number == SIGXFSZ) {
-            options.fileSizeLimit = 1 << 20;
-        } else {
-            // The progress figures fill a small pipe that nobody reads, and
-            // the program stops in a write with its temporary file open.
-            options.pipeCapacity = 4096;
-        }
+        // The progress figures fill a small pipe that nobody reads, and the
+        // program stops in a write with its temporary file open.
+        options.pipeCapacity = 4096;
         kt::Process process(kt::programPath("kodaris"), {"la", "/DA!", "a.txt"}, options);
-        if (number != SIGXFSZ) {
+        {
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
             while (strays(dir.path(), {"a.txt"}).empty() && std::chrono::steady_clock::now() < deadline)
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -44,4 +44,16 @@ TEST(KodarisTerminal, KeysAreReadOneByOneWithoutEcho) {
     EXPECT_EQ(dir.read("a.txt"), "Macka\r\n");
 }
 
+// In batch the progress figure is still for the one watching a terminal.
+TEST(KodarisTerminal, BatchShowsProgressOnATerminal) {
+    kt::TempDir dir;
+    dir.write("a.txt",
+              "Ma\x9F"
+              "ka\r\n");
+    kt::PtySession session(kt::programPath("kodaris"), {"la", "--batch", "/DA!", "a.txt"}, {dir.path(), {}});
+    EXPECT_EQ(session.waitExit(), 0);
+    EXPECT_NE(session.output().find("\b\b\b\b0%\b\b\b\b100%"), std::string::npos) << session.output();
+    EXPECT_EQ(dir.read("a.txt"), "Macka\r\n");
+}
+
 }  // namespace

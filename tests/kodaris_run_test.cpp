@@ -27,6 +27,8 @@ protected:
     int run(const std::vector<std::string>& arguments, const std::string& keys = {}) {
         host = std::make_unique<kt::ScriptedHost>(keys, "C=/");
         host->programPath = programPath;
+        host->outputTerminal = outputTerminal;
+        host->messagesLanguage = language;
         code = kodaris::runKodaris(*host, arguments);
         return code;
     }
@@ -36,7 +38,47 @@ protected:
     std::unique_ptr<kt::ScriptedHost> host;
     int code = -1;
     std::string programPath = "/usr/local/bin/kodaris";
+    bool outputTerminal = false;
+    host::Language language = host::Language::CROATIAN;
 };
+
+// The progress figure is for someone watching: in batch it goes only to a
+// terminal, so a log holds none.
+TEST_F(KodarisRun, ProgressOnlyWhereSomeoneWatches) {
+    struct Case {
+        std::vector<std::string> arguments;
+        bool terminal;
+        bool progress;
+    };
+    const Case cases[] = {
+        {{"la", "--batch", "/DA!", "a.txt"}, false, false},
+        {{"la", "--batch", "/DA!", "a.txt"}, true, true},
+        {{"la", "/DA!", "a.txt"}, false, true},  // a DOS run, keys and all
+        {{"la", "--quiet", "/DA!", "a.txt"}, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.arguments[1] << (c.terminal ? " on a terminal" : " into a log"));
+        dir.write("a.txt", LATIN2_TEXT);
+        outputTerminal = c.terminal;
+        EXPECT_EQ(run(c.arguments, "k"), 0);
+        EXPECT_EQ(said("\b\b\b\b0%\b\b\b\b100%"), c.progress) << output();
+    }
+}
+
+// The same run in English: the banner, the report lines and the key prompt.
+TEST_F(KodarisRun, EnglishRunWritesEveryTextInEnglish) {
+    dir.write("a.txt", LATIN2_TEXT);
+    language = host::Language::ENGLISH;
+    EXPECT_EQ(run({"la", "a.txt"}, "dk"), 0);
+    EXPECT_EQ(output(),
+              "\nKodaris 2.5 - Croatian letters in plain text\nBy the Kodaris developers\n\n"
+              "File a.txt already exists. Overwrite it (D = yes, N = no)? Yes\n"
+              "a.txt => a.txt\nConverting from Latin 2 to ASCII\n\b\b\b\b0%\b\b\b\b100%\nChanges: 3\n\n"
+              "Press any key to continue:");
+    EXPECT_EQ(run({"/?"}, "k"), 3);
+    EXPECT_TRUE(said("Example: Kodaris ca /GLUP /NEMOJ input.txt output.txt\n"));
+    EXPECT_TRUE(said(" !LISTA.LST names the file that lists the files to convert\nPress any key to continue:"));
+}
 
 TEST_F(KodarisRun, HelpIsShownForEveryTriggerWithTenSecondsOfPause) {
     const std::vector<std::vector<std::string>> triggers = {{}, {"/?"}, {"-h"}, {"/HELP"}, {"?"}, {"ch", "x.txt"}};
@@ -67,7 +109,9 @@ TEST_F(KodarisRun, RefusesBadCommandLines) {
         {{"AC", "/BBS", "x.txt"}, 4, "*** Konverzija iz ASCII standarda nije moguca! ***\n\n"},
         {{"ca", "c:\\txt\\"}, 15, "*** Datoteka c:\\txt\\ nije nadjena! ***\n\n"},
         {{"lc", "missing.txt", "out.txt"}, 15, "*** Datoteka missing.txt nije nadjena! ***\n\n"},
-        {{"lc", "x.txt", "no/such/dir/out.txt"}, 16, "*** Nije moguce otvoriti datoteku no/such/dir/out.txt! ***\n"},
+        {{"lc", "x.txt", "no/such/dir/out.txt"},
+         16,
+         "*** Direktorij u kojem bi bila datoteka no/such/dir/out.txt ne postoji! ***\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments[0] + " " + (c.arguments.size() > 1 ? c.arguments[1] : ""));
@@ -231,7 +275,7 @@ TEST_F(KodarisRun, InPlaceFailuresLeaveTheInputAsItWas) {
     dir.write("ro.txt", LATIN2_TEXT);
     chmod(dir.file("ro.txt").c_str(), 0444);
     EXPECT_EQ(run({"la", "/DA!", "ro.txt"}), 16);
-    EXPECT_TRUE(said("*** Nije moguce otvoriti datoteku ro.txt! ***\n" + kt::KEY_PROMPT));
+    EXPECT_TRUE(said("*** Datoteka ro.txt je zasticena od pisanja! ***\n" + kt::KEY_PROMPT));
     EXPECT_EQ(dir.read("ro.txt"), LATIN2_TEXT);
     EXPECT_EQ(dir.list(), std::vector<std::string>{"ro.txt"});
 
@@ -274,7 +318,7 @@ TEST_F(KodarisRun, ReplacedCharactersAreCountedAndEndWithTheirCode) {
         said("Konverzija iz UTF-8 standarda u ASCII\n\b\b\b\b0%\b\b\b\b100%\n"
              "Broj promjena: 1\nZamijenjenih znakova: 2\n\n" +
              kt::KEY_PROMPT));
-    EXPECT_EQ(dir.read("out.txt"), "Kuca, caf? ?\n");
+    EXPECT_EQ(dir.read("out.txt"), "Kuca, cafe EUR\n");
 
     // In a list the code says so when nothing else went wrong.
     dir.write("plain.txt",
@@ -306,6 +350,84 @@ TEST_F(KodarisRun, KeysTypedAheadDoNotAnswerTheFinalWait) {
     EXPECT_EQ(run({"la", "in.txt", "out.txt"}, "abc"), 0);
     EXPECT_TRUE(host->keys.empty());
     EXPECT_EQ(output().substr(output().size() - kt::KEY_PROMPT.size()), kt::KEY_PROMPT);
+}
+
+// A file that is UTF-8 from its first byte to its last is UTF-8, whatever
+// letters it holds; one byte that is no UTF-8 and the signature rules decide.
+TEST_F(KodarisRun, Utf8IsToldByItsForm) {
+    const std::string pastFirstBlock(16384 + 10, 'a');
+    const std::string fiveMegabytes(5 << 20, 'a');
+    const struct Row {
+        const char* name;
+        std::string text;
+        std::string detected;
+        std::string afterU;
+        std::string afterL;
+    } rows[] = {
+        {"accented letters only", "J\xC3\xB6rg caf\xC3\xA9\r\n", "UTF-8", "J\xC3\xB6rg caf\xC3\xA9\r\n",
+         "J\x94rg caf\x82\r\n"},
+        {"a byte-order mark only", "\xEF\xBB\xBF", "UTF-8", "\xEF\xBB\xBF", ""},
+        {"no UTF-8 at the start",
+         "\xFF"
+         "caf\xC3\xA9",
+         "ISO 8859-2",
+         "\xCB\x99"
+         "caf\xC4\x82\xC5\xA0",
+         "\xFF"
+         "caf\xC3\xE6"},
+        {"no UTF-8 in the middle", "J\xC3\xB6rg \x9F caf\xC3\xA9", "Latin 2",
+         "J\xE2\x94\x9C\xC3\x82rg \xC4\x8D caf\xE2\x94\x9C\xC4\x99", "J\xC3\xB6rg \x9F caf\xC3\xA9"},
+        {"a sequence cut off at the very end", "caf\xC3\xA9 \xC3", "ISO 8859-2", "caf\xC4\x82\xC5\xA0 \xC4\x82",
+         "caf\xC3\xE6 \xC3"},
+        {"the first character beyond ASCII after 16 KiB", pastFirstBlock + "\xC3\xA9", "UTF-8",
+         pastFirstBlock + "\xC3\xA9", pastFirstBlock + "\x82"},
+        {"5 MiB of ASCII, then one", fiveMegabytes + "\xC3\xA9", "UTF-8", fiveMegabytes + "\xC3\xA9",
+         fiveMegabytes + "\x82"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        dir.write("f.txt", row.text);
+        EXPECT_EQ(run({"--detect", "f.txt"}), 0);
+        EXPECT_TRUE(said("f.txt: " + row.detected + "\n")) << output();
+        EXPECT_EQ(run({"u", "/DA!", "f.txt"}), 0);
+        EXPECT_TRUE(dir.read("f.txt") == row.afterU) << "after kodaris u";
+        dir.write("f.txt", row.text);
+        EXPECT_EQ(run({"l", "/DA!", "f.txt"}), 0);
+        EXPECT_TRUE(dir.read("f.txt") == row.afterL) << "after kodaris l";
+    }
+}
+
+// Code page 437 carries the D-standard and user tables, and its accented
+// letters sit on letter bytes there: such a character is replaced, never
+// written as a letter.
+TEST_F(KodarisRun, NoCharacterBecomesALetterItWasNot) {
+    dir.write("u.txt", "M\xC3\xBCller \xC3\xA9t\xC3\xA9 \xC3\x85s \xC3\x96l \xC4\x8D\r\n");  // Müller été Ås Öl č
+    EXPECT_EQ(run({"ud", "u.txt", "d.txt"}), 17);
+    EXPECT_TRUE(said("Broj promjena: 1\nZamijenjenih znakova: 5\n"));
+    EXPECT_EQ(dir.read("d.txt"), "Muller ete As Ol \x81\r\n");
+    EXPECT_EQ(run({"du", "d.txt", "back.txt"}), 0);
+    EXPECT_EQ(dir.read("back.txt"), "Muller ete As Ol \xC4\x8D\r\n");
+
+    // A user table with its letters on code page 437's é and ö, and one on an
+    // ASCII character, which stays what it is.
+    programPath = dir.file("kodaris");
+    dir.write("x.std",
+              "# mine\n\x82\x94"
+              "CDEFGHIJ\n");
+    dir.write("u.txt", "\xC3\xA9 \xC3\xB6 \xC3\xBC C \xC5\xA1\r\n");  // é ö ü C š
+    EXPECT_EQ(run({"ux", "u.txt", "x.txt"}), 17);
+    EXPECT_EQ(dir.read("x.txt"), "e o \x81 C \x94\r\n");
+}
+
+// By default only the letters change between 8-bit standards; asked to, the
+// run converts every character and counts what has no place.
+TEST_F(KodarisRun, AllCharactersOnlyWhenAsked) {
+    dir.write("l.txt", "\x93 \xA0 \x9E \x9F \xC4\r\n");  // ô á × č ─ in code page 852
+    EXPECT_EQ(run({"lw", "l.txt", "w.txt"}), 0);
+    EXPECT_EQ(dir.read("w.txt"), "\x93 \xA0 \x9E \xE8 \xC4\r\n");
+    EXPECT_EQ(run({"lw", "--all-characters", "/DA!", "l.txt", "w.txt"}), 17);
+    EXPECT_TRUE(said("Broj promjena: 1\nZamijenjenih znakova: 1\n"));
+    EXPECT_EQ(dir.read("w.txt"), "\xF4 \xE1 \xD7 \xE8 -\r\n");
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ struct UnixCase {
     std::map<std::string, std::string> files;
     int exitCode;
     std::string output;                        // standard output exactly, unless it starts with '~': then contained
-    std::string errors;                        // contained in standard error
+    std::string errors;                        // contained in standard error, unless it starts with '=': then exactly
     std::map<std::string, std::string> after;  // files afterwards
     std::vector<std::pair<std::string, std::string>> env = {};
 };
@@ -47,6 +47,16 @@ bool matches(const std::string& got, const std::string& expected) {
     if (!expected.empty() && expected[0] == '~') return contains(got, expected.substr(1));
     return got == expected;
 }
+
+bool errorsMatch(const std::string& got, const std::string& expected) {
+    if (!expected.empty() && expected[0] == '=') return got == expected.substr(1);
+    return contains(got, expected);
+}
+
+// The language chosen by the locale alone, whatever the test's own is.
+const std::vector<std::pair<std::string, std::string>> ENGLISH_LOCALE = {
+    {"LC_ALL", ""}, {"LC_MESSAGES", ""}, {"LANG", "en_US.UTF-8"}};
+const std::vector<std::pair<std::string, std::string>> C_LOCALE = {{"LC_ALL", "C"}, {"LANG", "en_US.UTF-8"}};
 
 const std::vector<UnixCase>& unixCases() {
     static const std::vector<UnixCase> cases = {
@@ -75,8 +85,8 @@ const std::vector<UnixCase>& unixCases() {
          "\x1B\x1B\x1B",
          {{"f.txt", LATIN2}},
          0,
-         kt::BANNER + "f.txt => f.txt\nKonverzija iz Latin 2 standarda u ASCII\n\b\b\b\b0%\b\b\b\b100%\n"
-                      "Broj promjena: 2\n\n",
+         // No progress figure in a log.
+         kt::BANNER + "f.txt => f.txt\nKonverzija iz Latin 2 standarda u ASCII\n\nBroj promjena: 2\n\n",
          "",
          {{"f.txt", ASCII}}},
         {"batch_help_has_no_pauses", {"/?", "--batch"}, "", {}, 3, "~ !LISTA.LST", "", {}},
@@ -103,34 +113,37 @@ const std::vector<UnixCase>& unixCases() {
          17,
          "Zamijenjenih znakova: 1\n",
          "",
-         {{"f.txt", "caf?\n"}}},
-        {"filter", {"la", "-", "-"}, LATIN2, {}, 0, ASCII, "Broj promjena: 2", {}},
-        {"single_dash_is_a_filter", {"la", "-"}, LATIN2, {}, 0, ASCII, "Konverzija iz Latin 2 standarda u ASCII", {}},
-        {"standard_input_into_a_file", {"lu", "-", "out.txt"}, LATIN2, {}, 0, "", "- => out.txt", {{"out.txt", UTF8}}},
-        {"file_into_standard_output",
-         {"ul", "f.txt", "-"},
-         "",
-         {{"f.txt", UTF8}},
+         {{"f.txt", "cafe\n"}}},
+        // A filter is quiet on success, as other filters are.
+        {"filter", {"la", "-", "-"}, LATIN2, {}, 0, ASCII, "=", {}},
+        {"single_dash_is_a_filter", {"la", "-"}, LATIN2, {}, 0, ASCII, "=", {}},
+        {"filter_still_warns",
+         {"cc", "-"},
+         "{}\n",
+         {},
          0,
-         LATIN2,
-         "f.txt => -",
-         {{"f.txt", UTF8}}},
+         "{}\n",
+         "=* Koji je smisao konverzije iz i u isti standard? *\n",
+         {}},
+        {"filter_still_fails_aloud",
+         {"la", "missing.txt", "-"},
+         "",
+         {},
+         15,
+         "",
+         "=*** Datoteka missing.txt nije nadjena! ***\n\n",
+         {}},
+        {"standard_input_into_a_file", {"lu", "-", "out.txt"}, LATIN2, {}, 0, "", "- => out.txt", {{"out.txt", UTF8}}},
+        {"file_into_standard_output", {"ul", "f.txt", "-"}, "", {{"f.txt", UTF8}}, 0, LATIN2, "=", {{"f.txt", UTF8}}},
         {"detection_on_standard_input_beyond_a_block",
          {"a", "-"},
          repeated("plain ascii text ", 5000) + LATIN2,
          {},
          0,
          repeated("plain ascii text ", 5000) + ASCII,
-         "Konverzija iz Latin 2 standarda u ASCII",
+         "=",
          {}},
-        {"utf8_detected_on_standard_input",
-         {"l", "-"},
-         UTF8,
-         {},
-         0,
-         LATIN2,
-         "Konverzija iz UTF-8 standarda u Latin 2",
-         {}},
+        {"utf8_detected_on_standard_input", {"l", "-"}, UTF8, {}, 0, LATIN2, "=", {}},
         {"double_dash_ends_the_options",
          {"la", "/DA!", "--", "-odd.txt"},
          "",
@@ -172,6 +185,98 @@ const std::vector<UnixCase>& unixCases() {
          "*** Datoteka missing.txt nije nadjena! ***",
          {}},
         {"detect_standard_input", {"--detect", "-"}, UTF8, {}, 0, "-: UTF-8\n", "", {}},
+        // Names as they are on disk, so that another program can open them.
+        {"detect_names_as_on_disk",
+         {"--detect", "Pisma/*.txt", "Pisma/STARI.TXT"},
+         "",
+         {{"Pisma/Stari.TXT", LATIN2}, {"Pisma/novi", UTF8}},
+         0,
+         "Pisma/Stari.TXT: Latin 2\nPisma/Stari.TXT: Latin 2\n",
+         "=",
+         {}},
+        {"detect_reads_standard_input_without_a_name", {"--detect"}, LATIN2, {}, 0, "-: Latin 2\n", "=", {}},
+        {"detect_quotes_odd_names",
+         {"--detect", "*.txt"},
+         "",
+         {{"a: b.txt", LATIN2}, {"line\nfeed.txt", UTF8}, {"\"q.txt", "plain\n"}, {"tab\there.txt", "\x9E"}},
+         0,
+         "\"\\\"q.txt\": ASCII\n\"a: b.txt\": Latin 2\n\"line\\nfeed.txt\": UTF-8\n\"tab\\there.txt\": Win 3.1 EE\n",
+         "=",
+         {}},
+        // A backslash separates names by the DOS rules: such a file cannot be reached.
+        {"detect_names_a_name_it_cannot_reach",
+         {"--detect", "in/*.txt"},
+         "",
+         {{"In/back\\slash.txt", LATIN2}, {"In/a.txt", LATIN2}},
+         6,
+         "in/a.txt: Latin 2\n",
+         "=*** Nije moguce otvoriti datoteku in/back\\slash.txt! ***\n",
+         {}},
+        {"detect_quiet_writes_only_the_standards",
+         {"--detect", "--quiet", "a.txt", "b.txt", "c.txt"},
+         "",
+         {{"a.txt", LATIN2}, {"b.txt", "\x9E"}, {"c.txt", "\x86"}},
+         6,
+         "Latin 2\nWin 3.1 EE\nnepoznat\n",
+         "=",
+         {}},
+        // A plain ASCII text is written alike in every standard: copied.
+        {"ascii_file_into_a_folder",
+         {"u", "--batch", "plain.txt", "out/plain.txt"},
+         "",
+         {{"plain.txt", "Dear Ana, see C:\\BBS\\ and :-}\n"}, {"out/keep", ""}},
+         0,
+         "~plain.txt => out/plain.txt\nAutodetekcija standarda...\nKonverzija iz ASCII standarda u UTF-8\n",
+         "=",
+         {{"out/plain.txt", "Dear Ana, see C:\\BBS\\ and :-}\n"}, {"plain.txt", "Dear Ana, see C:\\BBS\\ and :-}\n"}}},
+        // English where the locale's language is, the program's own texts everywhere else.
+        {"english_conversion",
+         {"la", "--batch", "/DA!", "f.txt"},
+         "",
+         {{"f.txt", LATIN2}},
+         0,
+         "\nKodaris 2.5 - Croatian letters in plain text\nBy the Kodaris developers\n\n"
+         "f.txt => f.txt\nConverting from Latin 2 to ASCII\n\nChanges: 2\n\n",
+         "=",
+         {{"f.txt", ASCII}},
+         ENGLISH_LOCALE},
+        {"english_failure",
+         {"la", "--batch", "missing.txt"},
+         "",
+         {},
+         15,
+         "~*** File missing.txt not found! ***\n\n",
+         "=",
+         {},
+         ENGLISH_LOCALE},
+        {"english_question",
+         {"la", "f.txt"},
+         "n",
+         {{"f.txt", LATIN2}},
+         1,
+         "~File f.txt already exists. Overwrite it (D = yes, N = no)? No\n*** Program stopped. ***\n\n"
+         "Press any key to continue:",
+         "=",
+         {{"f.txt", LATIN2}},
+         ENGLISH_LOCALE},
+        {"english_detect",
+         {"--detect", "odd.txt"},
+         "",
+         {{"odd.txt", "\x86"}},
+         6,
+         "odd.txt: unknown\n",
+         "=",
+         {},
+         ENGLISH_LOCALE},
+        {"c_locale_keeps_the_programs_own_texts",
+         {"la", "--batch", "/DA!", "f.txt"},
+         "",
+         {{"f.txt", LATIN2}},
+         0,
+         kt::BANNER + "f.txt => f.txt\nKonverzija iz Latin 2 standarda u ASCII\n\nBroj promjena: 2\n\n",
+         "=",
+         {{"f.txt", ASCII}},
+         C_LOCALE},
         {"list",
          {"--list"},
          "",
@@ -215,7 +320,7 @@ TEST_P(KodarisUnix, StreamsCodeAndFiles) {
     const kt::ProcessResult run = kt::runProcess(kt::programPath("kodaris"), c.arguments, options, 30);
     EXPECT_EQ(run.exitCode(), c.exitCode) << run.output << run.errors;
     EXPECT_TRUE(matches(run.output, c.output)) << "standard output:\n" << run.output;
-    EXPECT_TRUE(contains(run.errors, c.errors)) << "standard error:\n" << run.errors;
+    EXPECT_TRUE(errorsMatch(run.errors, c.errors)) << "standard error:\n" << run.errors;
     for (const auto& [name, bytes] : c.after) EXPECT_EQ(dir.read(name), bytes) << name;
 }
 
@@ -233,11 +338,13 @@ TEST(KodarisUnixLoops, BatchRunsInAWhileReadLoopTakeEveryLine) {
     EXPECT_EQ(kt::runProcess("/bin/sh", {"-c", script}, options).exitCode(), 0);
     for (const char* name : {"a.txt", "b.txt", "c.txt"}) EXPECT_EQ(dir.read(name), ASCII) << name;
 
-    // In a pipeline the converted bytes alone go through.
-    const std::string pipeline = "printf 'Ma\\237ka\\n' | \"" + kt::programPath("kodaris") +
-                                 "\" lu - - 2>/dev/null | \"" + kt::programPath("kodaris") + "\" ua - - 2>/dev/null";
+    // In a pipeline the converted bytes alone go through, and nothing else is said.
+    const std::string pipeline = "printf 'Ma\\237ka\\n' | \"" + kt::programPath("kodaris") + "\" lu - - | \"" +
+                                 kt::programPath("kodaris") + "\" ua - -";
+    options.errorsApart = true;
     const kt::ProcessResult run = kt::runProcess("/bin/sh", {"-c", pipeline}, options);
     EXPECT_EQ(run.output, "Macka\n");
+    EXPECT_EQ(run.errors, "");
 }
 
 }  // namespace

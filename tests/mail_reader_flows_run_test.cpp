@@ -75,8 +75,35 @@ public:
         if (file && name == failWrite) return std::make_unique<UnwritableFile>(std::move(file));
         return file;
     }
+    std::unique_ptr<host::Replacement> createReplacement(std::string_view target,
+                                                         std::optional<host::FileState> opened) override {
+        return failing(target, kt::ScriptedHost::createReplacement(target, opened));
+    }
+    std::unique_ptr<host::Replacement> createReplacementLike(std::string_view target, std::string_view model) override {
+        return failing(target, kt::ScriptedHost::createReplacementLike(target, model));
+    }
 
 private:
+    std::unique_ptr<host::Replacement> failing(std::string_view target, std::unique_ptr<host::Replacement> made) {
+        if (target == failCreate) return nullptr;
+        if (made && target == failWrite) return std::make_unique<UnwritableReplacement>(std::move(made));
+        return made;
+    }
+
+    // Takes no byte; the new file it was to be goes when it does.
+    struct UnwritableReplacement : host::Replacement, host::File {
+        explicit UnwritableReplacement(std::unique_ptr<host::Replacement> made) : made_(std::move(made)) {}
+        host::File& file() override { return *this; }
+        bool commit() override { return false; }
+        long read(void*, std::size_t) override { return -1; }
+        long write(const void*, std::size_t) override { return -1; }
+        bool seekToStart() override { return false; }
+        long long length() override { return -1; }
+        bool close() override { return true; }
+        bool sync() override { return true; }
+        std::unique_ptr<host::Replacement> made_;
+    };
+
     struct UnwritableFile : host::File {
         explicit UnwritableFile(std::unique_ptr<host::File> file) : file_(std::move(file)) {}
         long read(void* buffer, std::size_t size) override { return file_->read(buffer, size); }
@@ -84,6 +111,7 @@ private:
         bool seekToStart() override { return file_->seekToStart(); }
         long long length() override { return file_->length(); }
         bool close() override { return file_->close(); }
+        bool sync() override { return file_->sync(); }
         std::unique_ptr<host::File> file_;
     };
 };
@@ -391,7 +419,7 @@ TEST_F(MailReaderFlows, BlueWaveRemovalWithoutABackupSaysSo) {
 // ---- Interrupted flows ----------------------------------------------------
 
 // Without its journal a flow changes nothing: installs end with code 1,
-// removals go back to the menu.
+// removals too.
 TEST_F(MailReaderFlows, FlowWhoseJournalCannotBeWrittenChangesNothing) {
     struct Row {
         const char* name;
@@ -404,13 +432,13 @@ TEST_F(MailReaderFlows, FlowWhoseJournalCannotBeWrittenChangesNothing) {
         {"SLMR install", {{"CONFIG.MR", CONFIG_MR}, {"COMP.BAT", "mine"}}, "12" + directoryKeys("C:\\MAIL"), 1},
         {"SLMR removal",
          {{"CONFIG.MR", "ours"}, {"CONFIG.OLD", CONFIG_MR}, {"COMP.BAT", "ours"}, {"COMP.OLD", "mine"}},
-         "2" + directoryKeys("C:\\MAIL") + " 5",
-         0},
+         "2" + directoryKeys("C:\\MAIL"),
+         1},
         {"BlueWave install", {{"BWAVEDOS.CFG", bw}, {"COMP.BAT", "mine"}}, "32" + directoryKeys("C:\\MAIL"), 1},
         {"BlueWave removal",
          {{"BWAVEDOS.CFG", "ours"}, {"BWAVEDOS.OLD", bw}, {"COMP.BAT", "ours"}},
-         "4" + directoryKeys("C:\\MAIL") + " 5",
-         0},
+         "4" + directoryKeys("C:\\MAIL"),
+         1},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -435,11 +463,12 @@ TEST_F(MailReaderFlows, InterruptedInstallIsRolledBackByTheNextFlow) {
     put("CONFIG.OLD", CONFIG_MR);
     put("COMP.OLD", "mine\r\n");
     put("COMP.BAT", "@echo off\r\n");
-    put("UGRADIK.JNL", ugradik::encodeJournal({{ugradik::StepKind::RENAME, "CONFIG.MR", "CONFIG.OLD"},
-                                               {ugradik::StepKind::CREATE, "CONFIG.MR", ""},
-                                               {ugradik::StepKind::RENAME, "COMP.BAT", "COMP.OLD"},
-                                               {ugradik::StepKind::CREATE, "COMP.BAT", ""},
-                                               {ugradik::StepKind::CREATE, "DECOMP.BAT", ""}}));
+    const ugradik::Fingerprint written = ugradik::fingerprintOf("@echo off\r\n");
+    put("UGRADIK.JNL", ugradik::encodeJournal({{ugradik::StepKind::RENAME, "CONFIG.MR", "CONFIG.OLD", {}, {}},
+                                               {ugradik::StepKind::CREATE, "CONFIG.MR", "", {}, {}},
+                                               {ugradik::StepKind::RENAME, "COMP.BAT", "COMP.OLD", {}, {}},
+                                               {ugradik::StepKind::CREATE, "COMP.BAT", "", written, {}},
+                                               {ugradik::StepKind::CREATE, "DECOMP.BAT", "", {}, {}}}));
     ASSERT_EQ(remove('2'), 0) << output;
     EXPECT_NE(output.find("*** Prethodna instalacija je prekinuta: direktorij je vracen u prijasnje stanje. ***\n"
                           "*** Nemoguce izvrsiti deinstalaciju Kodarisa. ***\n"),

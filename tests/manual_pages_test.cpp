@@ -20,7 +20,7 @@ const std::string SOURCE_DIR = KODARIS_SOURCE_DIR;
 
 // The English texts (--help, --version and the built-in lines of --list)
 // document themselves.
-const std::set<std::string> UNDOCUMENTED = {"USAGE", "VERSION", "BUILT_IN_STANDARDS"};
+const std::set<std::string> UNDOCUMENTED = {"USAGE", "USAGE_TEXT", "VERSION", "BUILT_IN_STANDARDS_TEXT"};
 
 struct Text {
     std::string name;  // the constant it belongs to
@@ -242,6 +242,10 @@ TEST(ManualPages, KodarisPageLintsClean) {
 
 TEST(ManualPages, UgradikPageLintsClean) {
     expectLintClean("installer/ugradik.1");
+}
+
+TEST(ManualPages, LibraryPageLintsClean) {
+    expectLintClean("converter/libkodaris/libkodaris.3");
 }
 
 }  // namespace

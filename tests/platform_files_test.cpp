@@ -208,7 +208,9 @@ TEST_F(FilesTest, ReplacementTakesTheTargetsPlaceOnlyWhenCommitted) {
 
 TEST_F(FilesTest, ReplacementKeepsOwnerAndGroup) {
     if (geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
-    ASSERT_EQ(chown(dir.file("plain.txt").c_str(), 65534, 65534), 0);
+    // A user namespace may map no other user.
+    if (chown(dir.file("plain.txt").c_str(), 65534, 65534) != 0)
+        GTEST_SKIP() << "root cannot give a file to user 65534 here";
     auto replacement = h->createReplacement("plain.txt");
     ASSERT_NE(replacement, nullptr);
     EXPECT_TRUE(replacement->commit());

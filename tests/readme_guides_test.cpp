@@ -124,6 +124,9 @@ void PrintTo(const GuideCase& guideCase, std::ostream* out) {
     *out << guideCase.id;
 }
 
+// A note in plain ASCII: nothing in it differs between the standards.
+const std::string NOTE = "Sastanak je u petak u 18 h.\r\n";
+
 const std::string OLX_CONFIG =
     "ZIP          = pkzip -a !\r\n"
     "UNZIP        = pkunzip -o !\r\n"
@@ -169,11 +172,16 @@ std::vector<GuideCase> guideCases() {
                  expectLetterInUtf8(dir.read(name));
              expectNoReplacementFiles(dir);
          }}},
-        {"Scripts", "Use kodaris in scripts", nothingMore, {[](const kt::TempDir& dir, const std::string& output) {
+        {"Scripts",
+         "Use kodaris in scripts",
+         [](const kt::TempDir& dir) { put(dir, "napomena.txt", NOTE); },
+         {[](const kt::TempDir& dir, const std::string& output) {
              expectLetterInUtf8(dir.read("utf8/pismo.txt"));
              expectMessageInUtf8(dir.read("utf8/poruka.txt"));
+             EXPECT_EQ(dir.read("utf8/napomena.txt"), NOTE);
              EXPECT_TRUE(contains(output, "pismo.txt: converted\n")) << output;
              EXPECT_TRUE(contains(output, "poruka.txt: converted\n")) << output;
+             EXPECT_TRUE(contains(output, "napomena.txt: converted\n")) << output;
          }}},
         {"Pipeline",
          "Convert in a pipeline",
@@ -185,6 +193,9 @@ std::vector<GuideCase> guideCases() {
                  0);
          },
          {[](const kt::TempDir& dir, const std::string& output) {
+             // A filter says nothing on success.
+             EXPECT_FALSE(contains(output, "Konverzija")) << output;
+             EXPECT_FALSE(contains(output, "Broj promjena")) << output;
              EXPECT_TRUE(contains(output, "Sastanak u Čakovcu")) << output;
              EXPECT_TRUE(contains(output, "Dragi Đuro,")) << output;
              kt::ProcessOptions options;

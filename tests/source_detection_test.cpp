@@ -290,7 +290,7 @@ struct ScanCase {
     Bytes data;
     DetectionStatus status;
     StandardId standard;
-    std::size_t decidingBlockStart = 0;  // where the block left in the buffer starts
+    std::size_t lastBlockStart = 0;  // where the last block read, left in the buffer, starts
 };
 
 const std::size_t BLOCK = INPUT_BLOCK_SIZE;
@@ -301,23 +301,23 @@ std::vector<ScanCase> scanCases() {
         {"plain ASCII over three blocks", text(3 * BLOCK - 100, 'a') + "Dobar dan.\r\n", DetectionStatus::NOT_DETECTED,
          kodaris::UNDETECTED},
         {"exactly one undecided block", text(BLOCK, 'a'), DetectionStatus::NOT_DETECTED, kodaris::UNDETECTED},
-        {"decided in the third block, a later signature unread",
-         text(2 * BLOCK + 500, 'a') + "Ma~ka" + text(BLOCK, 'b') + "\x9F", DetectionStatus::DECIDED, kodaris::CROSCII,
-         2 * BLOCK},
+        {"decided in the third block, read on to the first byte that is no UTF-8",
+         text(2 * BLOCK + 500, 'a') + "Ma~ka" + text(BLOCK, 'b') + "\x9F" + text(BLOCK, 'c'), DetectionStatus::DECIDED,
+         kodaris::CROSCII, 3 * BLOCK},
         {"pair split across a block boundary", text(BLOCK - 1, 'a') + "~b" + text(100, 'b'),
          DetectionStatus::NOT_DETECTED, kodaris::UNDETECTED},
         {"letter first in a block after a letter", text(BLOCK, 'a') + "~b", DetectionStatus::NOT_DETECTED,
          kodaris::UNDETECTED},
         {"D1 last in a block before a letter", text(BLOCK - 1, 'a') + "\xD1" + "a", DetectionStatus::NOT_DETECTED,
          kodaris::UNDETECTED},
-        {"box character of the previous block cancels nothing", text(BLOCK - 1, 'a') + "\xCD\xB9",
+        {"box character of the previous block cancels nothing", text(BLOCK - 1, 'a') + "\xCD\xB9\xFF",
          DetectionStatus::DECIDED, kodaris::ISO_8859_2, BLOCK},
         {"previous block's bytes behind a short last block", text(BLOCK, 'b') + "a~", DetectionStatus::NOT_DETECTED,
          kodaris::UNDETECTED},
         {"deciding byte last in the file", text(BLOCK + 10, 'a') + "\x9F", DetectionStatus::DECIDED, kodaris::LATIN2,
          BLOCK},
-        {"pair inside a block read in pieces", text(700, 'a') + "a{b" + text(BLOCK, 'a'), DetectionStatus::DECIDED,
-         kodaris::CROSCII, 0},
+        {"pair inside a block read in pieces, ASCII read to the end", text(700, 'a') + "a{b" + text(BLOCK, 'a'),
+         DetectionStatus::DECIDED, kodaris::CROSCII, BLOCK},
     };
 }
 
@@ -337,10 +337,10 @@ TEST_P(ScanForSourceStandard, DecidesPerBlock) {
         if (c.status == DetectionStatus::DECIDED) {
             EXPECT_EQ(file.position, 0u) << "the input must be back at its start";
             EXPECT_EQ(file.seekCalls, 1);
-            // The buffer holds the deciding block whole, however the reads
+            // The buffer holds the last block read whole, however the reads
             // came in.
-            const std::size_t end = std::min(c.decidingBlockStart + BLOCK, c.data.size());
-            EXPECT_TRUE(std::equal(c.data.begin() + c.decidingBlockStart, c.data.begin() + end, block.begin()));
+            const std::size_t end = std::min(c.lastBlockStart + BLOCK, c.data.size());
+            EXPECT_TRUE(std::equal(c.data.begin() + c.lastBlockStart, c.data.begin() + end, block.begin()));
         }
     }
 }
@@ -385,6 +385,82 @@ TEST(ScanForSourceStandardFailures, ReadOrSeekFailure) {
         EXPECT_EQ(result.status, DetectionStatus::READ_FAILED);
         EXPECT_EQ(int(result.standard), int(kodaris::UNDETECTED));
     }
+}
+
+// ---------------------------------------------------------------------------
+// The rules' decision checked against the high bytes of the blocks read.
+
+StandardId scanned(const Bytes& data) {
+    kt::MemoryFile file = memoryFile(data, Reads::WHOLE);
+    Bytes block(INPUT_BLOCK_SIZE);
+    const kodaris::DetectionResult result =
+        kodaris::scanForSourceStandard(file, static_cast<std::uint64_t>(file.length()), block.data());
+    return result.status == DetectionStatus::DECIDED ? result.standard : kodaris::UNDETECTED;
+}
+
+TEST(DetectionCheckedAgainstText, TextsTheFirstDecidingByteMisled) {
+    // Code page 852: a price with "x" (0x9E, ž in code page 1250) before the
+    // first letter.
+    const Bytes times = toBytes(
+        "Cijena: 3\x9E"
+        "5 kn. Ku\x86"
+        "a je lijepa, \x9F"
+        "ovjek \xE7"
+        "eta, mu\xA7 \xA7ivi.\r\n");
+    EXPECT_EQ(int(detect(times)), int(kodaris::WIN_EE)) << "the first deciding byte alone";
+    EXPECT_EQ(int(scanned(times)), int(kodaris::LATIN2));
+
+    // Slovenian in code page 852: "plan\x82t" (0x82, ž in the D-standard) before
+    // the first letter only code page 852 has.
+    const Bytes slovenian = toBytes(
+        "Planet je plan\x82t in je zmo\xA7"
+        "en, zna\x9F"
+        "ilnosti so \xE7tevilne: \x9F"
+        "as, \xE7ola, mo\xA7, \xA7"
+        "aba, ko\x9F"
+        "a, ra\x9F"
+        "una, \xE7iv, no\xA7, \xE6tajerska.\r\n");
+    EXPECT_EQ(int(detect(slovenian)), int(kodaris::D_STANDARD)) << "the first deciding byte alone";
+    EXPECT_EQ(int(scanned(slovenian)), int(kodaris::LATIN2));
+
+    // Croatian text, where nearly every high byte is a letter, as decided.
+    const Bytes croatian = toBytes(
+        "\x9F"
+        "ovjek \x81 \xE7uma, \x9F"
+        "a\x86"
+        "a, \xA7"
+        "aba\r\n");
+    EXPECT_EQ(int(scanned(croatian)), int(kodaris::LATIN2));
+}
+
+TEST(DetectionCheckedAgainstText, HalfOfTheHighBytesKeepTheDecision) {
+    const Bytes undecidedBlock = text(BLOCK - 9, 'a') +
+                                 "a\x86"
+                                 "aa\x86"
+                                 "aa\x86"
+                                 "a";
+    const struct Row {
+        const char* name;
+        Bytes data;
+        StandardId expected;
+    } rows[] = {
+        {"exactly half are its letters", toBytes("x\x9Ey \x9F"), kodaris::WIN_EE},
+        {"fewer than half, another reads more", toBytes("x\x9Ey \x9F\x9F"), kodaris::LATIN2},
+        {"fewer than half, another reads as many", toBytes("x\x9Ey \x9Fz \xFF"), kodaris::WIN_EE},
+        {"fewer than half, none reads more", toBytes("x\x9Ey \xFF\xFF"), kodaris::WIN_EE},
+        {"the D-standard gives way to ISO 8859-2",
+         toBytes("x\x81y a\xB9"
+                 "a a\xB9"
+                 "a"),
+         kodaris::ISO_8859_2},
+        {"two read the most alike: the first in the rules' order", toBytes("x\x81y \xE8\xE8"), kodaris::WIN_EE},
+        {"Latin 2 at half keeps", toBytes("\x9F\x9E"), kodaris::LATIN2},
+        {"CROSCII is not checked", toBytes("Ma~ka \x9E\x9E"), kodaris::CROSCII},
+        {"blocks after the deciding one are not counted", toBytes("x\x9Ey") + text(BLOCK, 'a') + "\x9F\x9F\x9F",
+         kodaris::WIN_EE},
+        {"undecided blocks before it are", undecidedBlock + "x\x9Ey", kodaris::LATIN2},
+    };
+    for (const Row& row : rows) EXPECT_EQ(int(scanned(row.data)), int(row.expected)) << row.name;
 }
 
 }  // namespace

@@ -72,8 +72,11 @@ TEST_F(UserStandardCli, MissingOrBrokenFilesEndTheRunByRole) {
         std::string message;
     };
     const Case cases[] = {
-        {"yc", 7, "\n*** Nije moguce otvoriti datoteku u kojoj se nalazi ulazni standard! ***\n\n"},
-        {"cy", 9, "\n*** Nije moguce otvoriti datoteku u kojoj se nalazi izlazni standard! ***\n\n"},
+        // A file that is not there is named, with the places it was looked for in.
+        {"yc", 7,
+         "\n*** Nije nadjena datoteka y.std u kojoj bi bio ulazni standard (trazena je: " + programDir.file("y.std")},
+        {"cy", 9,
+         "\n*** Nije nadjena datoteka y.std u kojoj bi bio izlazni standard (trazena je: " + programDir.file("y.std")},
         {"yz", 7, "ulazni standard"},   // only the source is reported
         {"ay", 9, "izlazni standard"},  // before the refusal of an ASCII source
         {"y", 7, "ulazni standard"},    // one letter is read as the source

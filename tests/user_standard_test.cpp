@@ -21,7 +21,6 @@ constexpr StandardRole SRC = StandardRole::SOURCE;
 constexpr StandardRole DST = StandardRole::DESTINATION;
 
 const std::string OPEN_SOURCE = "\n*** Nije moguce otvoriti datoteku u kojoj se nalazi ulazni standard! ***\n\n";
-const std::string OPEN_DESTINATION = "\n*** Nije moguce otvoriti datoteku u kojoj se nalazi izlazni standard! ***\n\n";
 const std::string NOT_READ = "*** Nije moguce ucitati korisnicki definirani standard! ***\n\n";
 
 std::string hex(const LetterTable& table) {
@@ -167,9 +166,14 @@ TEST(LoadUserStandard, FileThatCannotBeOpened) {
         int code;
         std::string output;
     };
+    // A file that is not there is named, with every place it was looked for in.
     const Row rows[] = {
-        {"source", SRC, 7, OPEN_SOURCE},
-        {"destination", DST, 9, OPEN_DESTINATION},
+        {"source", SRC, 7,
+         "\n*** Nije nadjena datoteka x.std u kojoj bi bio ulazni standard (trazena je: @x.std, "
+         "@config/x.std)! ***\n\n"},
+        {"destination", DST, 9,
+         "\n*** Nije nadjena datoteka x.std u kojoj bi bio izlazni standard (trazena je: "
+         "@x.std, @config/x.std)! ***\n\n"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -177,10 +181,13 @@ TEST(LoadUserStandard, FileThatCannotBeOpened) {
         dir.write("y.std", "abcdefghij\n");  // another letter's file does not count
         kt::ScriptedHost host;
         host.programPath = dir.file("kodaris");
+        host.config = dir.file("config/");
         Outcome missing = load(host, 'x', row.role);
         EXPECT_FALSE(missing.table.has_value());
         EXPECT_EQ(missing.code, row.code);
-        EXPECT_EQ(missing.output, row.output);
+        std::string expected = row.output;
+        for (std::size_t at; (at = expected.find('@')) != std::string::npos;) expected.replace(at, 1, dir.path() + "/");
+        EXPECT_EQ(missing.output, expected);
     }
 }
 

@@ -4,6 +4,7 @@
 // random files across block edges, and detection of UTF-8 files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -92,7 +93,11 @@ const Utf8Case UTF8_CASES[] = {
      "\xA6uta ku\x86"
      "a, caf\x82",
      2, 0},
-    {"into_ascii_other_characters_replaced", UTF8, ASCII, "caf\xC3\xA9 \xE2\x82\xAC", "caf? ?", 0, 2},
+    {"into_ascii_other_characters_fall_back", UTF8, ASCII, "caf\xC3\xA9 \xE2\x82\xAC", "cafe EUR", 0, 2},
+    {"into_ascii_without_a_fallback_replaced", UTF8, ASCII,
+     "a\xF0\x9F\x98\x80"
+     "b",
+     "a?b", 0, 1},
     // U+FFFF is no character of any code page, though their tables mark
     // their empty places with it.
     {"noncharacter_into_a_code_page_with_empty_places", UTF8, WIN_EE, "a\xEF\xBF\xBF", "a?", 0, 1},
@@ -209,6 +214,102 @@ TEST(Utf8Iconv, LegacyTextIntoUtf8IsWhatIconvMakes) {
     EXPECT_EQ(convertWhole(croscii, settingsFor(CROSCII, UTF8)).output, iconvOf(dir, croscii, "IBM437"));
 }
 
+// With every character converted, an 8-bit text into another 8-bit standard
+// is what iconv makes of it, and what iconv must leave out is replaced and
+// counted. One byte a line, between two letters, away from box drawing.
+TEST(AllCharacters, EightBitTextIsWhatIconvMakes) {
+    if (kt::runProgram("/bin/sh", {"-c", "command -v iconv"}).exitCode != 0) GTEST_SKIP() << "no iconv here";
+    kt::TempDir dir;
+    struct Page {
+        StandardId standard;
+        const char* iconvName;
+    };
+    const Page sources[] = {{LATIN2, "CP852"}, {WIN_EE, "CP1250"}, {ISO_8859_2, "ISO-8859-2"}, {D_STANDARD, "IBM437"}};
+    const Page destinations[] = {{LATIN2, "CP852"}, {WIN_EE, "CP1250"}, {ISO_8859_2, "ISO-8859-2"}};
+    for (const Page& from : sources) {
+        // The D-standard's letters are not code page 437's characters.
+        const LetterTable dLetters = D_STANDARD_TABLE;
+        std::vector<int> bytes;
+        for (int b = 0x80; b < 256; ++b) {
+            if (from.standard == D_STANDARD && std::find(dLetters.begin(), dLetters.end(), b) != dLetters.end())
+                continue;
+            if (codePointOf(from.standard == LATIN2       ? CodePage::CP852
+                            : from.standard == WIN_EE     ? CodePage::CP1250
+                            : from.standard == ISO_8859_2 ? CodePage::ISO_8859_2
+                                                          : CodePage::CP437,
+                            static_cast<std::uint8_t>(b)) == NO_CODE_POINT)
+                continue;
+            bytes.push_back(b);
+        }
+        std::string text;
+        for (int b : bytes) text += std::string("a") + static_cast<char>(b) + "a\n";
+        for (const Page& to : destinations) {
+            SCOPED_TRACE(std::string(from.iconvName) + " into " + to.iconvName);
+            dir.write("in.txt", text);
+            kt::runProgram("/bin/sh",
+                           {"-c", std::string("iconv -c -f ") + from.iconvName + " -t " + to.iconvName +
+                                      " in.txt > out.txt; true"},
+                           kt::RunOptions{dir.path(), {}, {}, 30});
+            const std::string theirs = dir.read("out.txt");
+            PassSettings settings = settingsFor(from.standard, to.standard);
+            settings.allCharacters = true;
+            const Converted ours = convertWhole(text, settings);
+
+            std::size_t left = 0;
+            std::size_t oursAt = 0;
+            std::size_t theirsAt = 0;
+            for (int b : bytes) {
+                const std::size_t ourEnd = ours.output.find('\n', oursAt);
+                const std::size_t theirEnd = theirs.find('\n', theirsAt);
+                ASSERT_NE(ourEnd, std::string::npos);
+                ASSERT_NE(theirEnd, std::string::npos);
+                const std::string ourLine = ours.output.substr(oursAt, ourEnd - oursAt);
+                const std::string theirLine = theirs.substr(theirsAt, theirEnd - theirsAt);
+                if (theirLine == "aa") {
+                    ++left;  // no byte there: a fallback or "?", plain ASCII
+                    EXPECT_TRUE(std::all_of(ourLine.begin(), ourLine.end(),
+                                            [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+                        << "byte " << b << ": " << ourLine;
+                } else {
+                    EXPECT_EQ(ourLine, theirLine) << "byte " << b;
+                }
+                oursAt = ourEnd + 1;
+                theirsAt = theirEnd + 1;
+            }
+            EXPECT_EQ(ours.counters.replacements, left);
+        }
+    }
+}
+
+TEST(AllCharacters, OnlyWhenAskedAndNeverAsALetter) {
+    const struct Row {
+        const char* name;
+        StandardId source;
+        StandardId destination;
+        bool all;
+        std::string input;
+        std::string expected;
+        std::uint64_t replacements;
+    } rows[] = {
+        {"by default only the letters change", LATIN2, WIN_EE, false, "\x93 \xA0 \x9E \x9F", "\x93 \xA0 \x9E \xE8", 0},
+        {"all: o-circumflex, a-acute, times", LATIN2, WIN_EE, true, "\x93 \xA0 \x9E \x9F", "\xF4 \xE1 \xD7 \xE8", 0},
+        {"all: into ASCII by fallbacks", WIN_EE, ASCII, true, "\x84x\x93\x99 \x85 \x80", "\"x\"(TM) ... EUR", 5},
+        {"all: code page 437's u-umlaut is the D-standard's c-caron", LATIN2, D_STANDARD, true, "\x81\x9F", "u\x81", 1},
+        {"all: a box-drawing d in Latin 2 is still that letter", LATIN2, WIN_EE, true, "\xC4\xD0\xC4", "-\xF0-", 2},
+        {"all: from the D-standard through code page 437", D_STANDARD, LATIN2, true, "\x87\x81\xE1", "\x87\x9F\xE1", 0},
+        {"all: CROSCII's other bytes through code page 437", CROSCII, ISO_8859_2, true, "Ma~ka \x87", "Ma\xE8ka \xE7",
+         0},
+        {"all: a byte without a character", WIN_EE, LATIN2, true, "\x81", "?", 1},
+    };
+    for (const Row& row : rows) {
+        PassSettings settings = settingsFor(row.source, row.destination);
+        settings.allCharacters = row.all;
+        const Converted got = convertWhole(row.input, settings);
+        EXPECT_EQ(got.output, row.expected) << row.name;
+        EXPECT_EQ(got.counters.replacements, row.replacements) << row.name;
+    }
+}
+
 // What random files are made of: whole characters, pieces of them, bytes
 // that are no UTF-8, markers and the bytes the rules look at.
 const std::vector<std::string> UTF8_PIECES = {
@@ -255,13 +356,16 @@ TEST(Utf8Reference, ProductAgreesWithTheReferenceAcrossBlockEdges) {
     const StandardId destinations[] = {UTF8, ASCII, LATIN2, CROSCII, WIN_EE, D_STANDARD, ISO_8859_2};
     for (const StandardId source : sources) {
         for (const StandardId destination : destinations) {
-            if (source != UTF8 && destination != UTF8) continue;
-            for (int round = 0; round < 4; ++round) {
+            // Between legacy standards only every character converted goes
+            // through the code pages.
+            const bool legacy = source != UTF8 && destination != UTF8;
+            for (int round = 0; round < (legacy ? 1 : 4); ++round) {
                 std::string file;
                 const std::size_t size = length(random);
                 while (file.size() < size) file += UTF8_PIECES[pick(random)];
-                const PassSettings settings =
+                PassSettings settings =
                     settingsFor(source, destination, round % 2 ? MarkerOutput::COPIED : MarkerOutput::REMOVED);
+                settings.allCharacters = legacy;
                 const Converted got = convertWhole(file, settings);
                 MarkerState state = CONVERSION_ON;
                 const reference::ConvertedBlock plain = reference::convertFile(file, settings, state);
@@ -296,9 +400,15 @@ TEST(Utf8Detection, Utf8WithALetterIsUtf8AndNothingElseChanges) {
          UTF8},
         {"UTF-8 without any of the letters: the old rules", "caf\xC3\xA9 x\xA9y", ISO_8859_2},
         {"not UTF-8 at all: the old rules", "\xC4\x8D x\x9Fy \xFF", LATIN2},
-        {"a letter only after the first block: the old rules",
+        {"a letter only after the first block: UTF-8 by its form",
          std::string(INPUT_BLOCK_SIZE, 'a') + "\xC5\xBE"
                                               "a",
+         UTF8},
+        {"a letter in the first block, a byte that is no UTF-8 later: still UTF-8",
+         "\xC5\xBE" + std::string(INPUT_BLOCK_SIZE, 'a') + "\xFF", UTF8},
+        {"a letter after the first block and a byte that is no UTF-8: the old rules",
+         std::string(INPUT_BLOCK_SIZE, 'a') + "\xC5\xBE"
+                                              "a\xFF",
          ISO_8859_2},
         {"ASCII: nothing", "plain text", UNDETECTED},
     };

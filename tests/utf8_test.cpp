@@ -339,17 +339,18 @@ TEST(Utf8Validity, CutAtTheEndCountsAsValid) {
 // A byte above 0x7F at every position of a run of ASCII, across the
 // eight-byte steps of the ASCII skip.
 TEST(Utf8Validity, HighByteAtEveryPosition) {
-    for (std::size_t at = 0; at < 40; ++at) {
-        std::string text(40, 'x');
+    // Past the vector steps of 32 and 16 bytes, the word step and the tail.
+    for (std::size_t at = 0; at < 70; ++at) {
+        std::string text(70, 'x');
         text[at] = '\x80';
         EXPECT_EQ(asciiPrefixLength(bytesOf(text), text.size()), at);
         EXPECT_FALSE(isValidUtf8Prefix(bytesOf(text), text.size())) << "stray 80 at " << at;
         text[at] = '\xC4';
-        EXPECT_EQ(isValidUtf8Prefix(bytesOf(text), text.size()), at == 39) << "C4 alone at " << at;
+        EXPECT_EQ(isValidUtf8Prefix(bytesOf(text), text.size()), at == 69) << "C4 alone at " << at;
         text.insert(at + 1, 1, '\x8D');
         EXPECT_TRUE(isValidUtf8Prefix(bytesOf(text), text.size())) << "C4 8D at " << at;
     }
-    const std::string ascii(40, 'x');
+    const std::string ascii(70, 'x');
     EXPECT_EQ(asciiPrefixLength(bytesOf(ascii), ascii.size()), ascii.size());
 }
 
@@ -364,6 +365,74 @@ TEST(Utf8Validity, AgreesWithReferenceOnRandomTexts) {
         std::string text;
         for (int n = count(random); n > 0; --n) text += pieces[pick(random)];
         if (isValidUtf8Prefix(bytesOf(text), text.size()) != referenceIsValidPrefix(text)) {
+            ADD_FAILURE() << "[" << kt::hexOf(bytesOf(text), text.size()) << "]";
+            return;
+        }
+    }
+}
+
+// A whole file fed in blocks, cut anywhere: UTF-8 only when well-formed to its
+// last byte, with a character beyond ASCII.
+TEST(Utf8Validator, WholeFileInBlocksCutAnywhere) {
+    const struct Row {
+        const char* name;
+        std::string text;
+        bool utf8;
+    } rows[] = {
+        {"accented letters", "J\xC3\xB6rg caf\xC3\xA9", true},
+        {"a byte-order mark alone", "\xEF\xBB\xBF", true},
+        {"ASCII alone", "plain text", false},
+        {"empty", "", false},
+        {"no UTF-8 at the start",
+         "\xFF"
+         "caf\xC3\xA9",
+         false},
+        {"no UTF-8 in the middle", "caf\xC3\xA9 \x9F caf\xC3\xA9", false},
+        {"cut off at the very end", "caf\xC3\xA9 \xE2\x82", false},
+        {"four bytes", "a\xF0\x9F\x98\x80z", true},
+        {"a surrogate", "a\xED\xA0\x80z", false},
+    };
+    for (const Row& row : rows) {
+        for (std::size_t cut = 0; cut <= row.text.size(); ++cut) {
+            Utf8Validator validator;
+            validator.feed(bytesOf(row.text), cut);
+            validator.feed(bytesOf(row.text) + cut, row.text.size() - cut);
+            EXPECT_EQ(validator.wholeFileIsUtf8(), row.utf8) << row.name << ", cut at " << cut;
+        }
+    }
+}
+
+TEST(Utf8Validator, AgreesWithReferenceOnRandomTextsInRandomBlocks) {
+    const std::string_view pieces[] = {"a",
+                                       " ",
+                                       "\xC4\x8D",
+                                       "\xE2\x82\xAC",
+                                       "\xF0\x9F\x98\x80",
+                                       "\x80",
+                                       "\xC4",
+                                       "\xE2\x82",
+                                       "\xED",
+                                       "\xA0",
+                                       "\xF4",
+                                       "\xC3\xA9",
+                                       "\xFF",
+                                       "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"};
+    std::mt19937 random(852);
+    std::uniform_int_distribution<std::size_t> pick(0, std::size(pieces) - 1);
+    std::uniform_int_distribution<int> count(1, 24);
+    for (int round = 0; round < 20000; ++round) {
+        std::string text;
+        for (int n = count(random); n > 0; --n) text += pieces[pick(random)];
+        // Well-formed to the end: nothing is left open for a next byte.
+        const bool whole = referenceIsValidPrefix(text + "a");
+        const bool beyondAscii = std::any_of(text.begin(), text.end(), [](char c) { return c & 0x80; });
+        Utf8Validator validator;
+        for (std::size_t at = 0; at < text.size();) {
+            const std::size_t length = std::min(text.size() - at, std::size_t(1) + random() % 40);
+            validator.feed(bytesOf(text) + at, length);
+            at += length;
+        }
+        if (validator.wholeFileIsUtf8() != (whole && beyondAscii)) {
             ADD_FAILURE() << "[" << kt::hexOf(bytesOf(text), text.size()) << "]";
             return;
         }

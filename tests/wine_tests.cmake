@@ -47,13 +47,18 @@ endfunction()
 # itself: signals, other users, file size and address space limits, FIFOs and
 # sparse files (kodaris_faults_cli_test, kodaris_large_cli_test), killing at
 # system calls with strace (interrupted_flows_cli_test), Unix pipelines and
-# shell loops (kodaris_unix_cli_test) and `cmake --install` of this build
-# (install_cli_test). The terminal tests (*_pty_test) are not among them
-# either: they watch the POSIX terminal's own settings, which a Windows
-# console does not have; the Windows console has its own test, on Wine's
-# console.
+# shell loops (kodaris_unix_cli_test), POSIX permissions met by another user
+# (failure_causes_cli_test), `cmake --install` of this build
+# (install_cli_test), the bash completion (completion_cli_test), the
+# library's test in C, which is no GoogleTest suite (libkodaris_cli_test),
+# links, owners and /proc (file_safety_cli_test), and the installer's journals
+# planted with POSIX modes, owners and links (installer_journal_cli_test).
+# The terminal tests (*_pty_test) are not among them either: they watch the
+# POSIX terminal's own settings, which a Windows console does not have; the
+# Windows console has its own test, on Wine's console.
 set(posix_only kodaris_faults_cli_test kodaris_large_cli_test interrupted_flows_cli_test kodaris_unix_cli_test
-  install_cli_test)
+  install_cli_test failure_causes_cli_test completion_cli_test libkodaris_cli_test file_safety_cli_test
+  installer_journal_cli_test)
 get_property(test_targets DIRECTORY PROPERTY BUILDSYSTEM_TARGETS)
 foreach(target IN LISTS test_targets)
   if(target MATCHES "_cli_test$" AND NOT target IN_LIST posix_only)

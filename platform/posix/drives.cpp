@@ -83,6 +83,56 @@ std::string realPath(const std::string& path) {
     return result;
 }
 
+bool crossesRefusedLink(const std::string& path) {
+    // The path is walked as the kernel walks it, each link's text taking the
+    // place of the link, so a link reached through another one counts too.
+    constexpr int MAX_LINKS = 40;
+    std::vector<std::string> rest;  // the parts still to walk, the next one last
+    const auto pushParts = [&rest](std::string_view text) {
+        std::vector<std::string> parts;
+        std::size_t start = 0;
+        for (std::size_t i = 0; i <= text.size(); ++i) {
+            if (i < text.size() && text[i] != '/') continue;
+            if (i > start) parts.emplace_back(text.substr(start, i - start));
+            start = i + 1;
+        }
+        rest.insert(rest.end(), parts.rbegin(), parts.rend());
+    };
+    if (path.empty() || path[0] != '/') return false;
+    pushParts(path);
+    std::string walked = "/";
+    int links = 0;
+    while (!rest.empty()) {
+        const std::string part = std::move(rest.back());
+        rest.pop_back();
+        if (part == ".") continue;
+        if (part == "..") {
+            walked = parentPath(walked);
+            continue;
+        }
+        const std::string next = joinPath(walked, part);
+        struct stat st;
+        if (lstat(next.c_str(), &st) != 0) return false;
+        if (!S_ISLNK(st.st_mode)) {
+            walked = next;
+            continue;
+        }
+        struct stat dir;
+        constexpr mode_t SHARED = S_ISVTX | S_IWOTH;
+        if (stat(walked.c_str(), &dir) == 0 && (dir.st_mode & SHARED) == SHARED && st.st_uid != geteuid() &&
+            st.st_uid != dir.st_uid)
+            return true;
+        if (++links > MAX_LINKS) return false;
+        std::string text(PATH_MAX, '\0');
+        const ssize_t length = readlink(next.c_str(), text.data(), text.size());
+        if (length < 0 || static_cast<std::size_t>(length) >= text.size()) return false;
+        text.resize(static_cast<std::size_t>(length));
+        if (text.starts_with('/')) walked = "/";
+        pushParts(text);
+    }
+    return false;
+}
+
 std::string joinPath(const std::string& dir, std::string_view name) {
     std::string path = dir;
     if (path.empty() || path.back() != '/') path.push_back('/');

@@ -37,6 +37,11 @@ struct HostName {
 std::string joinPath(const std::string& dir, std::string_view name);
 // The path with every symbolic link resolved; empty when it leads nowhere.
 std::string realPath(const std::string& path);
+// Does the absolute path lead through a symbolic link that is not followed:
+// in a directory that is sticky and anyone may write, a link owned by neither
+// this user nor the directory's owner (the kernel's rule for shared
+// directories such as /tmp, kept whether or not the kernel keeps it)?
+bool crossesRefusedLink(const std::string& path);
 
 // The drive state of one process: the current drive, and the current
 // directory of every other drive. The current drive's directory is the

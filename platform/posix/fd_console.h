@@ -24,6 +24,7 @@ public:
     bool keyWaiting();
     void discardWaitingKeys();
     void clearScreen();
+    bool isTerminal(bool errors) const { return errors ? errorTerminal_ : outputTerminal_; }
 
 private:
     void beginRawInput();

@@ -53,10 +53,28 @@ bool FdFile::seekToStart() {
     return fd_ >= 0 && lseek(fd_, 0, SEEK_SET) == 0;
 }
 
+FileState stateOf(const struct stat& st) {
+    return FileState{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                     static_cast<std::uint64_t>(st.st_size),
+                     static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+std::optional<FileState> FdFile::state() {
+    struct stat st;
+    if (fd_ < 0 || fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    return stateOf(st);
+}
+
 long long FdFile::length() {
     struct stat st;
     if (fd_ < 0 || fstat(fd_, &st) != 0) return -1;
     return static_cast<long long>(st.st_size);
+}
+
+bool FdFile::sync() {
+    if (fd_ < 0) return false;
+    // A pipe, a terminal or /dev/null holds nothing to put on disk.
+    return fsync(fd_) == 0 || errno == EINVAL;
 }
 
 bool FdFile::close() {

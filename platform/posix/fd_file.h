@@ -5,7 +5,12 @@
 
 #include "platform/file.h"
 
+struct stat;
+
 namespace host::posix {
+
+// What a status says of a file: its identity, length and time of change.
+FileState stateOf(const struct stat& st);
 
 // Final: its destructor closes through a virtual call.
 class FdFile final : public File {
@@ -28,8 +33,11 @@ public:
     long read(void* buffer, std::size_t size) override;
     long write(const void* buffer, std::size_t size) override;
     bool seekToStart() override;
+    std::optional<FileState> state() override;
     long long length() override;
     bool close() override;
+    bool sync() override;
+    bool isOpen() const { return fd_ >= 0; }
 
 private:
     int fd_;

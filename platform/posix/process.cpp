@@ -56,6 +56,9 @@ void openClosedStandardStreams() {
 void installInterruptCleanup() {
     if (installed.exchange(true)) return;
     std::atexit(restoreTerminal);
+    // The write then fails with EFBIG, and the run ends as on a full disk,
+    // with its message and the file to be replaced left as it was.
+    signal(SIGXFSZ, SIG_IGN);
     // Each handler is set and the old one read in one call; one that was
     // not the default (an ignored SIGHUP under nohup) is put back, and the
     // signals wait meanwhile, so none ever meets the handler it should not.
@@ -68,7 +71,7 @@ void installInterruptCleanup() {
     // No second signal interrupts the clean-up.
     sigfillset(&action.sa_mask);
     action.sa_flags = SA_RESETHAND;
-    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ}) {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) {
         struct sigaction old {};
         if (sigaction(signal, &action, &old) == 0 && old.sa_handler != SIG_DFL) sigaction(signal, &old, nullptr);
     }

@@ -11,9 +11,10 @@ namespace host::posix {
 // gets the screen text).
 void openClosedStandardStreams();
 
-// Once: handlers for SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE and SIGXFSZ
-// (those still at their default action) that remove the temporary files in
-// flight, put the terminal back, and end the program by the same signal.
+// Once: handlers for SIGINT, SIGTERM, SIGHUP, SIGQUIT and SIGPIPE (those
+// still at their default action) that remove the temporary files in flight,
+// put the terminal back, and end the program by the same signal. SIGXFSZ is
+// ignored: a write past the file-size limit fails like a full disk.
 void installInterruptCleanup();
 
 // The terminal settings to put back when the program ends; forgotten once

@@ -29,6 +29,10 @@ bool isOptionArgument(std::string_view argument) {
     return argument[0] == '/' && argument.find('/', 1) == std::string_view::npos;
 }
 
+bool backslashSeparatesHostPaths() {
+    return false;
+}
+
 bool shellExpandsWildcards() {
     return true;
 }

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,6 +22,7 @@ namespace {
 constexpr std::string_view REPLACEMENT_SUFFIX = ".tmp";
 constexpr std::size_t RANDOM_LETTERS = 10;
 constexpr int CREATE_TRIES = 64;
+constexpr unsigned RENAME_NO_REPLACE = 1;  // RENAME_NOREPLACE of renameat2
 
 std::string directoryOf(const std::string& path) {
     const std::size_t slash = path.rfind('/');
@@ -28,9 +30,26 @@ std::string directoryOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// Creates a file no one else has under a fresh name in `directory`: the
+std::string lastPartOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The directory itself, held open: the new file, the check of the target and
+// the rename all go through it, so a directory swapped on the way after it
+// was found changes nothing.
+int openDirectory(const std::string& directory) {
+    const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+#ifdef O_PATH
+    // A directory this user may write but not list: no sync of its entries.
+    if (fd < 0 && errno == EACCES) return open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+#endif
+    return fd;
+}
+
+// Creates a file no one else has under a fresh name in the directory: the
 // name is new, and nothing that stands there already is opened or followed.
-int createExclusive(const std::string& directory, mode_t mode, std::string& name) {
+int createExclusive(int directory, mode_t mode, std::string& name) {
     static constexpr char LETTERS[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     for (int attempt = 0; attempt < CREATE_TRIES; ++attempt) {
         // One call for the name's letters, and no generator to seed: a run
@@ -48,14 +67,26 @@ int createExclusive(const std::string& directory, mode_t mode, std::string& name
                 b = static_cast<unsigned char>(mix >> 56);
             }
         }
-        name = directory == "/" ? "/" : directory + "/";
-        name += REPLACEMENT_PREFIX;
+        name = REPLACEMENT_PREFIX;
         for (const unsigned char b : bytes) name += LETTERS[b % (sizeof LETTERS - 1)];
         name += REPLACEMENT_SUFFIX;
-        const int fd = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode);
+        const int fd =
+            openat(directory, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     return -1;
+}
+
+// Moves `from` to `to` in one directory only when nothing has that name yet.
+bool renameWithoutReplacing(int directory, const char* from, const char* to) {
+#ifdef SYS_renameat2
+    if (syscall(SYS_renameat2, directory, from, directory, to, RENAME_NO_REPLACE) == 0) return true;
+    if (errno != ENOSYS && errno != EINVAL) return false;
+#endif
+    // Where the kernel or file system lacks it: a link fails when the name exists.
+    if (linkat(directory, from, directory, to, 0) != 0) return false;
+    unlinkat(directory, from, 0);
+    return true;
 }
 
 // A device or a pipe: the bytes go straight there.
@@ -69,41 +100,98 @@ private:
     FdFile file_;
 };
 
+// The new file, and what must stand under the target's name when it takes
+// its place: the file it was made for, unchanged, or (`expected` empty)
+// nothing at all.
 class FileReplacement final : public Replacement {
 public:
-    FileReplacement(int fd, std::string temporary, std::string target)
-        : file_(fd), temporary_(std::move(temporary)), target_(std::move(target)) {
-        slot_ = registerTemporary(temporary_.c_str());
+    FileReplacement(int directory, int fd, std::string directoryPath, std::string temporary, std::string target,
+                    std::optional<FileState> expected)
+        : directory_(directory),
+          file_(fd),
+          temporary_(std::move(temporary)),
+          temporaryPath_(joinPath(directoryPath, temporary_)),
+          target_(std::move(target)),
+          expected_(expected) {
+        slot_ = registerTemporary(temporaryPath_.c_str());
     }
     ~FileReplacement() override {
         if (!committed_) discard();
+        ::close(directory_);
     }
+    FileReplacement(const FileReplacement&) = delete;
+    FileReplacement& operator=(const FileReplacement&) = delete;
     File& file() override { return file_; }
+    bool targetChanged() const override { return changed_; }
 
     bool commit() override {
-        if (!file_.close() || ::rename(temporary_.c_str(), target_.c_str()) != 0) {
+        // The new bytes are on disk before any name leads to them, so a power
+        // cut leaves the old text or the new one, never an empty file.
+        if ((file_.isOpen() && !file_.sync()) || !file_.close()) {
+            discard();
+            return false;
+        }
+        if (!targetAsExpected()) {
+            changed_ = true;
+            discard();
+            return false;
+        }
+        const bool moved = expected_ ? renameat(directory_, temporary_.c_str(), directory_, target_.c_str()) == 0
+                                     : renameWithoutReplacing(directory_, temporary_.c_str(), target_.c_str());
+        if (!moved) {
+            changed_ = !expected_ && errno == EEXIST;
             discard();
             return false;
         }
         committed_ = true;
         unregisterTemporary(slot_);
+        // The rename itself on disk; a directory that cannot be synced (held
+        // by path only, a file system without it) has done what it can.
+        [[maybe_unused]] const int synced = fsync(directory_);
         return true;
     }
 
 private:
+    // The last look before the rename: nothing else may have taken the name,
+    // and the file there must be the one this run read or was told of.
+    bool targetAsExpected() const {
+        struct stat st;
+        if (fstatat(directory_, target_.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return !expected_ && errno == ENOENT;
+        return expected_ && S_ISREG(st.st_mode) && stateOf(st) == *expected_;
+    }
+
     void discard() {
         file_.close();
-        unlink(temporary_.c_str());
+        unlinkat(directory_, temporary_.c_str(), 0);
         unregisterTemporary(slot_);
         slot_ = -1;
     }
 
+    int directory_;
     FdFile file_;
-    std::string temporary_;
-    std::string target_;
+    std::string temporary_;  // within the directory
+    std::string temporaryPath_;
+    std::string target_;  // within the directory
+    std::optional<FileState> expected_;
     int slot_ = -1;
     bool committed_ = false;
+    bool changed_ = false;
 };
+
+std::unique_ptr<Replacement> replacementIn(const std::string& target, mode_t mode,
+                                           const std::optional<FileState>& expected, int& fd) {
+    const std::string directoryPath = directoryOf(target);
+    const int directory = openDirectory(directoryPath);
+    if (directory < 0) return nullptr;
+    std::string temporary;
+    fd = createExclusive(directory, mode, temporary);
+    if (fd < 0) {
+        ::close(directory);
+        return nullptr;
+    }
+    return std::make_unique<FileReplacement>(directory, fd, directoryPath, std::move(temporary), lastPartOf(target),
+                                             expected);
+}
 
 }  // namespace
 
@@ -112,20 +200,23 @@ bool isReplacementName(std::string_view name) {
            name.starts_with(REPLACEMENT_PREFIX) && name.ends_with(REPLACEMENT_SUFFIX);
 }
 
-std::unique_ptr<Replacement> makeReplacement(const std::string& path, bool exists) {
+std::unique_ptr<Replacement> makeReplacement(const std::string& path, bool exists,
+                                             const std::optional<FileState>& opened) {
+    if (crossesRefusedLink(path)) return nullptr;
+    int fd = -1;
     if (!exists) {
+        // The file that was read has gone from its name meanwhile.
+        if (opened) return nullptr;
         // A new file: made as a plain create would make it, under the umask.
-        std::string temporary;
-        const int fd = createExclusive(directoryOf(path), 0666, temporary);
-        if (fd < 0) return nullptr;
-        return std::make_unique<FileReplacement>(fd, std::move(temporary), path);
+        return replacementIn(path, 0666, std::nullopt, fd);
     }
     struct stat st;
     if (stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return nullptr;
     if (!S_ISREG(st.st_mode)) {
-        const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-        if (fd < 0) return nullptr;
-        return std::make_unique<DirectReplacement>(fd);
+        if (opened) return nullptr;
+        const int device = open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (device < 0) return nullptr;
+        return std::make_unique<DirectReplacement>(device);
     }
     // Read-only holds for root too, as on DOS; and no user replaces a file
     // that is not theirs to write.
@@ -133,11 +224,15 @@ std::unique_ptr<Replacement> makeReplacement(const std::string& path, bool exist
     // Through a symbolic link the file it leads to is replaced, and the link
     // stays; the new file is made beside that file, on its file system.
     const std::string target = realPath(path);
-    if (target.empty()) return nullptr;
-    std::string temporary;
-    const int fd = createExclusive(directoryOf(target), 0600, temporary);
-    if (fd < 0) return nullptr;
-    auto replacement = std::make_unique<FileReplacement>(fd, std::move(temporary), target);
+    struct stat resolved;
+    if (target.empty() || lstat(target.c_str(), &resolved) != 0) return nullptr;
+    const FileState now = stateOf(st);
+    // The place found must be the file looked at, and that the file that was
+    // opened: another file put under the name since is not replaced.
+    if (resolved.st_dev != st.st_dev || resolved.st_ino != st.st_ino) return nullptr;
+    if (opened && (now.device != opened->device || now.number != opened->number)) return nullptr;
+    auto replacement = replacementIn(target, 0600, opened ? *opened : now, fd);
+    if (!replacement) return nullptr;
     // The target's owner and group first (changing them clears set-id bits),
     // then its mode; the open descriptor writes whatever the mode says.
     if (fchown(fd, st.st_uid, st.st_gid) != 0) {
@@ -145,6 +240,28 @@ std::unique_ptr<Replacement> makeReplacement(const std::string& path, bool exist
         [[maybe_unused]] const int groupKept = fchown(fd, static_cast<uid_t>(-1), st.st_gid);
     }
     if (fchmod(fd, st.st_mode & 07777) != 0) return nullptr;
+    return replacement;
+}
+
+std::unique_ptr<Replacement> makeReplacementLike(const std::string& path, const struct stat* model) {
+    // What stands under the name now is what the rename may replace, and
+    // only that: never a link, and nothing put there meanwhile.
+    struct stat st;
+    std::optional<FileState> expected;
+    if (lstat(path.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode)) return nullptr;
+        expected = stateOf(st);
+    } else if (errno != ENOENT) {
+        return nullptr;
+    }
+    int fd = -1;
+    auto replacement = replacementIn(path, 0600, expected, fd);
+    if (!replacement) return nullptr;
+    if (!model) return replacement;
+    if (fchown(fd, model->st_uid, model->st_gid) != 0) {
+        [[maybe_unused]] const int groupKept = fchown(fd, static_cast<uid_t>(-1), model->st_gid);
+    }
+    if (fchmod(fd, model->st_mode & 07777) != 0) return nullptr;
     return replacement;
 }
 

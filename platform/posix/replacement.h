@@ -3,7 +3,10 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
+
+struct stat;
 
 #include "platform/host.h"
 
@@ -13,9 +16,17 @@ namespace host::posix {
 // directory search so that no file set takes one in.
 inline constexpr std::string_view REPLACEMENT_PREFIX = ".kodaris-";
 
-// `path` is the target's host path; `exists` whether something stands there.
-// None when the target cannot be replaced.
-std::unique_ptr<Replacement> makeReplacement(const std::string& path, bool exists);
+// `path` is the target's host path; `exists` whether something stands there;
+// `opened` how the target stood when it was opened to be read. None when the
+// target cannot be replaced, or is no longer the file that was opened.
+std::unique_ptr<Replacement> makeReplacement(const std::string& path, bool exists,
+                                             const std::optional<FileState>& opened);
+
+// A replacement for the regular file or free name `path`, never followed as
+// a link, whose new file takes the mode, owner and group of `model` (as far
+// as this user may give them), or mode 0600 without one. None when no file
+// can be made beside it.
+std::unique_ptr<Replacement> makeReplacementLike(const std::string& path, const struct stat* model);
 
 // Is `name` the file of a replacement in flight (this run's or another's)?
 bool isReplacementName(std::string_view name);

@@ -58,6 +58,8 @@ public:
     }
     long long length() override { return length_; }
     bool close() override { return live_.close(); }
+    // Nothing is written to standard input.
+    bool sync() override { return true; }
 
 private:
     FdFile live_ = FdFile::borrowed(STDIN_FILENO);

@@ -71,7 +71,10 @@ std::unique_ptr<File> openRegular(const std::string& path);
 
 class SystemHost : public Host {
 public:
-    explicit SystemHost(DriveMap map) : drives_(std::move(map)), console_(STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO) {}
+    explicit SystemHost(DriveMap map)
+        : drives_(std::move(map)),
+          console_(STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO),
+          language_(languageOfLocale(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG"))) {}
 
     void write(std::string_view text) override { console_.write(text); }
     void writeErrors(std::string_view text) override { console_.writeErrors(text); }
@@ -79,9 +82,11 @@ public:
     bool keyWaiting() override { return console_.keyWaiting(); }
     void discardWaitingKeys() override { console_.discardWaitingKeys(); }
     void clearScreen() override { console_.clearScreen(); }
+    bool isTerminal(Stream stream) override { return console_.isTerminal(stream == Stream::ERRORS); }
 
     void pauseSeconds(unsigned count) override;
 
+    Language language() override { return language_; }
     std::string ownPath() override { return programFile(); }
     std::optional<std::string> configDirectory() override;
 
@@ -98,7 +103,14 @@ public:
     bool remove(std::string_view name) override;
     bool sameFile(std::string_view a, std::string_view b) override;
     std::optional<FileId> fileId(std::string_view name) override;
-    std::unique_ptr<Replacement> createReplacement(std::string_view target) override;
+    bool syncDirectory(std::string_view name) override;
+    bool refusedLink(std::string_view name) override;
+    std::unique_ptr<Replacement> createReplacement(std::string_view target, std::optional<FileState> opened) override;
+    bool isLink(std::string_view name) override;
+    bool ownedByUser(std::string_view name) override;
+    std::unique_ptr<Replacement> createReplacementLike(std::string_view target, std::string_view model) override;
+    OpenFailure whyNotReadable(std::string_view name) override;
+    OpenFailure whyNotWritable(std::string_view target) override;
     std::unique_ptr<File> openStandardInput() override { return posix::openStandardInput(); }
     std::unique_ptr<Replacement> standardOutput() override { return posix::standardOutput(); }
     std::vector<DirEntry> findFiles(std::string_view pattern, std::uint8_t attributeMask) override {
@@ -121,6 +133,7 @@ private:
 
     Drives drives_;
     FdConsole console_;
+    Language language_;
 };
 
 void SystemHost::pauseSeconds(unsigned count) {
@@ -163,7 +176,7 @@ std::unique_ptr<File> SystemHost::openRead(std::string_view name) {
 
 std::unique_ptr<File> openRegular(const std::string& path) {
     struct stat st;
-    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || crossesRefusedLink(path)) return nullptr;
     // Non-blocking until the descriptor is known to be a regular file: a pipe
     // put in its place meanwhile must not hold the program.
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -182,7 +195,7 @@ std::unique_ptr<File> openRegular(const std::string& path) {
 
 std::unique_ptr<File> SystemHost::createReadWrite(std::string_view name) {
     const auto resolved = drives_.resolve(name);
-    if (!resolved) return nullptr;
+    if (!resolved || crossesRefusedLink(resolved->path)) return nullptr;
     struct stat st;
     if (resolved->exists && stat(resolved->path.c_str(), &st) == 0) {
         // Read-only holds for root too, as on DOS.
@@ -246,11 +259,90 @@ std::optional<FileId> SystemHost::fileId(std::string_view name) {
     return FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
 
-std::unique_ptr<Replacement> SystemHost::createReplacement(std::string_view target) {
+std::unique_ptr<Replacement> SystemHost::createReplacement(std::string_view target, std::optional<FileState> opened) {
     const std::optional<HostName> resolved = drives_.resolve(target);
     if (!resolved) return nullptr;
     if (!resolved->exists) changedDirectoryOf(resolved->path);
-    return makeReplacement(resolved->path, resolved->exists);
+    return makeReplacement(resolved->path, resolved->exists, opened);
+}
+
+bool SystemHost::syncDirectory(std::string_view name) {
+    struct stat st;
+    const auto path = existing(name, st);
+    if (!path || !S_ISDIR(st.st_mode)) return false;
+    const int fd = open(path->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool synced = fsync(fd) == 0;
+    ::close(fd);
+    return synced;
+}
+
+bool SystemHost::refusedLink(std::string_view name) {
+    const auto resolved = drives_.resolve(name);
+    return resolved && resolved->exists && crossesRefusedLink(resolved->path);
+}
+
+bool SystemHost::isLink(std::string_view name) {
+    const auto resolved = drives_.resolve(name);
+    struct stat st;
+    return resolved && resolved->exists && lstat(resolved->path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+bool SystemHost::ownedByUser(std::string_view name) {
+    const auto resolved = drives_.resolve(name);
+    struct stat st;
+    if (!resolved || !resolved->exists || lstat(resolved->path.c_str(), &st) != 0) return false;
+    return st.st_uid == geteuid() || st.st_uid == 0;
+}
+
+std::unique_ptr<Replacement> SystemHost::createReplacementLike(std::string_view target, std::string_view model) {
+    const std::optional<HostName> resolved = drives_.resolve(target);
+    if (!resolved) return nullptr;
+    struct stat st;
+    if (resolved->exists && (lstat(resolved->path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || readOnly(st) ||
+                             access(resolved->path.c_str(), W_OK) != 0)) {
+        return nullptr;
+    }
+    std::optional<struct stat> like;
+    if (!model.empty()) {
+        const std::optional<HostName> modelName = drives_.resolve(model);
+        if (!modelName || !modelName->exists || lstat(modelName->path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+            return nullptr;
+        }
+        like = st;
+    }
+    changedDirectoryOf(resolved->path);
+    return makeReplacementLike(resolved->path, like ? &*like : nullptr);
+}
+
+OpenFailure SystemHost::whyNotReadable(std::string_view name) {
+    const std::optional<HostName> resolved = drives_.resolve(name);
+    struct stat st;
+    if (!resolved || !resolved->exists || stat(resolved->path.c_str(), &st) != 0) return OpenFailure::NOT_FOUND;
+    if (S_ISDIR(st.st_mode)) return OpenFailure::IS_DIRECTORY;
+    if (!S_ISREG(st.st_mode)) return OpenFailure::OTHER;
+    return access(resolved->path.c_str(), R_OK) != 0 ? OpenFailure::NO_PERMISSION : OpenFailure::OTHER;
+}
+
+OpenFailure SystemHost::whyNotWritable(std::string_view target) {
+    const std::optional<HostName> resolved = drives_.resolve(target);
+    if (!resolved) return OpenFailure::NO_SUCH_FOLDER;
+    std::string path = resolved->path;
+    struct stat st;
+    if (resolved->exists && stat(path.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) return OpenFailure::IS_DIRECTORY;
+        if (!S_ISREG(st.st_mode)) return OpenFailure::OTHER;
+        if (readOnly(st)) return OpenFailure::READ_ONLY;
+        if (access(path.c_str(), W_OK) != 0) return OpenFailure::NO_PERMISSION;
+        // The new file is made beside the file a link leads to.
+        const std::string real = realPath(path);
+        if (!real.empty()) path = real;
+    }
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
+    if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return OpenFailure::NO_SUCH_FOLDER;
+    if (access(folder.c_str(), W_OK | X_OK) != 0) return OpenFailure::FOLDER_NOT_WRITABLE;
+    return OpenFailure::OTHER;
 }
 
 }  // namespace

@@ -27,6 +27,7 @@ public:
 
     void write(std::string_view text);
     void writeErrors(std::string_view text);
+    bool isTerminal(bool errors) const { return errors ? errorConsole_ : outputConsole_; }
     int readKey();
     bool keyWaiting();
     void discardWaitingKeys();

@@ -52,10 +52,32 @@ bool HandleFile::seekToStart() {
     return handle_ != INVALID_HANDLE_VALUE && SetFilePointerEx(handle_, zero, nullptr, FILE_BEGIN);
 }
 
+FileState stateOf(const BY_HANDLE_FILE_INFORMATION& information) {
+    const auto join = [](DWORD high, DWORD low) { return (static_cast<std::uint64_t>(high) << 32) | low; };
+    return FileState{information.dwVolumeSerialNumber, join(information.nFileIndexHigh, information.nFileIndexLow),
+                     join(information.nFileSizeHigh, information.nFileSizeLow),
+                     static_cast<std::int64_t>(
+                         join(information.ftLastWriteTime.dwHighDateTime, information.ftLastWriteTime.dwLowDateTime))};
+}
+
+std::optional<FileState> HandleFile::state() {
+    BY_HANDLE_FILE_INFORMATION information;
+    if (handle_ == INVALID_HANDLE_VALUE || GetFileType(handle_) != FILE_TYPE_DISK ||
+        !GetFileInformationByHandle(handle_, &information) || (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return std::nullopt;
+    return stateOf(information);
+}
+
 long long HandleFile::length() {
     LARGE_INTEGER size{};
     if (handle_ == INVALID_HANDLE_VALUE || !GetFileSizeEx(handle_, &size)) return -1;
     return size.QuadPart;
+}
+
+bool HandleFile::sync() {
+    if (handle_ == INVALID_HANDLE_VALUE) return false;
+    // A console, a pipe or NUL holds nothing to put on disk.
+    return GetFileType(handle_) != FILE_TYPE_DISK || FlushFileBuffers(handle_);
 }
 
 bool HandleFile::close() {

@@ -6,6 +6,10 @@
 
 namespace host::windows {
 
+// What a handle's information says of a file: its identity, length and time
+// of the last write.
+FileState stateOf(const BY_HANDLE_FILE_INFORMATION& information);
+
 // Final: its destructor closes through a virtual call.
 class HandleFile final : public File {
 public:
@@ -20,8 +24,11 @@ public:
     long read(void* buffer, std::size_t size) override;
     long write(const void* buffer, std::size_t size) override;
     bool seekToStart() override;
+    std::optional<FileState> state() override;
     long long length() override;
     bool close() override;
+    bool sync() override;
+    bool isOpen() const { return handle_ != INVALID_HANDLE_VALUE; }
 
 private:
     HANDLE handle_;

@@ -44,6 +44,10 @@ bool isOptionArgument(std::string_view argument) {
 
 // The command line of Windows reaches a program as it was typed, a wildcard
 // as it is: the arguments are taken from that line (programArguments).
+bool backslashSeparatesHostPaths() {
+    return true;
+}
+
 bool shellExpandsWildcards() {
     return false;
 }

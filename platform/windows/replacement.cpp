@@ -66,6 +66,26 @@ HANDLE createExclusive(const std::wstring& directory, std::wstring& name) {
     return INVALID_HANDLE_VALUE;
 }
 
+// How the entry under `path` stands, itself and not what a link leads to;
+// none when nothing stands there (`absent`) or it cannot be looked at.
+std::optional<FileState> entryState(const std::wstring& path, bool& absent) {
+    HANDLE handle =
+        CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        absent = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+        return std::nullopt;
+    }
+    absent = false;
+    BY_HANDLE_FILE_INFORMATION information;
+    const bool known = GetFileInformationByHandle(handle, &information) &&
+                       !(information.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
+    CloseHandle(handle);
+    if (!known) return std::nullopt;
+    return stateOf(information);
+}
+
 // A device such as NUL: the bytes go straight there.
 class DirectReplacement final : public Replacement {
 public:
@@ -79,21 +99,43 @@ private:
 
 class FileReplacement final : public Replacement {
 public:
-    FileReplacement(HANDLE handle, std::wstring temporary, std::wstring target, DWORD attributes)
-        : file_(handle), temporary_(std::move(temporary)), target_(std::move(target)), attributes_(attributes) {
+    FileReplacement(HANDLE handle, std::wstring temporary, std::wstring target, DWORD attributes,
+                    std::optional<FileState> expected)
+        : file_(handle),
+          temporary_(std::move(temporary)),
+          target_(std::move(target)),
+          attributes_(attributes),
+          expected_(expected) {
         slot_ = registerInFlight(temporary_.c_str());
     }
     ~FileReplacement() override {
         if (!committed_) discard();
     }
     File& file() override { return file_; }
+    bool targetChanged() const override { return changed_; }
 
     bool commit() override {
-        // The target's attributes (none hidden for a new file), then its
-        // place in one move.
-        if (!file_.close() ||
-            !SetFileAttributesW(temporary_.c_str(), attributes_ ? attributes_ : FILE_ATTRIBUTE_NORMAL) ||
-            !MoveFileExW(temporary_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        // The new bytes on disk before they take the target's place, then
+        // the target's attributes (none hidden for a new file), then its
+        // place in one move, written through.
+        if ((file_.isOpen() && !file_.sync()) || !file_.close() ||
+            !SetFileAttributesW(temporary_.c_str(), attributes_ ? attributes_ : FILE_ATTRIBUTE_NORMAL)) {
+            discard();
+            return false;
+        }
+        // The last look: the file there must be the one the replacement was
+        // made for, unchanged; where none stood, none may stand now.
+        bool absent = false;
+        const std::optional<FileState> now = entryState(target_, absent);
+        if (expected_ ? now != expected_ : !absent) {
+            changed_ = true;
+            discard();
+            return false;
+        }
+        const DWORD replacing = expected_ ? MOVEFILE_REPLACE_EXISTING : 0;
+        if (!MoveFileExW(temporary_.c_str(), target_.c_str(), replacing | MOVEFILE_WRITE_THROUGH)) {
+            const DWORD error = GetLastError();
+            changed_ = !expected_ && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS);
             discard();
             return false;
         }
@@ -115,8 +157,10 @@ private:
     std::wstring temporary_;
     std::wstring target_;
     DWORD attributes_;
+    std::optional<FileState> expected_;
     int slot_ = -1;
     bool committed_ = false;
+    bool changed_ = false;
 };
 
 }  // namespace
@@ -126,23 +170,52 @@ bool isReplacementName(std::wstring_view name) {
            name.starts_with(REPLACEMENT_PREFIX) && name.ends_with(REPLACEMENT_SUFFIX);
 }
 
-std::unique_ptr<Replacement> makeReplacement(const std::wstring& target) {
+std::unique_ptr<Replacement> makeReplacement(const std::wstring& target, const std::optional<FileState>& opened) {
     // A device (NUL, a console, a pipe) takes the bytes as it is.
     HANDLE probe = CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     const bool writable = probe != INVALID_HANDLE_VALUE;
-    if (writable && GetFileType(probe) != FILE_TYPE_DISK) return std::make_unique<DirectReplacement>(probe);
+    if (writable && GetFileType(probe) != FILE_TYPE_DISK) {
+        if (!opened) return std::make_unique<DirectReplacement>(probe);
+        CloseHandle(probe);
+        return nullptr;
+    }
     if (writable) CloseHandle(probe);
     const DWORD attributes = GetFileAttributesW(target.c_str());
+    std::optional<FileState> expected;
     if (attributes != INVALID_FILE_ATTRIBUTES) {
         // Not this user's to write, or no file at all.
         if (!writable || (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))) return nullptr;
+        bool absent = false;
+        expected = entryState(target, absent);
+        if (!expected) return nullptr;
+        // Another file put under the name since it was opened is not replaced.
+        if (opened) {
+            if (expected->device != opened->device || expected->number != opened->number) return nullptr;
+            expected = opened;
+        }
+    } else if (opened) {
+        // The file that was read has gone from its name meanwhile.
+        return nullptr;
     }
     std::wstring temporary;
     HANDLE handle = createExclusive(directoryOf(target), temporary);
     if (handle == INVALID_HANDLE_VALUE) return nullptr;
     const DWORD kept = attributes == INVALID_FILE_ATTRIBUTES ? 0 : attributes & KEPT_ATTRIBUTES;
-    return std::make_unique<FileReplacement>(handle, std::move(temporary), target, kept);
+    return std::make_unique<FileReplacement>(handle, std::move(temporary), target, kept, expected);
+}
+
+std::unique_ptr<Replacement> makeReplacementWithAttributes(const std::wstring& target, DWORD attributes) {
+    // What stands under the name now is what the move may replace, and only
+    // that: nothing put there meanwhile.
+    bool absent = false;
+    const std::optional<FileState> expected = entryState(target, absent);
+    if (!expected && !absent) return nullptr;
+    std::wstring temporary;
+    HANDLE handle = createExclusive(directoryOf(target), temporary);
+    if (handle == INVALID_HANDLE_VALUE) return nullptr;
+    return std::make_unique<FileReplacement>(handle, std::move(temporary), target, attributes & KEPT_ATTRIBUTES,
+                                             expected);
 }
 
 }  // namespace host::windows

@@ -49,6 +49,8 @@ public:
     }
     long long length() override { return length_; }
     bool close() override { return true; }
+    // Nothing is written to standard input.
+    bool sync() override { return true; }
 
 private:
     HandleFile live_;

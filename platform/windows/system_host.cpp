@@ -1,5 +1,6 @@
 // The host of this machine: standard input and output, the real clock and
 // the real files on the real drives.
+#include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <optional>
@@ -75,7 +76,8 @@ std::unique_ptr<File> openRegular(const std::wstring& path) {
 class SystemHost : public Host {
 public:
     SystemHost()
-        : console_(GetStdHandle(STD_INPUT_HANDLE), GetStdHandle(STD_OUTPUT_HANDLE), GetStdHandle(STD_ERROR_HANDLE)) {}
+        : console_(GetStdHandle(STD_INPUT_HANDLE), GetStdHandle(STD_OUTPUT_HANDLE), GetStdHandle(STD_ERROR_HANDLE)),
+          language_(languageOfLocale(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG"))) {}
 
     void write(std::string_view text) override { console_.write(text); }
     void writeErrors(std::string_view text) override { console_.writeErrors(text); }
@@ -83,8 +85,11 @@ public:
     bool keyWaiting() override { return console_.keyWaiting(); }
     void discardWaitingKeys() override { console_.discardWaitingKeys(); }
     void clearScreen() override { console_.clearScreen(); }
+    bool isTerminal(Stream stream) override { return console_.isTerminal(stream == Stream::ERRORS); }
 
     void pauseSeconds(unsigned count) override;
+
+    Language language() override { return language_; }
 
     std::string ownPath() override { return oemPath(moduleFileName()); }
     std::optional<std::string> configDirectory() override;
@@ -105,9 +110,16 @@ public:
     bool remove(std::string_view name) override;
     bool sameFile(std::string_view a, std::string_view b) override;
     std::optional<FileId> fileId(std::string_view name) override;
-    std::unique_ptr<Replacement> createReplacement(std::string_view target) override;
+    bool syncDirectory(std::string_view name) override;
+    std::unique_ptr<Replacement> createReplacement(std::string_view target, std::optional<FileState> opened) override;
+    bool isLink(std::string_view name) override;
+    // Files on Windows belong to whoever may write them.
+    bool ownedByUser(std::string_view) override { return true; }
+    std::unique_ptr<Replacement> createReplacementLike(std::string_view target, std::string_view model) override;
     std::unique_ptr<File> openStandardInput() override { return windows::openStandardInput(); }
     std::unique_ptr<Replacement> standardOutput() override { return windows::standardOutput(); }
+    OpenFailure whyNotReadable(std::string_view name) override;
+    OpenFailure whyNotWritable(std::string_view target) override;
     std::vector<DirEntry> findFiles(std::string_view pattern, std::uint8_t attributeMask) override {
         return windows::findFiles(pattern, attributeMask);
     }
@@ -122,6 +134,7 @@ private:
     std::optional<Entry> existing(std::string_view name, std::wstring& wide);
 
     WinConsole console_;
+    Language language_;
 };
 
 void SystemHost::pauseSeconds(unsigned count) {
@@ -192,7 +205,7 @@ bool SystemHost::rename(std::string_view from, std::string_view to) {
         GetFileAttributesW(target->c_str()) != INVALID_FILE_ATTRIBUTES) {
         return false;
     }
-    return MoveFileExW(source->c_str(), target->c_str(), 0) != 0;
+    return MoveFileExW(source->c_str(), target->c_str(), MOVEFILE_WRITE_THROUGH) != 0;
 }
 
 bool SystemHost::remove(std::string_view name) {
@@ -215,12 +228,90 @@ std::optional<FileId> SystemHost::fileId(std::string_view name) {
     return FileId{entry->volume, (static_cast<std::uint64_t>(entry->indexHigh) << 32) | entry->indexLow};
 }
 
-std::unique_ptr<Replacement> SystemHost::createReplacement(std::string_view target) {
+std::unique_ptr<Replacement> SystemHost::createReplacement(std::string_view target, std::optional<FileState> opened) {
     const std::optional<std::wstring> wide = toWide(target);
     if (!wide || wide->empty()) return nullptr;
     const std::optional<std::wstring> full = fullPathName(*wide);
     if (!full) return nullptr;
-    return makeReplacement(*full);
+    return makeReplacement(*full, opened);
+}
+
+bool SystemHost::syncDirectory(std::string_view name) {
+    std::wstring wide;
+    const std::optional<Entry> entry = existing(name, wide);
+    if (!entry || !(entry->attributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
+    // A directory opened for writing can be flushed where the file system
+    // allows it; elsewhere its entries were written through by the moves.
+    HANDLE handle = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, SHARE_ALL, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return true;
+    FlushFileBuffers(handle);
+    CloseHandle(handle);
+    return true;
+}
+
+bool SystemHost::isLink(std::string_view name) {
+    const std::optional<std::wstring> wide = toWide(name);
+    if (!wide || wide->empty()) return false;
+    const DWORD attributes = GetFileAttributesW(wide->c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+// A reparse point is never written through, nor taken as the model.
+std::unique_ptr<Replacement> SystemHost::createReplacementLike(std::string_view target, std::string_view model) {
+    const std::optional<std::wstring> wide = toWide(target);
+    if (!wide || wide->empty()) return nullptr;
+    const std::optional<std::wstring> full = fullPathName(*wide);
+    if (!full) return nullptr;
+    const DWORD present = GetFileAttributesW(full->c_str());
+    constexpr DWORD REFUSED = FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY;
+    if (present != INVALID_FILE_ATTRIBUTES && (present & REFUSED)) return nullptr;
+    DWORD attributes = 0;
+    if (!model.empty()) {
+        const std::optional<std::wstring> modelName = toWide(model);
+        attributes =
+            modelName && !modelName->empty() ? GetFileAttributesW(modelName->c_str()) : INVALID_FILE_ATTRIBUTES;
+        if (attributes == INVALID_FILE_ATTRIBUTES ||
+            (attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))) {
+            return nullptr;
+        }
+    }
+    return makeReplacementWithAttributes(*full, attributes);
+}
+
+OpenFailure SystemHost::whyNotReadable(std::string_view name) {
+    const std::optional<std::wstring> wide = toWide(name);
+    if (!wide || wide->empty()) return OpenFailure::NOT_FOUND;
+    const DWORD attributes = GetFileAttributesW(wide->c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        return GetLastError() == ERROR_ACCESS_DENIED ? OpenFailure::NO_PERMISSION : OpenFailure::NOT_FOUND;
+    }
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return OpenFailure::IS_DIRECTORY;
+    HANDLE handle = CreateFileW(wide->c_str(), GENERIC_READ, SHARE_ALL, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+        CloseHandle(handle);
+        return OpenFailure::OTHER;
+    }
+    return GetLastError() == ERROR_ACCESS_DENIED ? OpenFailure::NO_PERMISSION : OpenFailure::OTHER;
+}
+
+OpenFailure SystemHost::whyNotWritable(std::string_view target) {
+    const std::optional<std::wstring> wide = toWide(target);
+    if (!wide || wide->empty()) return OpenFailure::NO_SUCH_FOLDER;
+    const std::optional<std::wstring> full = fullPathName(*wide);
+    if (!full) return OpenFailure::NO_SUCH_FOLDER;
+    const DWORD attributes = GetFileAttributesW(full->c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
+        if (attributes & FILE_ATTRIBUTE_DIRECTORY) return OpenFailure::IS_DIRECTORY;
+        if (attributes & FILE_ATTRIBUTE_READONLY) return OpenFailure::READ_ONLY;
+    }
+    const std::size_t separator = full->find_last_of(L"\\/");
+    if (separator == std::wstring::npos) return OpenFailure::OTHER;
+    const std::wstring folder = full->substr(0, separator + 1);
+    const DWORD folderAttributes = GetFileAttributesW(folder.c_str());
+    if (folderAttributes == INVALID_FILE_ATTRIBUTES || !(folderAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return OpenFailure::NO_SUCH_FOLDER;
+    return OpenFailure::OTHER;
 }
 
 // The user's own place for the programs' files: %APPDATA%\kodaris.

@@ -2,6 +2,7 @@
 
 #include "converter/code_pages.h"
 #include "converter/croscii_context.h"
+#include "converter/fallbacks.h"
 
 namespace reference {
 
@@ -184,19 +185,49 @@ void putCharacter(ConvertedBlock& result, const PassSettings& settings, char32_t
         result.output += bytes;
         return;
     }
+    // A letter's byte of the destination stands for that letter alone.
+    const auto isLetterByte = [&](int b) {
+        if (settings.destination == ASCII) return false;
+        for (std::uint8_t letter : settings.destinationTable)
+            if (letter == b) return true;
+        return false;
+    };
     if (settings.destination != ASCII && point != NO_CODE_POINT) {
         const CodePage page = settings.destination == LATIN2       ? CodePage::CP852
                               : settings.destination == WIN_EE     ? CodePage::CP1250
                               : settings.destination == ISO_8859_2 ? CodePage::ISO_8859_2
                                                                    : CodePage::CP437;
         for (int b = 0x80; b < 256; ++b)
-            if (codePointOf(page, static_cast<std::uint8_t>(b)) == point) {
+            if (codePointOf(page, static_cast<std::uint8_t>(b)) == point && !isLetterByte(b)) {
                 result.output += static_cast<char>(b);
                 return;
             }
     }
-    result.output += '?';
     ++result.replacements;
+    // Its plain equivalent, where it has one that is no letter's byte.
+    for (const Fallback& row : FALLBACKS) {
+        if (row.codePoint != point) continue;
+        bool plain = true;
+        for (char c : row.text) plain = plain && !isLetterByte(static_cast<unsigned char>(c));
+        if (plain) {
+            result.output += row.text;
+            return;
+        }
+    }
+    result.output += '?';
+}
+
+// With every character converted, a byte of a legacy source that is no letter
+// by the rules: its character in the source's code page, into the destination.
+void putAnyByte(ConvertedBlock& result, const PassSettings& settings, char byte) {
+    const char32_t point = codePointOf(sourcePage(settings.source), static_cast<unsigned char>(byte));
+    if (point == NO_CODE_POINT) {
+        putReplacement(result, settings);
+    } else if (const int code = letterOf(point); code != 0) {
+        putLetter(result, settings, code);
+    } else {
+        putCharacter(result, settings, point, "", 0, 0);
+    }
 }
 
 }  // namespace
@@ -235,7 +266,10 @@ ConvertedBlock convertBlock(const std::string& block, const PassSettings& settin
                 break;
         }
         if (code == 0) {
-            putByte(result, settings, byte);
+            if (settings.allCharacters && settings.destination != UTF8 && static_cast<unsigned char>(byte) >= 0x80)
+                putAnyByte(result, settings, byte);
+            else
+                putByte(result, settings, byte);
             continue;
         }
         putLetter(result, settings, code);

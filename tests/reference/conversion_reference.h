@@ -1,7 +1,8 @@
 // A deliberately plain rendering of the byte steps, for the tests only: no
 // tables worked out in advance, every rule read straight as it is written.
-// Only the code pages' characters are shared with the product, as data that
-// is checked against the system's iconv on its own.
+// Only the code pages' characters and the fallback table are shared with the
+// product, as data that is checked on its own (against the system's iconv
+// and the table's own rows).
 #pragma once
 
 #include <cstdint>

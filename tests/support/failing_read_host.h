@@ -36,6 +36,7 @@ private:
         bool seekToStart() override { return inner->seekToStart(); }
         long long length() override { return inner->length(); }
         bool close() override { return inner->close(); }
+        bool sync() override { return inner->sync(); }
     };
 };
 

@@ -61,6 +61,7 @@ public:
     }
     long long length() override { return static_cast<long long>(bytes_.size()); }
     bool close() override { return true; }
+    bool sync() override { return true; }
 
 private:
     std::string bytes_;

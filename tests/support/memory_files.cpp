@@ -35,6 +35,7 @@ public:
     }
     long long length() override { return static_cast<long long>(content_->bytes.size()); }
     bool close() override { return true; }
+    bool sync() override { return true; }
 
 private:
     std::shared_ptr<MemoryFiles::Content> content_;
@@ -170,7 +171,12 @@ std::optional<host::FileId> MemoryFiles::fileId(std::string_view name) {
     return host::FileId{0, entry->id};
 }
 
-std::unique_ptr<host::Replacement> MemoryFiles::createReplacement(std::string_view target) {
+bool MemoryFiles::syncDirectory(std::string_view) {
+    return true;
+}
+
+std::unique_ptr<host::Replacement> MemoryFiles::createReplacement(std::string_view target,
+                                                                  std::optional<host::FileState>) {
     const Entry* entry = find(target);
     if (target.empty() || (entry && entry->readOnly)) return nullptr;
     return std::make_unique<MemoryReplacement>(*this, entry ? entry->name : std::string(target));

@@ -39,7 +39,21 @@ public:
     bool remove(std::string_view name) override;
     bool sameFile(std::string_view a, std::string_view b) override;
     std::optional<host::FileId> fileId(std::string_view name) override;
-    std::unique_ptr<host::Replacement> createReplacement(std::string_view target) override;
+    // One flat directory: a name is there or not, read-only or not.
+    host::OpenFailure whyNotReadable(std::string_view) override { return host::OpenFailure::NOT_FOUND; }
+    host::OpenFailure whyNotWritable(std::string_view target) override {
+        const Entry* entry = find(target);
+        return entry && entry->readOnly ? host::OpenFailure::READ_ONLY : host::OpenFailure::OTHER;
+    }
+    bool syncDirectory(std::string_view name) override;
+    std::unique_ptr<host::Replacement> createReplacement(std::string_view target,
+                                                         std::optional<host::FileState> opened) override;
+    // Memory holds no links and no owners.
+    bool isLink(std::string_view) override { return false; }
+    bool ownedByUser(std::string_view) override { return true; }
+    std::unique_ptr<host::Replacement> createReplacementLike(std::string_view target, std::string_view) override {
+        return createReplacement(target, std::nullopt);
+    }
     // The scripted host gives its own standard streams.
     std::unique_ptr<host::File> openStandardInput() override { return nullptr; }
     std::unique_ptr<host::Replacement> standardOutput() override { return nullptr; }

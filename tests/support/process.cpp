@@ -1,19 +1,51 @@
 #include "tests/support/process.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <filesystem>
 #include <stdexcept>
 
 #include "tests/support/test_support.h"
 
 namespace kt {
+
+namespace {
+
+// Another user for a run: that user and the user's own group, looked up
+// before the fork.
+struct RunAs {
+    uid_t user;
+    gid_t group;
+};
+
+std::optional<RunAs> runAs(std::optional<uid_t> user) {
+    if (!user) return std::nullopt;
+    const passwd* entry = getpwuid(*user);
+    return RunAs{*user, entry ? entry->pw_gid : static_cast<gid_t>(*user)};
+}
+
+// In a forked child, when root: becomes that user with only that group (root's
+// own groups would let the user into root's files), and leaves the tester's
+// temporary directory, which may be closed to the user, for the user's own;
+// exits with 126 when it cannot.
+void becomeInChild(const std::optional<RunAs>& as) {
+    if (!as) return;
+    if (geteuid() == 0 && (setgroups(1, &as->group) != 0 || setgid(as->group) != 0 || setuid(as->user) != 0))
+        _exit(126);
+    unsetenv("TMPDIR");
+}
+
+}  // namespace
 
 Process::Process(const std::string& program, const std::vector<std::string>& args, const ProcessOptions& options) {
     int inPipe[2] = {-1, -1};
@@ -22,6 +54,7 @@ Process::Process(const std::string& program, const std::vector<std::string>& arg
     if (pipe(inPipe) != 0 || pipe(outPipe) != 0) throw std::runtime_error("pipe failed");
     if (options.errorsApart && pipe(errPipe) != 0) throw std::runtime_error("pipe failed");
     if (options.pipeCapacity > 0) fcntl(outPipe[1], F_SETPIPE_SZ, options.pipeCapacity);
+    const std::optional<RunAs> as = runAs(options.user);
     pid_ = fork();
     if (pid_ < 0) throw std::runtime_error("fork failed");
     if (pid_ == 0) {
@@ -51,9 +84,7 @@ Process::Process(const std::string& program, const std::vector<std::string>& arg
             setrlimit(RLIMIT_AS, &limit);
         }
         if (options.ignoreFileSizeSignal) ::signal(SIGXFSZ, SIG_IGN);
-        if (options.user && geteuid() == 0) {
-            if (setgid(*options.user) != 0 || setuid(*options.user) != 0) _exit(126);
-        }
+        becomeInChild(as);
         execInChild(program, args, options.workDir, options.env);
     }
     close(inPipe[0]);
@@ -63,7 +94,10 @@ Process::Process(const std::string& program, const std::vector<std::string>& arg
         close(errPipe[1]);
         errorFd_ = errPipe[0];
     }
-    // The input is small; the pipe takes it whole.
+    // The input is small; the pipe takes it whole. A program that ends
+    // without reading it must not end the test by SIGPIPE (the programs get
+    // the signal's default back in execInChild).
+    ::signal(SIGPIPE, SIG_IGN);
     if (!options.input.empty() && write(inPipe[1], options.input.data(), options.input.size()) < 0) {
         // The program is gone already; its status tells.
     }
@@ -143,6 +177,75 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
 std::optional<uid_t> nobody() {
     if (const passwd* user = getpwnam("nobody")) return user->pw_uid;
     return std::nullopt;
+}
+
+namespace {
+
+// Every folder from the root down to `path` lets everyone pass, and its file
+// system lets programs run.
+bool everyoneMayRunFrom(const std::filesystem::path& path) {
+    struct statvfs system;
+    if (statvfs(path.c_str(), &system) != 0 || (system.f_flag & ST_NOEXEC)) return false;
+    for (std::filesystem::path folder = path;; folder = folder.parent_path()) {
+        struct stat st;
+        if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || !(st.st_mode & S_IXOTH)) return false;
+        if (folder == folder.parent_path()) return true;
+    }
+}
+
+}  // namespace
+
+std::string sharedTemporaryDirectory() {
+    std::error_code ec;
+    std::vector<std::filesystem::path> candidates{std::filesystem::temp_directory_path(ec), "/tmp", "/var/tmp"};
+    for (const std::filesystem::path& candidate : candidates) {
+        const std::filesystem::path folder = std::filesystem::canonical(candidate, ec);
+        if (!ec && everyoneMayRunFrom(folder)) return folder.string();
+    }
+    return {};
+}
+
+std::optional<std::string> otherUserUnavailable() {
+    if (underWine()) return "Wine runs the programs only as the owner of its prefix";
+    if (geteuid() != 0) return "only root can run a program as another user";
+    const passwd* entry = getpwnam("nobody");
+    if (!entry) return "there is no user nobody";
+    // A container may hold no such user in its user namespace.
+    const std::optional<RunAs> as = runAs(entry->pw_uid);
+    const pid_t probe = fork();
+    if (probe == 0) {
+        becomeInChild(as);
+        _exit(0);
+    }
+    int status = 0;
+    if (probe < 0 || waitpid(probe, &status, 0) != probe || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return "root cannot become the user nobody here";
+    if (sharedTemporaryDirectory().empty()) return "no temporary folder here lets every user pass and run programs";
+    return std::nullopt;
+}
+
+ProgramsForOtherUser::ProgramsForOtherUser(const std::vector<std::string>& names)
+    : dir_([] {
+          const std::string shared = sharedTemporaryDirectory();
+          if (shared.empty()) throw std::runtime_error("no folder that every user can reach");
+          return shared;
+      }()) {
+    namespace fs = std::filesystem;
+    fs::permissions(dir_.path(), fs::perms(0755));
+    std::vector<std::string> wanted = names;
+    // The installer hooks in the converter that stands beside it.
+    for (const std::string& name : names)
+        if (name == "ugradik") wanted.push_back("kodaris");
+    for (const std::string& name : wanted) {
+        if (fs::exists(path(name))) continue;
+        fs::copy_file(programPath(name), path(name));
+        fs::permissions(path(name), fs::perms(0755));
+    }
+}
+
+void ProgramsForOtherUser::addBeside(const std::string& name, const std::string& bytes) const {
+    dir_.write(name, bytes);
+    std::filesystem::permissions(dir_.file(name), std::filesystem::perms(0644));
 }
 
 }  // namespace kt

@@ -23,8 +23,10 @@ namespace fs = std::filesystem;
 
 namespace kt {
 
-TempDir::TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "kodaris-test-XXXXXX").string();
+TempDir::TempDir() : TempDir(fs::temp_directory_path().string()) {}
+
+TempDir::TempDir(const std::string& parent) {
+    std::string pattern = (fs::path(parent) / "kodaris-test-XXXXXX").string();
     if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
     path_ = pattern;
 }
@@ -108,6 +110,42 @@ std::string hostPath(const std::string& path) {
     return underWine() ? wine::windowsPath(path) : path;
 }
 
+namespace {
+
+bool named(const std::vector<std::pair<std::string, std::string>>& env, std::string_view name) {
+    return std::any_of(env.begin(), env.end(), [&](const auto& variable) { return variable.first == name; });
+}
+
+bool isLocaleVariable(std::string_view name) {
+    return name == "LANG" || name == "LANGUAGE" || name.starts_with("LC_");
+}
+
+// What a program reads from its environment is the test's, not the tester's:
+// the locale (which chooses the language of the texts) is C unless the test
+// names one, the drives are the default ones unless the test gives its own,
+// and the user's own configuration folder, where user tables are also looked
+// for, is one that does not exist unless the test gives a home or a folder.
+void settleEnvironment(const std::vector<std::pair<std::string, std::string>>& env) {
+    std::vector<std::string> locale;
+    for (char** variable = environ; *variable; ++variable) {
+        const std::string_view name = std::string_view(*variable).substr(0, std::string_view(*variable).find('='));
+        if (isLocaleVariable(name)) locale.emplace_back(name);
+    }
+    const bool ownLocale =
+        std::any_of(env.begin(), env.end(), [](const auto& variable) { return isLocaleVariable(variable.first); });
+    for (const std::string& name : locale) unsetenv(name.c_str());
+    if (!ownLocale) setenv("LC_ALL", "C", 1);
+    // Wine keeps its own settings in its prefix, and the drives of a Wine
+    // run are made by the runner.
+    if (underWine()) return;
+    unsetenv("KODARIS_DRIVES");
+    unsetenv("XDG_CONFIG_HOME");
+    if (!named(env, "HOME") && !named(env, "XDG_CONFIG_HOME"))
+        setenv("XDG_CONFIG_HOME", "/nonexistent/kodaris-test-config", 1);
+}
+
+}  // namespace
+
 void execInChild(const std::string& program, const std::vector<std::string>& args, const std::string& workDir,
                  const std::vector<std::pair<std::string, std::string>>& env) {
     if (!workDir.empty() && chdir(workDir.c_str()) != 0) _exit(126);
@@ -116,6 +154,7 @@ void execInChild(const std::string& program, const std::vector<std::string>& arg
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
+    settleEnvironment(env);
     for (const auto& [key, value] : env) setenv(key.c_str(), value.c_str(), 1);
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
@@ -266,6 +305,7 @@ public:
     }
     long long length() override { return -1; }
     bool close() override { return true; }
+    bool sync() override { return true; }
 
 private:
     const std::string& bytes_;
@@ -286,6 +326,7 @@ public:
     bool seekToStart() override { return false; }
     long long length() override { return -1; }
     bool close() override { return true; }
+    bool sync() override { return true; }
 
 private:
     std::string& bytes_;

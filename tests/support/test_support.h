@@ -16,11 +16,12 @@
 
 namespace kt {
 
-// A fresh directory under the system's temporary directory, removed with
-// everything in it when the object goes.
+// A fresh directory under the system's temporary directory (or under
+// `parent`), removed with everything in it when the object goes.
 class TempDir {
 public:
     TempDir();
+    explicit TempDir(const std::string& parent);
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
@@ -81,7 +82,11 @@ struct RunOptions {
 };
 
 // In a forked child: goes to `workDir` (when given), sets `env` and runs the
-// program; exits with 126 or 127 when it cannot.
+// program; exits with 126 or 127 when it cannot. Whatever starts it, the
+// program finds the same environment on every machine: the locale C (the
+// default texts) unless `env` names a locale variable (LANG, LANGUAGE,
+// LC_*), no KODARIS_DRIVES but the one in `env`, and no configuration folder
+// of the tester's unless `env` gives HOME or XDG_CONFIG_HOME.
 [[noreturn]] void execInChild(const std::string& program, const std::vector<std::string>& args,
                               const std::string& workDir, const std::vector<std::pair<std::string, std::string>>& env);
 
@@ -109,6 +114,10 @@ public:
     std::string programPath = "/usr/local/bin/kodaris";
     std::optional<std::string> config;  // the user's config directory
     int clearScreens = 0;
+    // Standard output, and standard error, as a terminal.
+    bool outputTerminal = false;
+    bool errorsTerminal = false;
+    host::Language messagesLanguage = host::Language::CROATIAN;
     // The standard streams as files: the bytes on standard input (a pipe:
     // no length), and what was written to standard output as data.
     std::string standardInputBytes;
@@ -122,6 +131,10 @@ public:
     bool keyWaiting() override { return !keys.empty(); }
     void discardWaitingKeys() override { keys.clear(); }
     void clearScreen() override { ++clearScreens; }
+    bool isTerminal(host::Stream stream) override {
+        return stream == host::Stream::ERRORS ? errorsTerminal : outputTerminal;
+    }
+    host::Language language() override { return messagesLanguage; }
     void pauseSeconds(unsigned count) override;
     std::string ownPath() override { return programPath; }
     std::optional<std::string> configDirectory() override { return config; }
@@ -142,9 +155,19 @@ public:
     bool remove(std::string_view name) override { return files_->remove(name); }
     bool sameFile(std::string_view a, std::string_view b) override { return files_->sameFile(a, b); }
     std::optional<host::FileId> fileId(std::string_view name) override { return files_->fileId(name); }
-    std::unique_ptr<host::Replacement> createReplacement(std::string_view target) override {
-        return files_->createReplacement(target);
+    bool syncDirectory(std::string_view name) override { return files_->syncDirectory(name); }
+    bool refusedLink(std::string_view name) override { return files_->refusedLink(name); }
+    std::unique_ptr<host::Replacement> createReplacement(std::string_view target,
+                                                         std::optional<host::FileState> opened) override {
+        return files_->createReplacement(target, opened);
     }
+    bool isLink(std::string_view name) override { return files_->isLink(name); }
+    bool ownedByUser(std::string_view name) override { return files_->ownedByUser(name); }
+    std::unique_ptr<host::Replacement> createReplacementLike(std::string_view target, std::string_view model) override {
+        return files_->createReplacementLike(target, model);
+    }
+    host::OpenFailure whyNotReadable(std::string_view name) override { return files_->whyNotReadable(name); }
+    host::OpenFailure whyNotWritable(std::string_view target) override { return files_->whyNotWritable(target); }
     std::vector<host::DirEntry> findFiles(std::string_view pattern, std::uint8_t mask) override {
         return directories_->findFiles(pattern, mask);
     }

@@ -363,6 +363,65 @@ HOST_TEST(ReplacementTakesTheTargetsPlaceAndAttributes) {
     }
 }
 
+// A replacement takes its target's place only while the target is the file it
+// was made for, unchanged; where none stood, none may stand.
+HOST_TEST(ReplacementRefusesATargetChangedMeanwhile) {
+    Folder folder;
+    auto host = host::makeSystemHost();
+    folder.write("read.txt", "old");
+    auto input = host->openRead(folder / "read.txt");
+    CHECK(input != nullptr);
+    const std::optional<host::FileState> opened = input ? input->state() : std::nullopt;
+    CHECK(opened.has_value());
+    input.reset();
+
+    // The file read is swapped for another one under its name.
+    auto replacement = host->createReplacement(folder / "read.txt", opened);
+    CHECK(replacement != nullptr);
+    if (replacement) {
+        CHECK(writeText(replacement->file(), "new"));
+        CHECK(host->remove(folder / "read.txt"));
+        folder.write("read.txt", "theirs");
+        CHECK(!replacement->commit());
+        CHECK(replacement->targetChanged());
+    }
+    CHECK_EQ(folder.read("read.txt").value_or("?"), std::string("theirs"));
+    // Once swapped, the file that was read is not replaced: no replacement is
+    // made for it, or (where the new file got the old one's number, as under
+    // Wine it may) its commit is refused.
+    replacement = host->createReplacement(folder / "read.txt", opened);
+    if (replacement) {
+        CHECK(writeText(replacement->file(), "new"));
+        CHECK(!replacement->commit());
+    }
+    CHECK_EQ(folder.read("read.txt").value_or("?"), std::string("theirs"));
+
+    // A file made where none stood.
+    replacement = host->createReplacement(folder / "fresh.txt");
+    CHECK(replacement != nullptr);
+    if (replacement) {
+        CHECK(writeText(replacement->file(), "new"));
+        folder.write("fresh.txt", "made meanwhile");
+        CHECK(!replacement->commit());
+        CHECK(replacement->targetChanged());
+    }
+    CHECK_EQ(folder.read("fresh.txt").value_or("?"), std::string("made meanwhile"));
+
+    // An existing target written to meanwhile.
+    replacement = host->createReplacement(folder / "fresh.txt");
+    CHECK(replacement != nullptr);
+    if (replacement) {
+        CHECK(writeText(replacement->file(), "new"));
+        folder.write("fresh.txt", "longer than it was");
+        CHECK(!replacement->commit());
+        CHECK(replacement->targetChanged());
+    }
+    CHECK_EQ(folder.read("fresh.txt").value_or("?"), std::string("longer than it was"));
+    CHECK(names(host->findFiles(folder.name() + "\\*.*", host::ATTR_HIDDEN)) ==
+          (std::vector<std::string>{"fresh.txt", "read.txt"}));
+    CHECK(host->syncDirectory(folder.name()));
+}
+
 // ---- The directory search --------------------------------------------------
 
 HOST_TEST(SearchMatchesByDosRulesInByteOrder) {

@@ -1,0 +1,473 @@
+// What the converter never does to a file, tried on the real binary with real
+// concurrent processes: another program changing, truncating or swapping the
+// file during a run, another user's link in a shared directory, a file-size
+// limit, a file that tells no length, and a file that would not change.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/support/process.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+const std::string CHANGED_TEXT = "je promijenjena tijekom konverzije i nije zamijenjena! ***\n";
+const std::string READ_ERROR_TEXT = "*** Greska pri citanju datoteke!!! ***";
+
+std::string repeated(const std::string& piece, std::size_t times) {
+    std::string text;
+    text.reserve(piece.size() * times);
+    for (std::size_t i = 0; i < times; ++i) text += piece;
+    return text;
+}
+
+struct stat statOf(const std::string& path) {
+    struct stat st {};
+    lstat(path.c_str(), &st);
+    return st;
+}
+
+// A time well before any run, so that any later write shows in the file's
+// time of change, however coarse the file system's clock.
+void ageFile(const std::string& path) {
+    const timespec past[2] = {{1'000'000'000, 0}, {1'000'000'000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), past, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+// The program with its keys on a pipe the test writes when it wants to, and
+// its screen on a pipe of one page that the test reads when it wants to: a
+// run stops in its next write once the page is full, so the test acts while
+// the run is surely inside its conversion.
+class LiveRun {
+public:
+    LiveRun(const std::vector<std::string>& args, const std::string& workDir) {
+        int keys[2], screen[2];
+        if (pipe(keys) != 0 || pipe(screen) != 0) throw std::runtime_error("pipe failed");
+        fcntl(screen[1], F_SETPIPE_SZ, 4096);
+        pid_ = fork();
+        if (pid_ < 0) throw std::runtime_error("fork failed");
+        if (pid_ == 0) {
+            dup2(keys[0], 0);
+            dup2(screen[1], 1);
+            dup2(screen[1], 2);
+            for (int fd : {keys[0], keys[1], screen[0], screen[1]}) close(fd);
+            kt::execInChild(kt::programPath("kodaris"), args, workDir, {});
+        }
+        close(keys[0]);
+        close(screen[1]);
+        keys_ = keys[1];
+        screen_ = screen[0];
+        signal(SIGPIPE, SIG_IGN);
+    }
+    ~LiveRun() {
+        if (keys_ >= 0) close(keys_);
+        if (screen_ >= 0) close(screen_);
+        if (pid_ > 0 && !waited_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    LiveRun(const LiveRun&) = delete;
+    LiveRun& operator=(const LiveRun&) = delete;
+
+    // Reads the screen until `text` has appeared; false when the run ends
+    // or a minute passes first.
+    bool waitFor(const std::string& text) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (screenText.find(text) == std::string::npos) {
+            if (std::chrono::steady_clock::now() > deadline || !readSome(1000)) return false;
+        }
+        return true;
+    }
+    void type(const std::string& keys) {
+        ASSERT_EQ(write(keys_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+    }
+    // Ends the keys, reads the screen to its end; the exit code.
+    int finish() {
+        close(keys_);
+        keys_ = -1;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (std::chrono::steady_clock::now() < deadline && readSome(1000)) {
+        }
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        waited_ = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    std::string screenText;
+
+private:
+    // False at the end of the screen.
+    bool readSome(int milliseconds) {
+        pollfd request{screen_, POLLIN, 0};
+        if (poll(&request, 1, milliseconds) <= 0) return true;
+        char buffer[4096];
+        const ssize_t n = read(screen_, buffer, sizeof buffer);
+        if (n <= 0) return false;
+        screenText.append(buffer, static_cast<std::size_t>(n));
+        return true;
+    }
+
+    pid_t pid_ = -1;
+    int keys_ = -1;
+    int screen_ = -1;
+    bool waited_ = false;
+};
+
+// Latin 2 text, then zeros to 32 MB without taking the disk's room: long
+// enough that the run's progress fills the screen pipe many times over.
+const std::string LATIN2_START = repeated(
+    "\x9F"
+    "a\r\n",
+    1000);
+constexpr off_t LONG_FILE = 32 << 20;
+
+void writeLongFile(const std::string& path) {
+    kt::writeFile(path, LATIN2_START);
+    ASSERT_EQ(truncate(path.c_str(), LONG_FILE), 0);
+    ageFile(path);
+}
+
+struct InterferenceCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string shown;                                // the file the message names
+    std::function<void(const kt::TempDir&)> prepare;  // before the run
+    std::function<void(const kt::TempDir&)> act;      // by another program, during the pass
+    std::function<void(const kt::TempDir&)> check;    // what that program made must stay
+};
+
+const std::vector<InterferenceCase>& interferenceCases() {
+    static const std::vector<InterferenceCase> cases = {
+        {"replaced_by_mv",
+         {"la", "/DA!", "a.txt"},
+         "a.txt",
+         [](const kt::TempDir& dir) { writeLongFile(dir.file("a.txt")); },
+         [](const kt::TempDir& dir) {
+             dir.write("new.txt", "their new text\n");
+             ASSERT_EQ(rename(dir.file("new.txt").c_str(), dir.file("a.txt").c_str()), 0);
+         },
+         [](const kt::TempDir& dir) { EXPECT_EQ(dir.read("a.txt"), "their new text\n"); }},
+        {"truncated",
+         {"la", "/DA!", "a.txt"},
+         "a.txt",
+         [](const kt::TempDir& dir) { writeLongFile(dir.file("a.txt")); },
+         [](const kt::TempDir& dir) {
+             ASSERT_EQ(truncate(dir.file("a.txt").c_str(), static_cast<off_t>(LATIN2_START.size())), 0);
+         },
+         [](const kt::TempDir& dir) { EXPECT_TRUE(dir.read("a.txt") == LATIN2_START); }},
+        {"edited",
+         {"la", "/DA!", "a.txt"},
+         "a.txt",
+         [](const kt::TempDir& dir) { writeLongFile(dir.file("a.txt")); },
+         [](const kt::TempDir& dir) {
+             const int fd = open(dir.file("a.txt").c_str(), O_WRONLY);
+             ASSERT_EQ(pwrite(fd, "EDIT", 4, 0), 4);
+             close(fd);
+         },
+         [](const kt::TempDir& dir) {
+             const std::string text = dir.read("a.txt");
+             EXPECT_EQ(text.size(), static_cast<std::size_t>(LONG_FILE));
+             EXPECT_EQ(text.substr(0, 8),
+                       "EDIT\x9F"
+                       "a\r\n");
+         }},
+        {"two_names_input_truncated",
+         {"la", "/DA!", "a.txt", "out.txt"},
+         "a.txt",
+         [](const kt::TempDir& dir) { writeLongFile(dir.file("a.txt")); },
+         [](const kt::TempDir& dir) {
+             ASSERT_EQ(truncate(dir.file("a.txt").c_str(), static_cast<off_t>(LATIN2_START.size())), 0);
+         },
+         [](const kt::TempDir& dir) { EXPECT_FALSE(dir.exists("out.txt")); }},
+        {"two_names_output_replaced_by_mv",
+         {"la", "/DA!", "a.txt", "out.txt"},
+         "out.txt",
+         [](const kt::TempDir& dir) {
+             writeLongFile(dir.file("a.txt"));
+             dir.write("out.txt", "old output\n");
+         },
+         [](const kt::TempDir& dir) {
+             dir.write("theirs.txt", "their output\n");
+             ASSERT_EQ(rename(dir.file("theirs.txt").c_str(), dir.file("out.txt").c_str()), 0);
+         },
+         [](const kt::TempDir& dir) { EXPECT_EQ(dir.read("out.txt"), "their output\n"); }},
+        {"two_names_output_edited",
+         {"la", "/DA!", "a.txt", "out.txt"},
+         "out.txt",
+         [](const kt::TempDir& dir) {
+             writeLongFile(dir.file("a.txt"));
+             dir.write("out.txt", "old output\n");
+             ageFile(dir.file("out.txt"));
+         },
+         [](const kt::TempDir& dir) {
+             const int fd = open(dir.file("out.txt").c_str(), O_WRONLY | O_APPEND);
+             ASSERT_EQ(write(fd, "more\n", 5), 5);
+             close(fd);
+         },
+         [](const kt::TempDir& dir) { EXPECT_EQ(dir.read("out.txt"), "old output\nmore\n"); }},
+        {"two_names_output_made_meanwhile",
+         {"la", "/DA!", "a.txt", "out.txt"},
+         "out.txt",
+         [](const kt::TempDir& dir) { writeLongFile(dir.file("a.txt")); },
+         [](const kt::TempDir& dir) { dir.write("out.txt", "made meanwhile\n"); },
+         [](const kt::TempDir& dir) { EXPECT_EQ(dir.read("out.txt"), "made meanwhile\n"); }},
+    };
+    return cases;
+}
+
+class ChangedDuringTheRun : public testing::TestWithParam<InterferenceCase> {};
+
+TEST_P(ChangedDuringTheRun, IsLeftAsTheOtherProgramMadeIt) {
+    const InterferenceCase& c = GetParam();
+    kt::TempDir dir;
+    c.prepare(dir);
+    const std::vector<std::string> before = dir.list();
+    LiveRun run(c.arguments, dir.path());
+    // The conversion report is the last line before the pass.
+    ASSERT_TRUE(run.waitFor("Konverzija iz")) << run.screenText;
+    c.act(dir);
+    EXPECT_EQ(run.finish(), 13) << run.screenText.substr(0, 400);
+    EXPECT_NE(run.screenText.find("*** Datoteka " + c.shown + " " + CHANGED_TEXT + "\n" + READ_ERROR_TEXT),
+              std::string::npos)
+        << run.screenText.substr(run.screenText.size() - std::min<std::size_t>(run.screenText.size(), 300));
+    c.check(dir);
+    // No temporary file stays behind.
+    std::vector<std::string> expected = before;
+    if (dir.exists("out.txt") && std::find(expected.begin(), expected.end(), "out.txt") == expected.end())
+        expected.push_back("out.txt");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(dir.list(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ChangedDuringTheRun, testing::ValuesIn(interferenceCases()),
+                         [](const testing::TestParamInfo<InterferenceCase>& info) { return info.param.name; });
+
+// While the run waits at the overwrite question, the file is swapped for a
+// link to a private file of root's elsewhere: the answer must not send the
+// text through the link.
+TEST(FileSafety, LinkSwappedInAtTheQuestionIsNotWrittenThrough) {
+    kt::TempDir dir;
+    kt::TempDir elsewhere;
+    const std::string secret = elsewhere.file("secret.txt");
+    kt::writeFile(secret, "root's own\n");
+    chmod(secret.c_str(), 0600);
+    dir.write("a.txt", LATIN2_START);
+
+    LiveRun run({"la", "a.txt"}, dir.path());
+    ASSERT_TRUE(run.waitFor("prepisati? ")) << run.screenText;
+    ASSERT_EQ(unlink(dir.file("a.txt").c_str()), 0);
+    ASSERT_EQ(symlink(secret.c_str(), dir.file("a.txt").c_str()), 0);
+    run.type("d");
+    EXPECT_EQ(run.finish(), 13) << run.screenText;
+    EXPECT_NE(run.screenText.find("*** Datoteka a.txt " + CHANGED_TEXT), std::string::npos) << run.screenText;
+    EXPECT_EQ(kt::readFile(secret), "root's own\n");
+    EXPECT_TRUE(S_ISLNK(statOf(dir.file("a.txt")).st_mode));
+    EXPECT_EQ(dir.list(), std::vector<std::string>{"a.txt"});
+    EXPECT_EQ(elsewhere.list(), std::vector<std::string>{"secret.txt"});
+}
+
+// Another program adds to the file while the question waits: the answer
+// converts nothing, and the addition stays.
+TEST(FileSafety, FileEditedAtTheQuestionKeepsTheEdit) {
+    kt::TempDir dir;
+    dir.write("a.txt", LATIN2_START);
+    ageFile(dir.file("a.txt"));
+    LiveRun run({"la", "a.txt"}, dir.path());
+    ASSERT_TRUE(run.waitFor("prepisati? ")) << run.screenText;
+    const int fd = open(dir.file("a.txt").c_str(), O_WRONLY | O_APPEND);
+    ASSERT_EQ(write(fd, "added\r\n", 7), 7);
+    close(fd);
+    run.type("d");
+    EXPECT_EQ(run.finish(), 13) << run.screenText;
+    EXPECT_NE(run.screenText.find("*** Datoteka a.txt " + CHANGED_TEXT), std::string::npos) << run.screenText;
+    EXPECT_TRUE(dir.read("a.txt") == LATIN2_START + "added\r\n");
+    EXPECT_EQ(dir.list(), std::vector<std::string>{"a.txt"});
+}
+
+// In a directory that is sticky and anyone may write, another user's link is
+// never followed, neither to read nor to write; this user's own link is.
+TEST(FileSafety, AnotherUsersLinkInAStickyDirectoryIsNotFollowed) {
+    const std::optional<uid_t> nobody = kt::nobody();
+    if (geteuid() != 0 || !nobody) GTEST_SKIP() << "needs root and the user nobody";
+    kt::TempDir shared;
+    ASSERT_EQ(chmod(shared.path().c_str(), 01777), 0);
+    kt::TempDir elsewhere;
+    const std::string secret = elsewhere.file("secret.txt");
+    kt::writeFile(secret,
+                  "\x9F"
+                  "root's own\n");
+    chmod(secret.c_str(), 0600);
+    shared.write("a.txt", LATIN2_START);
+    for (const char* link : {"theirs.txt", "mine.txt"}) {
+        ASSERT_EQ(symlink(secret.c_str(), shared.file(link).c_str()), 0);
+    }
+    ASSERT_EQ(lchown(shared.file("theirs.txt").c_str(), *nobody, *nobody), 0);
+    // Their link to a directory, and this user's link to their link.
+    ASSERT_EQ(symlink(elsewhere.path().c_str(), shared.file("their-dir").c_str()), 0);
+    ASSERT_EQ(lchown(shared.file("their-dir").c_str(), *nobody, *nobody), 0);
+    ASSERT_EQ(symlink(shared.file("theirs.txt").c_str(), shared.file("via.txt").c_str()), 0);
+
+    struct Row {
+        std::vector<std::string> arguments;
+        int exitCode;
+        std::string shown;
+    };
+    const std::vector<Row> rows = {
+        {{"la", "/DA!", "theirs.txt"}, 16, "*** Nije moguce otvoriti datoteku theirs.txt! ***"},
+        {{"la", "/DA!", "theirs.txt", "out.txt"}, 16, "*** Nije moguce otvoriti datoteku theirs.txt! ***"},
+        {{"la", "/DA!", "a.txt", "theirs.txt"}, 16, "*** Nije moguce otvoriti datoteku theirs.txt! ***"},
+        {{"la", "/DA!", "their-dir/secret.txt"}, 16, "*** Nije moguce otvoriti datoteku their-dir/secret.txt! ***"},
+        {{"la", "/DA!", "via.txt"}, 16, "*** Nije moguce otvoriti datoteku via.txt! ***"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.arguments.back());
+        kt::ProcessOptions options;
+        options.workDir = shared.path();
+        const kt::ProcessResult result = kt::runProcess(kt::programPath("kodaris"), row.arguments, options);
+        EXPECT_EQ(result.exitCode(), row.exitCode) << result.output;
+        EXPECT_NE(result.output.find(row.shown), std::string::npos) << result.output;
+        EXPECT_EQ(kt::readFile(secret),
+                  "\x9F"
+                  "root's own\n");
+        EXPECT_EQ(shared.list(), (std::vector<std::string>{"a.txt", "mine.txt", "their-dir", "theirs.txt", "via.txt"}));
+    }
+
+    // The user's own link leads to the file, which is converted.
+    kt::ProcessOptions options;
+    options.workDir = shared.path();
+    const kt::ProcessResult own = kt::runProcess(kt::programPath("kodaris"), {"la", "/DA!", "mine.txt"}, options);
+    EXPECT_EQ(own.exitCode(), 0) << own.output;
+    EXPECT_EQ(kt::readFile(secret), "croot's own\n");
+    EXPECT_TRUE(S_ISLNK(statOf(shared.file("mine.txt")).st_mode));
+}
+
+// A write past the file-size limit is a write error: no signal ends the run,
+// the file to be replaced stays whole and no temporary file remains.
+TEST(FileSafety, FileSizeLimitIsAWriteError) {
+    kt::TempDir dir;
+    const std::string text = repeated(
+        "\x9F"
+        "a\r\n",
+        250000);
+    dir.write("a.txt", text);
+    kt::ProcessOptions options;
+    options.workDir = dir.path();
+    options.fileSizeLimit = 100 << 10;
+    const kt::ProcessResult result = kt::runProcess(kt::programPath("kodaris"), {"la", "/DA!", "a.txt"}, options);
+    EXPECT_EQ(result.signal(), 0);
+    EXPECT_EQ(result.exitCode(), 14) << result.output;
+    EXPECT_NE(result.output.find("*** Greska pri zapisivanju datoteke! (disk pun?) ***"), std::string::npos);
+    EXPECT_TRUE(dir.read("a.txt") == text);
+    EXPECT_EQ(dir.list(), std::vector<std::string>{"a.txt"});
+}
+
+// /proc files tell a length of 0 and hold text all the same.
+TEST(FileSafety, FileThatTellsNoLengthIsReadToItsEnd) {
+    const std::string source = "/proc/version";
+    struct stat st {};
+    if (stat(source.c_str(), &st) != 0 || st.st_size != 0) GTEST_SKIP() << "no /proc/version of length 0";
+    const std::string expected = kt::readFile(source);
+    ASSERT_FALSE(expected.empty());
+    kt::TempDir dir;
+    kt::ProcessOptions options;
+    options.workDir = dir.path();
+    const kt::ProcessResult result = kt::runProcess(kt::programPath("kodaris"), {"la", source, "out.txt"}, options);
+    EXPECT_EQ(result.exitCode(), 0) << result.output;
+    EXPECT_EQ(dir.read("out.txt"), expected);
+}
+
+// The new text is on disk before it takes the file's place, and the rename
+// after it.
+TEST(FileSafety, ReplacementIsSyncedBeforeTheRename) {
+    if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+    kt::TempDir dir;
+    dir.write("a.txt", LATIN2_START);
+    kt::ProcessOptions options;
+    options.workDir = dir.path();
+    // The leak checker of a sanitized build cannot run under a tracer.
+    options.env = {{"ASAN_OPTIONS", "detect_leaks=0"}};
+    const std::string log = dir.file("trace.log");
+    const kt::ProcessResult traced =
+        kt::runProcess("/usr/bin/strace",
+                       {"-f", "-o", log, "-e", "trace=fsync,fdatasync,rename,renameat,renameat2",
+                        kt::programPath("kodaris"), "la", "/DA!", "a.txt"},
+                       options);
+    if (traced.exitCode() != 0 && !dir.exists("trace.log")) GTEST_SKIP() << "strace cannot trace here";
+    EXPECT_EQ(traced.exitCode(), 0) << traced.output;
+    EXPECT_EQ(dir.read("a.txt"), repeated("ca\r\n", 1000));
+    const std::string calls = kt::readFile(log);
+    const std::size_t rename = calls.find("\"a.txt\"");
+    ASSERT_NE(rename, std::string::npos) << calls;
+    EXPECT_NE(calls.rfind("fsync(", rename), std::string::npos) << calls;
+    EXPECT_NE(calls.find("fsync(", rename), std::string::npos) << calls;
+}
+
+// A conversion whose output is its input, byte for byte, leaves a file
+// converted in place as it was: same inode, same bytes, same times.
+TEST(FileSafety, UnchangedFilesKeepTheirInodeAndTimes) {
+    // A UTF-8 sequence across the end of the first block, too.
+    const std::string utf8 = "caf\xC3\xA9 \xC4\x8D\xC4\x87\xC5\xBE\n";
+    const std::string straddling = "a" + repeated("\xC4\x8D", 10000) + "\n";
+    const std::string latin2 = "\x9F\xE7\x86\xA7 Latin 2\r\n";
+    struct Row {
+        const char* name;
+        std::string matrix;
+        std::string text;
+        bool untouched;
+        int exitCode = 0;
+    };
+    const std::vector<Row> rows = {
+        {"utf8_into_utf8", "uu", utf8, true},
+        {"utf8_detected_into_utf8", "u", utf8, true},
+        {"utf8_sequence_across_blocks", "uu", straddling, true},
+        {"latin2_into_latin2", "ll", latin2, true},
+        {"ascii_into_ascii_by_latin2", "la", "plain text\r\n", true},
+        {"empty_file", "la", "", true},
+        {"a_letter_changes", "la", latin2, false},
+        // As long as the sequence a replacement stands for: still no copy.
+        {"utf8_cut_off_at_the_end", "uu", "abc\xF0\x9F\x98", false, 17},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        kt::TempDir dir;
+        dir.write("a.txt", row.text);
+        ageFile(dir.file("a.txt"));
+        const struct stat before = statOf(dir.file("a.txt"));
+        kt::ProcessOptions options;
+        options.workDir = dir.path();
+        const kt::ProcessResult result =
+            kt::runProcess(kt::programPath("kodaris"), {row.matrix, "/DA!", "a.txt"}, options);
+        EXPECT_EQ(result.exitCode(), row.exitCode) << result.output;
+        const struct stat after = statOf(dir.file("a.txt"));
+        EXPECT_EQ(after.st_ino == before.st_ino && after.st_mtim.tv_sec == before.st_mtim.tv_sec, row.untouched);
+        if (row.untouched) {
+            EXPECT_EQ(dir.read("a.txt"), row.text);
+            EXPECT_NE(result.output.find("\nBroj promjena: 0\n"), std::string::npos) << result.output;
+        }
+        EXPECT_EQ(dir.list(), std::vector<std::string>{"a.txt"});
+    }
+
+    // Into another file the output is written all the same.
+    kt::TempDir dir;
+    dir.write("a.txt", latin2);
+    kt::ProcessOptions options;
+    options.workDir = dir.path();
+    const kt::ProcessResult result =
+        kt::runProcess(kt::programPath("kodaris"), {"ll", "/DA!", "a.txt", "out.txt"}, options);
+    EXPECT_EQ(result.exitCode(), 0) << result.output;
+    EXPECT_EQ(dir.read("out.txt"), latin2);
+}
+
+}  // namespace
