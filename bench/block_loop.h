@@ -27,10 +27,11 @@ inline bool writeAll(int fd, const std::uint8_t* bytes, std::size_t n) {
     return true;
 }
 
-// `step(block, n)` returns the n bytes to write for the n read. The exit
-// code: 0, 1 on a failure (said on standard error), 2 for a wrong command line.
+// `step(block, n)` returns the n bytes to write for the n read, `size` bytes
+// at most. The exit code: 0, 1 on a failure (said on standard error), 2 for a
+// wrong command line.
 template <typename Step>
-int runBlockLoop(const char* name, int argc, char** argv, Step step) {
+int runBlockLoop(const char* name, int argc, char** argv, Step step, std::size_t size = BLOCK) {
     if (argc != 3) {
         std::fprintf(stderr, "usage: %s INPUT OUTPUT\n", name);
         return 2;
@@ -41,9 +42,11 @@ int runBlockLoop(const char* name, int argc, char** argv, Step step) {
         std::fprintf(stderr, "%s: %s\n", name, std::strerror(errno));
         return 1;
     }
-    static std::uint8_t block[BLOCK];
+    static std::uint8_t buffer[8 * BLOCK];
+    std::uint8_t* const block = buffer;
+    if (size > sizeof buffer) size = sizeof buffer;
     for (;;) {
-        const ssize_t n = read(in, block, BLOCK);
+        const ssize_t n = read(in, block, size);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             std::fprintf(stderr, "%s: read: %s\n", name, std::strerror(errno));

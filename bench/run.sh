@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# The Kodaris benchmark: the converter side by side with a plain copy loop, a
-# plain table loop and the general tools (tr, iconv, recode) on the same
-# corpus, then start-up cost and wildcard runs over many small files. Writes
+# The Kodaris benchmark: the converter side by side with plain copy loops, a
+# plain table loop, cp and the general tools (tr, iconv, uconv, recode) on the
+# same corpus, then start-up cost and wildcard runs over many small files
+# against a minimal loop that does the same job. Every ratio is of runs made
+# in pairs (the row and its yardstick one after the other): the median of the
+# pairs' ratios, with their range beside it. Writes
 # the results as Markdown into bench/RESULTS.md and prints them. It measures
 # and reports; nothing here passes or fails on time.
 #
@@ -64,7 +67,7 @@ trap 'exit 130' INT TERM
 
 # --- the programs -----------------------------------------------------------
 
-programs=(kodaris make_corpus copy_loop table_loop measure)
+programs=(kodaris make_corpus copy_loop table_loop file_loop measure)
 if [[ -n ${KODARIS_BUILD:-} ]]; then
     build=$(cd "$KODARIS_BUILD" && pwd)
 else
@@ -151,7 +154,7 @@ fixed() {
 }
 
 declare -A label input expect status walls cpus rss cut_note
-declare -A argv_of output_of
+declare -A argv_of output_of group_of
 row_order=()
 group_order=()
 declare -A group_rows cuttable
@@ -160,6 +163,13 @@ declare -A group_rows cuttable
 # EXPECTED is a corpus file the output must equal, or "-".
 add_row() {
     local group=$1 id=$2
+    # Each group's first row is its yardstick: the 128 KiB copy loop on the
+    # group's input, run in turn with the others.
+    if [[ -z ${group_rows[$group]:-} && $id != "floor_$group" ]]; then
+        add_row "$group" "floor_$group" "copy loop (read/write, 128 KiB blocks): the yardstick" "$4" "$4" \
+            "$build/bin/copy_loop" -l "$4" "$work/out/floor_$group"
+    fi
+    group_of[$id]=$group
     label[$id]=$3
     input[$id]=$4
     expect[$id]=$5
@@ -248,6 +258,7 @@ add_row latin2 copy "copy loop (read/write, 16 KiB blocks)" "$c/latin2.txt" "$c/
     "$build/bin/copy_loop" "$c/latin2.txt" "$(o copy)"
 add_row latin2 table "table loop (Latin 2 → Win 1250, 256-byte table)" "$c/latin2.txt" "$c/win1250.txt" \
     "$build/bin/table_loop" "$c/latin2.txt" "$(o table)"
+add_row latin2 cp '`cp`' "$c/latin2.txt" "$c/latin2.txt" cp "$c/latin2.txt" "$(o cp)"
 add_row latin2 k_lw '`kodaris lw`: Latin 2 → Win EE' "$c/latin2.txt" "$c/win1250.txt" \
     -i /dev/null -o /dev/null "$k" lw /DA! "$c/latin2.txt" "$(o k_lw)"
 add_row latin2 k_la '`kodaris la`: Latin 2 → ASCII' "$c/latin2.txt" - \
@@ -258,6 +269,19 @@ add_row latin2 tr '`tr`: the ten letters Latin 2 → Win 1250' "$c/latin2.txt" "
     -i "$c/latin2.txt" -o "$(o tr)" tr "$tr_from" "$tr_to"
 add_row latin2 iconv '`iconv -f CP852 -t CP1250`' "$c/latin2.txt" "$c/win1250.txt" \
     -o "$(o iconv)" iconv -f CP852 -t CP1250 "$c/latin2.txt"
+# A tool that is missing gets a row that says so.
+optional_row() {
+    local group=$1 id=$2 label_text=$3 in=$4 want=$5 tool=$6
+    shift 6
+    if command -v "$tool" >/dev/null; then
+        add_row "$group" "$id" "$label_text" "$in" "$want" "$@"
+    else
+        add_row "$group" "$id" "$label_text" "$in" - "$tool"
+        status[$id]=missing
+    fi
+}
+optional_row latin2 uconv '`uconv -f ibm-852 -t windows-1250`' "$c/latin2.txt" "$c/win1250.txt" uconv \
+    -o "$(o uconv)" uconv -f ibm-852 -t windows-1250 "$c/latin2.txt"
 if command -v recode >/dev/null; then
     add_row latin2 recode '`recode IBM852..CP1250`' "$c/latin2.txt" "$c/win1250.txt" \
         -i "$c/latin2.txt" -o "$(o recode)" recode IBM852..CP1250
@@ -317,6 +341,8 @@ add_row utf8 k_u '`kodaris u`: detected (Latin 2) → UTF-8' "$c/latin2.txt" "$c
     -i /dev/null -o /dev/null "$k" u /DA! "$c/latin2.txt" "$(o k_u)"
 add_row utf8 iconv_lu '`iconv -f CP852 -t UTF-8`' "$c/latin2.txt" "$c/utf8.txt" \
     -o "$(o iconv_lu)" iconv -f CP852 -t UTF-8 "$c/latin2.txt"
+optional_row utf8 uconv_lu '`uconv -f ibm-852 -t utf-8`' "$c/latin2.txt" "$c/utf8.txt" uconv \
+    -o "$(o uconv_lu)" uconv -f ibm-852 -t utf-8 "$c/latin2.txt"
 add_row utf8 k_cu '`kodaris cu`: CROSCII → UTF-8' "$c/croscii.txt" - \
     -i /dev/null -o /dev/null "$k" cu /DA! "$c/croscii.txt" "$(o k_cu)"
 add_row utf8 k_ul '`kodaris ul`: UTF-8 → Latin 2' "$c/utf8.txt" "$c/latin2.txt" \
@@ -343,13 +369,22 @@ note "start-up: $starts starts of each"
 mkdir -p "$work/start"
 head -c 1024 "$c/latin2.txt" >"$work/start/original.txt"
 start_kodaris=0 start_true=0 start_failed=
+# The ratio of each ten pairs, for the median and range.
+start_ratios='' chunk_kodaris=0 chunk_true=0
 for ((i = 1; i <= starts; i++)); do
     cp "$work/start/original.txt" "$work/start/f.txt"
     measure_once "$work/start/unused" -i /dev/null -o /dev/null "$k" lw /DA! "$work/start/f.txt"
     ((run_status == 0)) || start_failed=$run_status
     start_kodaris=$((start_kodaris + run_wall))
+    chunk_kodaris=$((chunk_kodaris + run_wall))
     measure_once "$work/start/unused" /bin/true
     start_true=$((start_true + run_wall))
+    chunk_true=$((chunk_true + run_wall))
+    if ((i % 10 == 0 || i == starts)); then
+        ((chunk_true > 0)) || chunk_true=1
+        start_ratios+="$((chunk_kodaris * 1000 / chunk_true)) "
+        chunk_kodaris=0 chunk_true=0
+    fi
 done
 
 # --- wildcard runs ----------------------------------------------------------
@@ -367,7 +402,7 @@ make_files() {
 # wildcards.
 iconv_loop='for f in *.txt; do iconv -f CP852 -t CP1250 "$f" >"$f.tmp" && mv "$f.tmp" "$f" || exit 1; done'
 
-declare -A wild_kodaris wild_iconv wild_status
+declare -A wild_kodaris wild_iconv wild_status wild_ratio wild_rss wild_wall_ratio
 for count in $file_counts; do
     dir=$work/files
     for ((rep = 1; rep <= wildcard_reps; rep++)); do
@@ -378,11 +413,22 @@ for count in $file_counts; do
         measure_once "$work/unused" -i /dev/null -o /dev/null "$k" lw /DA! '*.txt'
         ((run_status == 0)) || wild_status[$count]="kodaris exit $run_status"
         wild_kodaris[$count]+="$run_wall "
+        kodaris_cpu=$run_cpu kodaris_wall=$run_wall
+        ((run_rss > ${wild_rss[$count]:-0})) && wild_rss[$count]=$run_rss
+        # Its pair: the minimal loop over the same fresh files.
+        make_files "$dir" "$count"
+        cd "$dir"
+        measure_once "$work/unused" "$build/bin/file_loop"
+        ((run_status == 0)) || wild_status[$count]="file loop exit $run_status"
+        ((run_cpu > 0)) || run_cpu=1
+        wild_ratio[$count]+="$((kodaris_cpu * 1000 / run_cpu)) "
         make_files "$dir" "$count"
         cd "$dir"
         measure_once "$work/unused" bash -c "$iconv_loop"
         ((run_status == 0)) || wild_status[$count]="iconv loop exit $run_status"
         wild_iconv[$count]+="$run_wall "
+        ((run_wall > 0)) || run_wall=1
+        wild_wall_ratio[$count]+="$((kodaris_wall * 1000 / run_wall)) "
         cd "$work"
     done
     rm -rf -- "$dir"
@@ -425,18 +471,41 @@ rate() {
     fi
 }
 
-# CPU time per input byte of a row, in picoseconds.
-ps_per_byte() {
-    local id=$1
-    local bytes
-    bytes=$(stat -c %s "${input[$id]}")
-    echo $(($(median "${cpus[$id]}") * 1000000 / bytes))
+# Ratios given in thousandths, one to a pair: "median (lowest–highest)",
+# with two decimals where the pairs agree to within 0.05 and one otherwise:
+# no more than the runs support.
+ratio_summary() {
+    local -a values sorted
+    read -r -a values <<<"$1"
+    ((${#values[@]})) || return 0
+    mapfile -t sorted < <(printf '%s\n' "${values[@]}" | sort -n)
+    local lo=${sorted[0]} hi=${sorted[${#sorted[@]} - 1]} mid
+    mid=$(median "$1")
+    if ((hi - lo < 50)); then
+        echo "$(fixed $(((mid + 5) / 10)) 2) ($(fixed $(((lo + 5) / 10)) 2)–$(fixed $(((hi + 5) / 10)) 2))"
+    else
+        echo "$(fixed $(((mid + 50) / 100)) 1) ($(fixed $(((lo + 50) / 100)) 1)–$(fixed $(((hi + 50) / 100)) 1))"
+    fi
 }
-[[ -z ${status[copy]:-} && -z ${status[table]:-} ]] || die "the reference loops failed"
-copy_ps=$(ps_per_byte copy)
-table_ps=$(ps_per_byte table)
-((copy_ps > 0)) || copy_ps=1
-((table_ps > 0)) || table_ps=1
+
+# The ratio of a row's CPU time per input byte to its group's yardstick's,
+# pair by pair.
+pair_ratios() {
+    local id=$1
+    local floor=floor_${group_of[$id]}
+    local -a mine theirs
+    read -r -a mine <<<"${cpus[$id]:-}"
+    read -r -a theirs <<<"${cpus[$floor]:-}"
+    local bytes floor_bytes i out=''
+    bytes=$(stat -c %s "${input[$id]}")
+    floor_bytes=$(stat -c %s "${input[$floor]}")
+    for ((i = 0; i < ${#mine[@]} && i < ${#theirs[@]}; i++)); do
+        local t=${theirs[i]}
+        ((t > 0)) || t=1
+        out+="$((mine[i] * floor_bytes * 1000 / (t * bytes))) "
+    done
+    echo "$out"
+}
 
 {
     echo "# Kodaris benchmark results"
@@ -448,71 +517,73 @@ table_ps=$(ps_per_byte table)
         "medians; every run $pinned"
     echo "- Load average (1 minute) when the measuring started and ended: $load_start, $load_end"
     echo
-    echo "MB/s is input bytes (10^6) per wall second. CPU ×copy and ×table are the row's user + system" \
-        "time per input byte over that of the copy loop and of the table loop. Peak RSS is the largest" \
-        "over the repetitions. n/a: the command failed (exit code given)."
+    echo "MB/s is input bytes (10^6) per wall second. CPU × yardstick is the row's user + system time per" \
+        "input byte over that of its group's yardstick (the 128 KiB copy loop on the group's input), run" \
+        "right before it in each repetition: the median of those pairs' ratios, their range in brackets." \
+        "Peak RSS is the largest over the repetitions. n/a: the command failed (exit code given)."
     echo
-    echo "| Row | Input | MB/s | Wall s | CPU s | CPU ×copy | CPU ×table | Peak RSS MiB |"
-    echo "|---|---|---:|---:|---:|---:|---:|---:|"
+    echo "| Row | Input | MB/s | Wall s | CPU s | CPU × yardstick | Peak RSS MiB |"
+    echo "|---|---|---:|---:|---:|---:|---:|"
     for id in "${row_order[@]}"; do
         name=${input[$id]##*/}
         size=$(stat -c %s "${input[$id]}")
         in_text="$name, $(((size + 524288) / 1048576)) MiB"
         if [[ ${status[$id]:-} == missing ]]; then
-            echo "| ${label[$id]} | $in_text | not installed | | | | | |"
+            echo "| ${label[$id]} | $in_text | not installed | | | | |"
             continue
         fi
         if [[ -n ${status[$id]:-} ]]; then
             why="exit ${status[$id]}"
             [[ ${status[$id]} == 124 ]] && why="stopped after $limit s"
-            echo "| ${label[$id]} | $in_text | n/a ($why) | | | | | |"
+            echo "| ${label[$id]} | $in_text | n/a ($why) | | | | |"
             continue
         fi
         wall=$(median "${walls[$id]}")
         cpu_time=$(median "${cpus[$id]}")
         ((wall > 0)) || wall=1
-        row_ps=$((cpu_time * 1000000 / size))
+        ratio=—
+        [[ $id == floor_* ]] || ratio=$(ratio_summary "$(pair_ratios "$id")")
         echo "| ${label[$id]}${cut_note[$id]:-} | $in_text | $(rate "$size" "$wall")" \
             "| $(fixed $(((wall + 500) / 1000)) 3) | $(fixed $(((cpu_time + 500) / 1000)) 3)" \
-            "| $(fixed $(((row_ps * 100 + copy_ps / 2) / copy_ps)) 2)" \
-            "| $(fixed $(((row_ps * 100 + table_ps / 2) / table_ps)) 2)" \
-            "| $(fixed $(((rss[$id] * 10 + 512) / 1024)) 1) |"
+            "| $ratio | $(fixed $(((rss[$id] * 10 + 512) / 1024)) 1) |"
     done
     echo
     echo "## Start-up"
     echo
     echo "$starts starts of \`kodaris lw /DA! f.txt </dev/null\` (1 KiB, converted in place) and of" \
-        "\`/bin/true\`, taking turns; wall time from fork to exit."
+        "\`/bin/true\`, taking turns; wall time from fork to exit. The ratio is of each ten pairs:" \
+        "their median, and their range in brackets."
     echo
     echo "| Command | Mean per start ms | Ratio to /bin/true |"
     echo "|---|---:|---:|"
-    ((start_true > 0)) || start_true=1
     if [[ -n $start_failed ]]; then
         echo "| kodaris lw /DA! f.txt | n/a (exit $start_failed) | |"
     else
-        echo "| kodaris lw /DA! f.txt | $(fixed $((start_kodaris / starts)) 3) |" \
-            "$(fixed $(((start_kodaris * 100 + start_true / 2) / start_true)) 2) |"
+        echo "| kodaris lw /DA! f.txt | $(fixed $((start_kodaris / starts)) 3) | $(ratio_summary "$start_ratios") |"
     fi
-    echo "| /bin/true | $(fixed $((start_true / starts)) 3) | 1.00 |"
+    echo "| /bin/true | $(fixed $((start_true / starts)) 3) | 1 |"
     echo
     echo "## Wildcard runs"
     echo
     echo "\`kodaris lw /DA! '*.txt'\` over N files of 1 KiB in one directory against a shell loop of" \
         "\`iconv -f CP852 -t CP1250\` into a temporary file and \`mv\` over each; fresh files for every run," \
-        "$wildcard_reps run(s) of each, medians of the wall time."
+        "$wildcard_reps run(s) of each, medians of the wall time. CPU × file loop: kodaris' CPU time over" \
+        "that of \`file_loop\` (read, map, write a temporary, rename; nothing more) over the same files," \
+        "run right after it: the median of the pairs, the range in brackets."
     echo
-    echo "| Files | kodaris s | iconv loop s | Ratio kodaris / iconv loop |"
-    echo "|---:|---:|---:|---:|"
+    echo "| Files | kodaris s | iconv loop s | Wall kodaris / iconv loop | CPU × file loop | kodaris peak RSS MiB |"
+    echo "|---:|---:|---:|---:|---:|---:|"
     for count in $file_counts; do
         if [[ -n ${wild_status[$count]:-} ]]; then
-            echo "| $count | n/a (${wild_status[$count]}) | | |"
+            echo "| $count | n/a (${wild_status[$count]}) | | | | |"
             continue
         fi
         kw=$(median "${wild_kodaris[$count]}")
         iw=$(median "${wild_iconv[$count]}")
         ((iw > 0)) || iw=1
         echo "| $count | $(fixed $(((kw + 500) / 1000)) 3) | $(fixed $(((iw + 500) / 1000)) 3) |" \
-            "$(fixed $(((kw * 100 + iw / 2) / iw)) 2) |"
+            "$(ratio_summary "${wild_wall_ratio[$count]}") | $(ratio_summary "${wild_ratio[$count]}") |" \
+            "$(fixed $(((wild_rss[$count] * 10 + 512) / 1024)) 1) |"
     done
 } >"$results"
 

@@ -19,6 +19,13 @@ inline constexpr std::size_t OUTPUT_PAGE = 4096;
 // few bytes a UTF-8 sequence that the block before cut off gives.
 inline constexpr std::size_t MAX_OUTPUT_PER_BYTE = 4;
 inline constexpr std::size_t OUTPUT_BLOCK_SIZE = OUTPUT_PAGE + MAX_OUTPUT_PER_BYTE * INPUT_BLOCK_SIZE + 16;
+// The file is read, and the output written, in pieces of several blocks: one
+// system call each moves as much as a memory copy would, while the rules
+// still see the input block by block.
+inline constexpr std::size_t INPUT_PIECE_SIZE = 8 * INPUT_BLOCK_SIZE;
+inline constexpr std::size_t OUTPUT_PIECE = 32 * OUTPUT_PAGE;
+// Converted output waits until a piece is full; one more block may come first.
+inline constexpr std::size_t OUTPUT_BUFFER_SIZE = OUTPUT_PIECE + OUTPUT_BLOCK_SIZE;
 
 struct BlockView {
     const std::uint8_t* bytes;

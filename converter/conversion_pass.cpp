@@ -116,11 +116,12 @@ ByteScanner::ByteSet interestingBytes(const Kinds& kinds) {
 
 }  // namespace
 
-BlockConverter::BlockConverter(const PassSettings& settings)
+BlockConverter::BlockConverter(const PassSettings& settings, const kernels::Kernel& kernel)
     : settings_(settings),
+      kernel_(kernel),
       fromUtf8_(settings.source == UTF8),
       intoUtf8_(settings.destination == UTF8),
-      scanner_(ByteScanner::ByteSet{}) {
+      scanner_(ByteScanner::ByteSet{}, kernel) {
     const bool croscii = settings.source == CROSCII || settings.source == CROSCII_AND_LATIN2;
     const bool latin2 = settings.source == LATIN2 || settings.source == CROSCII_AND_LATIN2;
     recognitionTable_ = latin2 ? &LATIN2_TABLE : (croscii || fromUtf8_) ? nullptr : &settings_.sourceTable;
@@ -166,7 +167,7 @@ BlockConverter::BlockConverter(const PassSettings& settings)
     }
 
     static_assert(PLAIN == 0, "the scanner takes every other kind as a byte to stop at");
-    scanner_ = ByteScanner(interestingBytes(kind_));
+    scanner_ = ByteScanner(interestingBytes(kind_), kernel_);
 
     std::uint8_t letter[2] = {0, 0};
     letterLength_[0] = 0;
@@ -179,6 +180,55 @@ BlockConverter::BlockConverter(const PassSettings& settings)
     // The vector swap keeps a letter's byte that its neighbours make a frame;
     // with every character converted that byte is a character too.
     if (!croscii && !fromUtf8_ && !intoUtf8_ && !settings.allCharacters && recognitionTable_) prepareSubstitution();
+    if (!croscii && !fromUtf8_ && intoUtf8_) prepareExpansion();
+    if (fromUtf8_ && !intoUtf8_) prepareContraction();
+}
+
+void BlockConverter::prepareExpansion() {
+    kernels::ExpansionTables& t = expansion_;
+    for (int b = 0; b < 256; ++b) {
+        const auto byte = static_cast<std::uint8_t>(b);
+        if (byte == '$') continue;
+        if (kind_[byte] == PLAIN) {
+            // Only plain text below 0x80: the kernel copies it in pieces.
+            if (byte >= 0x80) return;
+            t.length[byte] = 1;
+            t.bytes[byte][0] = byte;
+        } else if (kind_[byte] == MAPPED && !(*sourcePage_)[byte].replaced) {
+            const Utf8Form& form = (*sourcePage_)[byte];
+            t.length[byte] = form.length;
+            std::copy(form.bytes.begin(), form.bytes.end(), t.bytes[byte].begin());
+        } else if (kind_[byte] == FIXED_LETTER && byte >= 0x80) {
+            const LetterCode code = fixedCode_[byte];
+            t.length[byte] = letterLength_[code];
+            t.bytes[byte] = {letterBytes_[code][0], letterBytes_[code][1], 0, 0};
+            t.letter[byte] = true;
+        } else if (byte < 0x80) {
+            return;
+        }
+    }
+    t.enabled = true;
+}
+
+void BlockConverter::prepareContraction() {
+    kernels::ContractionTables& t = contraction_;
+    for (char32_t point = 0x80; point < 0x800; ++point) {
+        const LetterCode code = letterOfPoint(point);
+        if (code != NOT_A_LETTER) {
+            // Đ's case depends on its neighbours: the byte steps take it.
+            if (code == 10 || letterLength_[code] != 1) continue;
+            t.kind[point] = kernels::ContractionTables::LETTER;
+            t.byte[point] = letterBytes_[code][0];
+        } else if (const std::optional<std::uint8_t> byte =
+                       destinationPage_ ? destinationPage_->byteFor(point) : std::nullopt;
+                   byte && !misread_[*byte]) {
+            // A byte that would read back as a letter is no such character:
+            // the byte steps give it its fallback.
+            t.kind[point] = kernels::ContractionTables::DIRECT;
+            t.byte[point] = *byte;
+        }
+    }
+    t.enabled = true;
 }
 
 void BlockConverter::prepareSubstitution() {
@@ -207,7 +257,7 @@ void BlockConverter::prepareSubstitution() {
             }
         }
     }
-    substitution_ = LetterSubstitution(actions, letters);
+    substitution_ = LetterSubstitution(actions, letters, kernel_);
 }
 
 LetterCode BlockConverter::classify(const BlockView& view, std::ptrdiff_t p, std::uint8_t byte,
@@ -218,6 +268,7 @@ LetterCode BlockConverter::classify(const BlockView& view, std::ptrdiff_t p, std
         case TABLE_LETTER:
             return classifyByTable(*recognitionTable_, view, p);
         case CROSCII_CANDIDATE:
+            if (const LetterCode code = crosciiLetterBeforeLetter(view[p - 1], byte, view[p + 1])) return code;
             return croscii.classify(p);
         default:
             return NOT_A_LETTER;
@@ -434,8 +485,18 @@ std::size_t BlockConverter::convert(const std::uint8_t* in, std::size_t n, std::
     std::size_t p = startBlock(in, n, out, o, counters);
     ByteScanner::Window window;
     while (p < n) {
-        if (state != CONVERSION_OFF && substitution_.enabled())
-            p = substitution_.run(in, p, n, out, o, counters.changes);
+        if (state != CONVERSION_OFF) {
+            if (substitution_.enabled()) {
+                p = substitution_.run(in, p, n, out, o, counters.changes);
+            } else if (expansion_.enabled || contraction_.enabled) {
+                const std::size_t from = p;
+                p = expansion_.enabled ? kernel_.expand(expansion_, in, p, n, out, o, counters.changes)
+                                       : kernel_.contract(contraction_, in, p, n, out, o, counters.changes);
+                // The output has moved, and may have come back to the
+                // offset of the scanner's stored piece: it is done with.
+                if (p != from) window.length = 0;
+            }
+        }
         p = copyRun(in, n, p, out, o, state, window);
         if (p < n) p = convertByte(view, p, out, o, state, counters, croscii);
     }

@@ -47,7 +47,7 @@ struct PassCounters {
 // once, so the per-byte work is a table look-up for all but the letters.
 class BlockConverter {
 public:
-    explicit BlockConverter(const PassSettings& settings);
+    explicit BlockConverter(const PassSettings& settings, const kernels::Kernel& kernel = kernels::active());
 
     // Converts one block of n bytes (1 to INPUT_BLOCK_SIZE) into `out`, which
     // has room for OUTPUT_BLOCK_SIZE bytes. Returns the bytes put there;
@@ -89,6 +89,10 @@ private:
     // The letters of a table source that the vector can swap, when every
     // one has a one-byte output.
     void prepareSubstitution();
+    // Into UTF-8 from a table source, and from UTF-8 into one byte: what the
+    // kernel may write itself.
+    void prepareExpansion();
+    void prepareContraction();
     LetterCode classify(const BlockView& view, std::ptrdiff_t p, std::uint8_t byte, CrosciiClassifier& croscii) const;
     // A byte of a legacy source that is no letter.
     void putUnconverted(std::uint8_t byte, std::uint8_t* out, std::size_t& o, PassCounters& counters) const;
@@ -106,6 +110,7 @@ private:
                                 PassCounters& counters);
 
     PassSettings settings_;
+    const kernels::Kernel& kernel_;
     const LetterTable* recognitionTable_;  // the table searched for this source
     bool fromUtf8_;
     bool intoUtf8_;
@@ -132,6 +137,8 @@ private:
     ByteScanner scanner_;
     // Table sources into one-byte letters: the letters swapped in the vector.
     LetterSubstitution substitution_;
+    kernels::ExpansionTables expansion_;
+    kernels::ContractionTables contraction_;
 };
 
 }  // namespace kodaris

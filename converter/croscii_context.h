@@ -47,6 +47,27 @@ private:
     std::ptrdiff_t nextDotted_ = -1;
 };
 
+// The common case decided by its neighbours alone: a candidate other than '@'
+// and '\\' (whose rules look further along the run) before a small letter
+// that no rule names (all but j, l, n, o and x) is always a letter, with the
+// rules on or off, unless a '/' (a path) or ESC (an ANSI sequence) stands
+// before it. Its code then; NOT_A_LETTER when the case is not this one and
+// the classifier must decide.
+inline constexpr std::array<LetterCode, 256> CROSCII_LETTER_BEFORE_LETTER = [] {
+    std::array<LetterCode, 256> codes{};
+    for (std::size_t k = 0; k < 8; ++k) codes[CROSCII_TABLE[k]] = static_cast<LetterCode>(k + 1);
+    return codes;
+}();
+
+inline constexpr bool plainSmallLetter(std::uint8_t byte) {
+    return byte >= 'a' && byte <= 'z' && byte != 'j' && byte != 'l' && byte != 'n' && byte != 'o' && byte != 'x';
+}
+
+inline constexpr LetterCode crosciiLetterBeforeLetter(std::uint8_t before, std::uint8_t byte, std::uint8_t after) {
+    return plainSmallLetter(after) && before != '/' && before != 0x1B ? CROSCII_LETTER_BEFORE_LETTER[byte]
+                                                                      : NOT_A_LETTER;
+}
+
 // The ten bytes that classifyCroscii can turn into letters, as a table indexed
 // by byte; every other byte is never a CROSCII letter.
 inline constexpr std::array<bool, 256> CROSCII_CANDIDATES = [] {

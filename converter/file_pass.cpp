@@ -4,14 +4,15 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "converter/messages.h"
 #include "converter/run_exit.h"
 
 namespace kodaris {
 
-std::uint8_t inputBlock[INPUT_BLOCK_SIZE];
-std::uint8_t outputBlock[OUTPUT_BLOCK_SIZE];
+std::uint8_t inputBlock[INPUT_PIECE_SIZE];
+std::uint8_t outputBlock[OUTPUT_BUFFER_SIZE];
 
 namespace {
 
@@ -57,45 +58,100 @@ std::string progressFigure(std::uint64_t bytesRead, std::uint64_t inputLength) {
 void runConversionPass(Report& report, const PassFiles& files, const PassSettings& settings, bool escIgnored,
                        MarkerState& markerState, PassCounters& counters, const PassBlocks& blocks) {
     BlockConverter converter(settings);
-    // Converted bytes not written yet, at the start of the output block: the
-    // file gets whole pages, however the output's length differs from the
-    // input's, and the rest at the end.
-    std::size_t carried = 0;
-    const auto writeOut = [&](std::size_t length) {
-        if (!host::writeAll(files.output, std::string_view(reinterpret_cast<const char*>(blocks.output), length)))
-            endRun(report, msg::WRITE_ERROR, ExitCode::WRITE_ERROR);
-        std::memmove(blocks.output, blocks.output + length, carried - length);
-        carried -= length;
-    };
     // A file that tells a length of 0 may still hold bytes: no limit then,
     // and no share to show but the end.
     const std::uint64_t limit = files.inputLength.value_or(0);  // 0: none
     SameBytes same;
+    // The input is read a piece at a time and converted a block at a time;
+    // the output waits in the output buffer and goes to the file a piece at
+    // a time. What the screen and the file show is what a block-by-block
+    // pass shows: each block's progress figure waits with the block's output
+    // until that is written, and a write that fails stops the run right
+    // after the figure of the block whose output did not fit.
+    struct Shown {
+        std::string figure;
+        std::uint64_t writtenAfter;  // the output a block-by-block pass has written after the block
+    };
+    std::vector<Shown> waiting;
+    waiting.reserve(INPUT_PIECE_SIZE / INPUT_BLOCK_SIZE + 2);
+    std::uint64_t written = 0;  // bytes of output in the file
+    std::size_t carried = 0;    // bytes of output at the start of the output buffer, not written yet
+    const auto pagesSoFar = [&] { return (written + carried) / OUTPUT_PAGE * OUTPUT_PAGE; };
+    const auto block = [&](std::uint64_t writtenAfter, bool atEnd) {
+        const bool shown = limit > 0 || (files.inputLength && atEnd);
+        waiting.push_back({shown ? progressFigure(counters.bytesRead, limit) : std::string(), writtenAfter});
+    };
+    // Writes the output up to `upTo` of the file, then shows what waited.
+    const auto writeOut = [&](std::uint64_t upTo) {
+        const std::size_t length = static_cast<std::size_t>(upTo - written);
+        std::size_t put = 0;
+        while (put < length) {
+            const long n = files.output.write(reinterpret_cast<const char*>(blocks.output) + put, length - put);
+            if (n <= 0) break;
+            put += static_cast<std::size_t>(n);
+        }
+        std::memmove(blocks.output, blocks.output + put, carried - put);
+        carried -= put;
+        written += put;
+        // The figures go to the screen in one piece too.
+        std::string figures;
+        for (const Shown& shown : waiting) {
+            figures += shown.figure;
+            if (shown.writtenAfter > written) {
+                if (!figures.empty()) report.progress(figures);
+                endRun(report, msg::WRITE_ERROR, ExitCode::WRITE_ERROR);
+            }
+        }
+        if (!figures.empty()) report.progress(figures);
+        waiting.clear();
+    };
     for (;;) {
-        std::size_t wanted = INPUT_BLOCK_SIZE;
+        std::size_t wanted = INPUT_PIECE_SIZE;
         if (limit > 0) wanted = std::min<std::uint64_t>(wanted, limit - std::min(counters.bytesRead, limit));
-        const long n = wanted == 0 ? 0 : host::readUntilFull(files.input, blocks.input, wanted);
-        if (limit > 0 || (files.inputLength && n == 0)) report.progress(progressFigure(counters.bytesRead, limit));
-        if (n < 0) endRun(report, msg::READ_ERROR, ExitCode::READ_ERROR);
-        counters.bytesRead += static_cast<std::uint64_t>(n);
-        if (n == 0) {
+        // Read until full, as one block would be; a failure still lets the
+        // whole blocks before it through.
+        std::size_t filled = 0;
+        bool failed = false;
+        while (filled < wanted) {
+            const long got = files.input.read(blocks.input + filled, wanted - filled);
+            if (got < 0) failed = true;
+            if (got <= 0) break;
+            filled += static_cast<std::size_t>(got);
+        }
+        const std::size_t whole = failed ? filled - filled % INPUT_BLOCK_SIZE : filled;
+        for (std::size_t at = 0; at < whole; at += INPUT_BLOCK_SIZE) {
+            const std::size_t n = std::min(INPUT_BLOCK_SIZE, whole - at);
+            block(pagesSoFar(), false);
+            counters.bytesRead += n;
+            // One key a block, and only ESC counts.
+            if (report.keyWaiting() && report.readKey() == ESC_KEY && !escIgnored) {
+                writeOut(waiting.back().writtenAfter);
+                endRun(report, msg::INTERRUPTED, ExitCode::STOPPED);
+            }
+            const std::size_t produced =
+                converter.convert(blocks.input + at, n, blocks.output + carried, markerState, counters);
+            same.compare(blocks.input + at, n, blocks.output + carried, produced);
+            carried += produced;
+            waiting.back().writtenAfter = pagesSoFar();
+            if (carried >= OUTPUT_PIECE) writeOut(pagesSoFar());
+        }
+        if (failed) {
+            block(pagesSoFar(), false);
+            writeOut(waiting.back().writtenAfter);
+            endRun(report, msg::READ_ERROR, ExitCode::READ_ERROR);
+        }
+        if (filled == 0) {
             // Cut short by another program: the caller keeps the file as it is now.
             counters.endedEarly = counters.bytesRead < limit;
+            block(pagesSoFar(), true);
             const std::size_t last = converter.finish(blocks.output + carried, counters);
             same.finish(last);
             carried += last;
-            writeOut(carried);
+            waiting.back().writtenAfter = written + carried;
+            writeOut(written + carried);
             counters.identical = same.same();
             return;
         }
-        // One key a block, and only ESC counts.
-        if (report.keyWaiting() && report.readKey() == ESC_KEY && !escIgnored)
-            endRun(report, msg::INTERRUPTED, ExitCode::STOPPED);
-        const std::size_t produced = converter.convert(blocks.input, static_cast<std::size_t>(n),
-                                                       blocks.output + carried, markerState, counters);
-        same.compare(blocks.input, static_cast<std::size_t>(n), blocks.output + carried, produced);
-        carried += produced;
-        writeOut(carried - carried % OUTPUT_PAGE);
     }
 }
 

@@ -1,6 +1,7 @@
-// The program's pass over one file: the input read in 16384-byte blocks into
-// the run's static blocks, progress shown, ESC taken, the output written in
-// whole pages; a failure ends the run.
+// The program's pass over one file: the input read in pieces of several
+// 16384-byte blocks into the run's static buffers and converted block by
+// block, progress shown, ESC taken, the output written in whole pages; a
+// failure ends the run.
 #pragma once
 
 #include <cstdint>
@@ -12,10 +13,10 @@
 
 namespace kodaris {
 
-// The two block buffers of a run, reused for every block and file; the input
+// The two buffers of a run, reused for every piece and file; the input's first
 // block serves source detection too.
-extern std::uint8_t inputBlock[INPUT_BLOCK_SIZE];
-extern std::uint8_t outputBlock[OUTPUT_BLOCK_SIZE];
+extern std::uint8_t inputBlock[INPUT_PIECE_SIZE];
+extern std::uint8_t outputBlock[OUTPUT_BUFFER_SIZE];
 
 struct PassFiles {
     host::File& input;
@@ -29,8 +30,8 @@ struct PassFiles {
 
 // The buffers the pass reads into and converts into.
 struct PassBlocks {
-    std::uint8_t* input;   // INPUT_BLOCK_SIZE bytes
-    std::uint8_t* output;  // OUTPUT_BLOCK_SIZE bytes
+    std::uint8_t* input;   // INPUT_PIECE_SIZE bytes
+    std::uint8_t* output;  // OUTPUT_BUFFER_SIZE bytes
 };
 
 // Converts the whole input into the output. Ends the run (RunExit 1, 13 or 14,

@@ -39,21 +39,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t n = std::min(size - HEADER, INPUT_BLOCK_SIZE);
     const std::vector<std::uint8_t> in(data + HEADER, data + HEADER + n);
     std::vector<std::uint8_t> out(OUTPUT_BLOCK_SIZE);
-    MarkerState fast = start;
-    PassCounters counters;
-    BlockConverter converter(settings);
-    std::size_t length = converter.convert(in.data(), n, out.data(), fast, counters);
-    // What the end of the input adds (a UTF-8 sequence it cut off) comes after.
-    std::string got(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(length));
-    if (length > MAX_OUTPUT_PER_BYTE * n || counters.changes > n) std::abort();
-    length = converter.finish(out.data(), counters);
-    got.append(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(length));
-
     MarkerState plain = start;
     const reference::ConvertedBlock expected =
         reference::convertFile(std::string(in.begin(), in.end()), settings, plain);
-    if (expected.output != got || expected.changes != counters.changes ||
-        expected.replacements != counters.replacements || plain != fast)
-        std::abort();
+    // Every kernel the processor runs.
+    for (const kernels::Kernel* kernel : kernels::available()) {
+        MarkerState fast = start;
+        PassCounters counters;
+        BlockConverter converter(settings, *kernel);
+        std::size_t length = converter.convert(in.data(), n, out.data(), fast, counters);
+        // What the end of the input adds (a UTF-8 sequence it cut off) comes after.
+        std::string got(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(length));
+        if (length > MAX_OUTPUT_PER_BYTE * n || counters.changes > n) std::abort();
+        length = converter.finish(out.data(), counters);
+        got.append(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(length));
+        if (expected.output != got || expected.changes != counters.changes ||
+            expected.replacements != counters.replacements || plain != fast)
+            std::abort();
+    }
     return 0;
 }

@@ -272,9 +272,10 @@ TEST(ConversionLoop, ShowsTheShareReadBeforeEachRead) {
 
 TEST(ConversionLoop, WritesWholePagesAndTheRestAtTheEnd) {
     // Into ASCII a đ takes two bytes, so the output's length differs from
-    // the input's; it still goes to the file in pages.
+    // the input's; it still goes to the file in whole pages, a large piece
+    // at a time.
     std::string text;
-    while (text.size() < INPUT_BLOCK_SIZE * 7 / 2)
+    while (text.size() < INPUT_BLOCK_SIZE * 41 / 2)
         text +=
             "\xD0"
             "abc ";
@@ -287,11 +288,67 @@ TEST(ConversionLoop, WritesWholePagesAndTheRestAtTheEnd) {
     for (std::size_t i = 0; i < output.writes.size(); ++i) {
         if (i + 1 < output.writes.size()) {
             EXPECT_EQ(output.writes[i] % OUTPUT_PAGE, 0u) << i;
+            EXPECT_GE(output.writes[i], OUTPUT_PIECE) << i;
         }
         total += output.writes[i];
     }
     EXPECT_EQ(total, text.size() + text.size() / 5);
     EXPECT_EQ(output.written.substr(0, 10), "djabc djab");
+}
+
+TEST(ConversionLoop, FilesOfSeveralPiecesComeOutAsTheReferenceMakesThem) {
+    // Files longer than a read piece, read in short pieces or whole, in the
+    // standards whose kernels differ: the blocks the rules see, and so the
+    // output, are those of a block-by-block pass.
+    const std::string alphabet = "aZ ~{}`|^[]@\\$:./\r\n\x9F\xE7\xD0\xD1\xB3\xC4\xE8\x9A\xC5\xA1\xC4\x8Dofn";
+    const StandardId pairs[][2] = {{LATIN2, WIN_EE}, {LATIN2, ASCII}, {LATIN2, UTF8}, {CROSCII, LATIN2},
+                                   {UTF8, LATIN2},   {UTF8, ASCII},   {WIN_EE, UTF8}};
+    std::mt19937 random(77);
+    for (const auto& pair : pairs) {
+        for (int round = 0; round < 2; ++round) {
+            std::string text(2 * INPUT_PIECE_SIZE + 1 + random() % (INPUT_PIECE_SIZE / 2), ' ');
+            for (char& c : text) c = alphabet[random() % alphabet.size()];
+            const PassSettings settings = settingsFor(pair[0], pair[1], MarkerOutput::COPIED);
+            MemoryFile input(text, round ? MemoryFile::Pieces::RANDOM_SHORT : MemoryFile::Pieces::WHOLE, round);
+            MemoryFile output;
+            kt::ScriptedHost host;
+            Report report(host, {});
+            MarkerState state = CONVERSION_ON;
+            PassCounters counters;
+            runConversionPass(report, PassFiles{input, output, text.size()}, settings, false, state, counters,
+                              PassBlocks{inputBlock, outputBlock});
+            MarkerState plainState = CONVERSION_ON;
+            const reference::ConvertedBlock expected = reference::convertFile(text, settings, plainState);
+            ASSERT_EQ(output.written, expected.output) << int(pair[0]) << " into " << int(pair[1]);
+            ASSERT_EQ(counters.changes, expected.changes) << int(pair[0]) << " into " << int(pair[1]);
+            ASSERT_EQ(state, plainState);
+        }
+    }
+}
+
+TEST(ConversionLoop, AFullDiskShowsTheProgressOfTheBlocksWhoseOutputFitted) {
+    // Pieces are written after several blocks; the screen still shows what a
+    // block-by-block pass shows: the figures up to the block whose output did
+    // not fit, then the failure.
+    struct Case {
+        std::size_t room;
+        const char* figures;
+    };
+    const Case cases[] = {
+        {0, "\b\b\b\b0%\n"},
+        {OUTPUT_PAGE, "\b\b\b\b0%\n"},
+        {INPUT_BLOCK_SIZE, "\b\b\b\b0%\b\b\b\b10%\n"},
+        {5 * INPUT_BLOCK_SIZE + 100, "\b\b\b\b0%\b\b\b\b10%\b\b\b\b20%\b\b\b\b30%\b\b\b\b40%\b\b\b\b50%\n"},
+    };
+    for (const Case& c : cases) {
+        MemoryFile input(std::string(10 * INPUT_BLOCK_SIZE, '\x9F'));
+        MemoryFile output;
+        output.room = c.room;
+        const PassRun run = runPass(input, {}, false, &output);
+        EXPECT_EQ(run.exitCode, 14) << c.room;
+        EXPECT_EQ(run.output.substr(0, run.output.find('*')), c.figures) << c.room;
+        EXPECT_EQ(run.written, std::string(c.room, 'c')) << c.room;
+    }
 }
 
 TEST(ConversionLoop, BlocksStartAfresh) {
@@ -344,6 +401,8 @@ TEST(ConversionLoop, EndsTheRunOnEscapeAndFailures) {
         SCOPED_TRACE(c.name);
         MemoryFile input(std::string(2 * INPUT_BLOCK_SIZE, '\x9F'));
         input.failAtRead = c.failReadAt;
+        // A read that fails on the second block: the first still goes through.
+        input.readPiece = INPUT_BLOCK_SIZE;
         MemoryFile output;
         output.shortWriteBy = c.shortWriteBy;
         const PassRun run = runPass(input, c.keys, c.escIgnored, &output);

@@ -1,6 +1,7 @@
 # Tests of the converter: kodaris_test(NAME sources... LIBS ...)
 kodaris_test(byte_scan_test byte_scan_test.cpp LIBS kodaris_core kodaris_test_support)
 kodaris_test(conversion_pass_test conversion_pass_test.cpp reference/conversion_reference.cpp LIBS kodaris_core kodaris_test_support)
+kodaris_test(kernels_test kernels_test.cpp LIBS kodaris_core kodaris_test_support LABELS slow)
 kodaris_test(kodaris_run_test kodaris_run_test.cpp LIBS kodaris_core kodaris_test_support)
 kodaris_test(kodaris_cli_test kodaris_cli_test.cpp LIBS kodaris_test_support)
 kodaris_test(kodaris_help_cli_test kodaris_help_cli_test.cpp LIBS kodaris_test_support LABELS slow)
@@ -52,6 +53,15 @@ kodaris_test(manual_pages_test manual_pages_test.cpp LIBS kodaris_test_support)
 
 # The README's guides, run as written against the built programs.
 kodaris_test(readme_guides_test readme_guides_test.cpp LIBS kodaris_test_support)
+
+# The pass suites again with each kernel forced (a kernel the processor lacks
+# falls back to the best it has).
+foreach(kernel scalar sse2 avx2)
+  foreach(suite byte_scan_test conversion_pass_test utf8_pass_test)
+    gtest_discover_tests(${suite} DISCOVERY_TIMEOUT 60 TEST_SUFFIX .${kernel}
+                         PROPERTIES ENVIRONMENT KODARIS_KERNEL=${kernel} LABELS kernel)
+  endforeach()
+endforeach()
 
 # Every failure's cause named, in both languages, through the real binary.
 kodaris_test(failure_causes_cli_test failure_causes_cli_test.cpp LIBS kodaris_test_support)

@@ -279,9 +279,12 @@ std::optional<HostName> Drives::resolve(std::string_view name) {
             start = i + 1;
         }
     }
+    // Whether the path as it stands was just found in its directory.
+    bool found = false;
     for (std::size_t i = 0; i < parts.size(); ++i) {
         const std::string_view part = parts[i];
         const bool last = i + 1 == parts.size();
+        found = false;
         if (part == ".") continue;
         if (part == "..") {
             if (path == floor) return std::nullopt;
@@ -291,6 +294,7 @@ std::optional<HostName> Drives::resolve(std::string_view name) {
         if (auto entry = findEntry(path, part)) {
             path = joinPath(path, *entry);
             if (!last && !isDirectory(path)) return std::nullopt;
+            found = true;
             continue;
         }
         if (!last) return std::nullopt;
@@ -299,7 +303,7 @@ std::optional<HostName> Drives::resolve(std::string_view name) {
         return result;
     }
     result.path = path;
-    result.exists = entryExists(path);
+    result.exists = found || entryExists(path);
     return result;
 }
 

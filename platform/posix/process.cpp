@@ -59,16 +59,23 @@ void installInterruptCleanup() {
     // The write then fails with EFBIG, and the run ends as on a full disk,
     // with its message and the file to be replaced left as it was.
     signal(SIGXFSZ, SIG_IGN);
+    // Each handler is set and the old one read in one call; one that was
+    // not the default (an ignored SIGHUP under nohup) is put back, and the
+    // signals wait meanwhile, so none ever meets the handler it should not.
+    sigset_t all;
+    sigset_t before;
+    sigfillset(&all);
+    const bool blocked = sigprocmask(SIG_BLOCK, &all, &before) == 0;
+    struct sigaction action {};
+    action.sa_handler = cleanUpAndReraise;
+    // No second signal interrupts the clean-up.
+    sigfillset(&action.sa_mask);
+    action.sa_flags = SA_RESETHAND;
     for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) {
         struct sigaction old {};
-        if (sigaction(signal, nullptr, &old) != 0 || old.sa_handler != SIG_DFL) continue;
-        struct sigaction action {};
-        action.sa_handler = cleanUpAndReraise;
-        // No second signal interrupts the clean-up.
-        sigfillset(&action.sa_mask);
-        action.sa_flags = SA_RESETHAND;
-        sigaction(signal, &action, nullptr);
+        if (sigaction(signal, &action, &old) == 0 && old.sa_handler != SIG_DFL) sigaction(signal, &old, nullptr);
     }
+    if (blocked) sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 void rememberTerminal(int fd, const termios& settings) {

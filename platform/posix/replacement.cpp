@@ -1,13 +1,15 @@
 #include "platform/posix/replacement.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
-#include <random>
+#include <ctime>
 
 #include "platform/posix/drives.h"
 #include "platform/posix/fd_file.h"
@@ -49,12 +51,24 @@ int openDirectory(const std::string& directory) {
 // name is new, and nothing that stands there already is opened or followed.
 int createExclusive(int directory, mode_t mode, std::string& name) {
     static constexpr char LETTERS[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    std::random_device entropy;
-    std::mt19937 random(entropy());
-    std::uniform_int_distribution<std::size_t> pick(0, sizeof LETTERS - 2);
     for (int attempt = 0; attempt < CREATE_TRIES; ++attempt) {
+        // One call for the name's letters, and no generator to seed: a run
+        // over many files makes one name for each. Should the kernel give
+        // none, the clock and the attempt still make the names differ; the
+        // exclusive create keeps them safe either way.
+        unsigned char bytes[RANDOM_LETTERS];
+        if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
+            timespec now{};
+            clock_gettime(CLOCK_REALTIME, &now);
+            std::uint64_t mix = static_cast<std::uint64_t>(now.tv_nsec) * 0x9E3779B97F4A7C15u ^
+                                static_cast<std::uint64_t>(getpid()) << 20 ^ static_cast<std::uint64_t>(attempt);
+            for (unsigned char& b : bytes) {
+                mix = mix * 6364136223846793005u + 1442695040888963407u;
+                b = static_cast<unsigned char>(mix >> 56);
+            }
+        }
         name = REPLACEMENT_PREFIX;
-        for (std::size_t i = 0; i < RANDOM_LETTERS; ++i) name += LETTERS[pick(random)];
+        for (const unsigned char b : bytes) name += LETTERS[b % (sizeof LETTERS - 1)];
         name += REPLACEMENT_SUFFIX;
         const int fd =
             openat(directory, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode);

@@ -26,7 +26,8 @@ public:
     int seekCalls = 0;
     int failAtRead = -1;  // index of the read that fails
     bool failSeek = false;
-    long shortWriteBy = 0;  // every write delivers this many bytes less
+    long shortWriteBy = 0;        // every write delivers this many bytes less
+    std::size_t room = SIZE_MAX;  // a full disk: no write goes past this many bytes
     std::size_t largestRequest = 0;
     std::size_t readPiece = SIZE_MAX;  // a read delivers no more than this
 
@@ -46,6 +47,8 @@ public:
         return static_cast<long>(give);
     }
     long write(const void* buffer, std::size_t size) override {
+        if (written.size() >= room) return -1;
+        size = std::min(size, room - written.size());
         written.append(static_cast<const char*>(buffer), size);
         writes.push_back(size);
         return static_cast<long>(size) - shortWriteBy;

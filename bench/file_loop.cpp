@@ -1,0 +1,65 @@
+// The floor for a run over many small files: each file named on the command
+// line (or every *.txt of the working directory) read whole, its bytes mapped
+// through the Latin 2 → Win 1250 table, written into a new temporary file
+// beside it and renamed over it. No more system calls than the job needs.
+//
+//   file_loop [FILE...]
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::uint8_t LATIN2[] = {0x9F, 0xE7, 0x86, 0xA7, 0xD0, 0xAC, 0xE6, 0x8F, 0xA6, 0xD1};
+constexpr std::uint8_t WIN1250[] = {0xE8, 0x9A, 0xE6, 0x9E, 0xF0, 0xC8, 0x8A, 0xC6, 0x8E, 0xD0};
+
+constexpr std::array<std::uint8_t, 256> TABLE = [] {
+    std::array<std::uint8_t, 256> table{};
+    for (int b = 0; b < 256; ++b) table[b] = static_cast<std::uint8_t>(b);
+    for (int k = 0; k < 10; ++k) table[LATIN2[k]] = WIN1250[k];
+    return table;
+}();
+
+bool convert(const char* name) {
+    static std::uint8_t buffer[1 << 16];
+    const int in = open(name, O_RDONLY);
+    if (in < 0) return false;
+    const ssize_t n = read(in, buffer, sizeof buffer);
+    close(in);
+    if (n < 0) return false;
+    for (ssize_t i = 0; i < n; ++i) buffer[i] = TABLE[buffer[i]];
+    const std::string temporary = std::string(name) + ".tmp";
+    const int out = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    if (out < 0) return false;
+    const bool written = write(out, buffer, static_cast<std::size_t>(n)) == n;
+    return close(out) == 0 && written && rename(temporary.c_str(), name) == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> names(argv + 1, argv + argc);
+    if (names.empty()) {
+        DIR* dir = opendir(".");
+        if (!dir) return 1;
+        while (const dirent* entry = readdir(dir)) {
+            const std::size_t length = std::strlen(entry->d_name);
+            if (length > 4 && std::strcmp(entry->d_name + length - 4, ".txt") == 0) names.emplace_back(entry->d_name);
+        }
+        closedir(dir);
+    }
+    for (const std::string& name : names) {
+        if (!convert(name.c_str())) {
+            std::fprintf(stderr, "file_loop: %s: %s\n", name.c_str(), std::strerror(errno));
+            return 1;
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,74 @@
+// The AVX2 kernel: thirty-two bytes a register, compiled for AVX2 in these
+// functions alone, and chosen only where the processor has it.
+#include "converter/kernels/kernel.h"
+
+#if defined(__x86_64__) || defined(_M_X64)
+
+#include <immintrin.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "converter/kernels/scalar_steps.h"
+
+#define KODARIS_VECTOR_TARGET __attribute__((target("avx2")))
+#include "converter/kernels/vector_steps.h"
+
+namespace kodaris::kernels {
+namespace {
+
+struct Avx2Lanes {
+    using Reg = __m256i;
+    static constexpr std::size_t WIDTH = 32;
+    KODARIS_VECTOR_TARGET static Reg load(const std::uint8_t* at) {
+        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    }
+    KODARIS_VECTOR_TARGET static void store(std::uint8_t* at, Reg v) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), v);
+    }
+    KODARIS_VECTOR_TARGET static Reg lanes(const Broadcast& b) { return load(b.data()); }
+    KODARIS_VECTOR_TARGET static Reg set1(std::uint8_t b) { return _mm256_set1_epi8(static_cast<char>(b)); }
+    KODARIS_VECTOR_TARGET static Reg zero() { return _mm256_setzero_si256(); }
+    KODARIS_VECTOR_TARGET static Reg eq(Reg a, Reg b) { return _mm256_cmpeq_epi8(a, b); }
+    KODARIS_VECTOR_TARGET static Reg orr(Reg a, Reg b) { return _mm256_or_si256(a, b); }
+    KODARIS_VECTOR_TARGET static Reg andd(Reg a, Reg b) { return _mm256_and_si256(a, b); }
+    // Not a, and b.
+    KODARIS_VECTOR_TARGET static Reg andnot(Reg a, Reg b) { return _mm256_andnot_si256(a, b); }
+    KODARIS_VECTOR_TARGET static Reg sub(Reg a, Reg b) { return _mm256_sub_epi8(a, b); }
+    KODARIS_VECTOR_TARGET static Reg min(Reg a, Reg b) { return _mm256_min_epu8(a, b); }
+    // b where the mask is set, else a.
+    KODARIS_VECTOR_TARGET static Reg blend(Reg a, Reg b, Reg mask) { return _mm256_blendv_epi8(a, b, mask); }
+    KODARIS_VECTOR_TARGET static std::uint64_t mask(Reg v) {
+        return static_cast<std::uint32_t>(_mm256_movemask_epi8(v));
+    }
+};
+
+KODARIS_VECTOR_TARGET std::size_t next(const ScanTests& t, const std::uint8_t* in, std::size_t p, std::size_t n) {
+    return vectorNext<Avx2Lanes>(t, in, p, n);
+}
+KODARIS_VECTOR_TARGET std::size_t copyUntil(const ScanTests& t, const std::uint8_t* in, std::size_t p, std::size_t n,
+                                            std::uint8_t* out, std::size_t& o, ScanWindow& window) {
+    return vectorCopyUntil<Avx2Lanes>(t, in, p, n, out, o, window);
+}
+KODARIS_VECTOR_TARGET std::size_t substitute(const SubstitutionTables& t, const std::uint8_t* in, std::size_t p,
+                                             std::size_t n, std::uint8_t* out, std::size_t& o, std::uint64_t& changes) {
+    return vectorSubstitute<Avx2Lanes>(t, in, p, n, out, o, changes);
+}
+
+KODARIS_VECTOR_TARGET std::size_t expand(const ExpansionTables& t, const std::uint8_t* in, std::size_t p, std::size_t n,
+                                         std::uint8_t* out, std::size_t& o, std::uint64_t& changes) {
+    return vectorExpand<Avx2Lanes>(t, in, p, n, out, o, changes);
+}
+KODARIS_VECTOR_TARGET std::size_t contract(const ContractionTables& t, const std::uint8_t* in, std::size_t p,
+                                           std::size_t n, std::uint8_t* out, std::size_t& o, std::uint64_t& changes) {
+    return vectorContract<Avx2Lanes>(t, in, p, n, out, o, changes);
+}
+
+}  // namespace
+
+const Kernel AVX2 = {"avx2", next, copyUntil, substitute, expand, contract};
+
+}  // namespace kodaris::kernels
+
+#endif

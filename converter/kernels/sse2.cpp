@@ -1,0 +1,75 @@
+// The SSE2 kernel: sixteen bytes a register; every x86-64 processor has it.
+#include "converter/kernels/kernel.h"
+
+#if defined(__x86_64__) || defined(_M_X64)
+
+#include <emmintrin.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "converter/kernels/scalar_steps.h"
+
+#define KODARIS_VECTOR_TARGET __attribute__((target("sse2")))
+#include "converter/kernels/vector_steps.h"
+
+namespace kodaris::kernels {
+namespace {
+
+struct Sse2Lanes {
+    using Reg = __m128i;
+    static constexpr std::size_t WIDTH = 16;
+    KODARIS_VECTOR_TARGET static Reg load(const std::uint8_t* at) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    }
+    KODARIS_VECTOR_TARGET static void store(std::uint8_t* at, Reg v) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at), v);
+    }
+    KODARIS_VECTOR_TARGET static Reg lanes(const Broadcast& b) { return load(b.data()); }
+    KODARIS_VECTOR_TARGET static Reg set1(std::uint8_t b) { return _mm_set1_epi8(static_cast<char>(b)); }
+    KODARIS_VECTOR_TARGET static Reg zero() { return _mm_setzero_si128(); }
+    KODARIS_VECTOR_TARGET static Reg eq(Reg a, Reg b) { return _mm_cmpeq_epi8(a, b); }
+    KODARIS_VECTOR_TARGET static Reg orr(Reg a, Reg b) { return _mm_or_si128(a, b); }
+    KODARIS_VECTOR_TARGET static Reg andd(Reg a, Reg b) { return _mm_and_si128(a, b); }
+    // Not a, and b.
+    KODARIS_VECTOR_TARGET static Reg andnot(Reg a, Reg b) { return _mm_andnot_si128(a, b); }
+    KODARIS_VECTOR_TARGET static Reg sub(Reg a, Reg b) { return _mm_sub_epi8(a, b); }
+    KODARIS_VECTOR_TARGET static Reg min(Reg a, Reg b) { return _mm_min_epu8(a, b); }
+    // b where the mask is set, else a.
+    KODARIS_VECTOR_TARGET static Reg blend(Reg a, Reg b, Reg mask) {
+        return _mm_or_si128(_mm_and_si128(mask, b), _mm_andnot_si128(mask, a));
+    }
+    KODARIS_VECTOR_TARGET static std::uint64_t mask(Reg v) {
+        return static_cast<std::uint32_t>(_mm_movemask_epi8(v)) & 0xFFFFu;
+    }
+};
+
+KODARIS_VECTOR_TARGET std::size_t next(const ScanTests& t, const std::uint8_t* in, std::size_t p, std::size_t n) {
+    return vectorNext<Sse2Lanes>(t, in, p, n);
+}
+KODARIS_VECTOR_TARGET std::size_t copyUntil(const ScanTests& t, const std::uint8_t* in, std::size_t p, std::size_t n,
+                                            std::uint8_t* out, std::size_t& o, ScanWindow& window) {
+    return vectorCopyUntil<Sse2Lanes>(t, in, p, n, out, o, window);
+}
+KODARIS_VECTOR_TARGET std::size_t substitute(const SubstitutionTables& t, const std::uint8_t* in, std::size_t p,
+                                             std::size_t n, std::uint8_t* out, std::size_t& o, std::uint64_t& changes) {
+    return vectorSubstitute<Sse2Lanes>(t, in, p, n, out, o, changes);
+}
+
+KODARIS_VECTOR_TARGET std::size_t expand(const ExpansionTables& t, const std::uint8_t* in, std::size_t p, std::size_t n,
+                                         std::uint8_t* out, std::size_t& o, std::uint64_t& changes) {
+    return vectorExpand<Sse2Lanes>(t, in, p, n, out, o, changes);
+}
+KODARIS_VECTOR_TARGET std::size_t contract(const ContractionTables& t, const std::uint8_t* in, std::size_t p,
+                                           std::size_t n, std::uint8_t* out, std::size_t& o, std::uint64_t& changes) {
+    return vectorContract<Sse2Lanes>(t, in, p, n, out, o, changes);
+}
+
+}  // namespace
+
+const Kernel SSE2 = {"sse2", next, copyUntil, substitute, expand, contract};
+
+}  // namespace kodaris::kernels
+
+#endif
