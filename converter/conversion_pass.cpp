@@ -174,6 +174,28 @@ BlockConverter::BlockConverter(const PassSettings& settings, const kernels::Kern
     if (!croscii && !fromUtf8_ && !intoUtf8_ && recognitionTable_) prepareSubstitution();
     if (!croscii && !fromUtf8_ && intoUtf8_) prepareExpansion();
     if (fromUtf8_ && !intoUtf8_) prepareContraction();
+    if (settings.source == CROSCII && !intoUtf8_) prepareCroscii();
+}
+
+void BlockConverter::prepareCroscii() {
+    kernels::CrosciiTables& t = croscii_;
+    for (std::size_t k = 0; k < kernels::CrosciiTables::DECIDED; ++k) {
+        const std::uint8_t byte = CROSCII_TABLE[k];
+        const auto code = static_cast<LetterCode>(k + 1);
+        if (letterLength_[code] != 1 || crosciiLetterBeforeLetter(' ', byte, 'a') != code) return;
+        t.candidate[byte] = true;
+        t.letter[byte] = letterBytes_[code][0];
+        t.from[k] = kernels::broadcast(byte);
+        t.to[k] = kernels::broadcast(t.letter[byte]);
+    }
+    // Every other byte but the last two candidates and '$' is plain.
+    for (int b = 0; b < 256; ++b) {
+        const auto byte = static_cast<std::uint8_t>(b);
+        if (t.candidate[byte]) continue;
+        t.stop[byte] = kind_[byte] != PLAIN || byte == '$';
+        if (t.stop[byte] && byte != '$' && byte != CROSCII_TABLE[8] && byte != CROSCII_TABLE[9]) return;
+    }
+    t.enabled = true;
 }
 
 void BlockConverter::prepareExpansion() {
@@ -447,6 +469,8 @@ std::size_t BlockConverter::convert(const std::uint8_t* in, std::size_t n, std::
         if (state != CONVERSION_OFF) {
             if (substitution_.enabled()) {
                 p = substitution_.run(in, p, n, out, o, counters.changes);
+            } else if (croscii_.enabled) {
+                p = kernel_.decideCroscii(croscii_, in, p, n, out, o, counters.changes);
             } else if (expansion_.enabled || contraction_.enabled) {
                 const std::size_t from = p;
                 p = expansion_.enabled ? kernel_.expand(expansion_, in, p, n, out, o, counters.changes)
