@@ -22,6 +22,10 @@ namespace {
 constexpr std::uint8_t MARKER_OFF[] = {'$', 'o', 'f', 'f', '$'};
 constexpr std::uint8_t MARKER_ON[] = {'$', 'o', 'n', '$'};
 constexpr int ESC_KEY = 0x1B;
+// A CROSCII kernel call that gets fewer bytes than this is not tried again
+// for so many stops.
+constexpr std::size_t CROSCII_SHORT_STRETCH = 8;
+constexpr std::size_t CROSCII_PAUSE = 16;
 
 constexpr bool inBoxDrawingRange(std::uint8_t byte) {
     return byte >= 0xB0 && byte <= 0xDF;
@@ -465,12 +469,22 @@ std::size_t BlockConverter::convert(const std::uint8_t* in, std::size_t n, std::
     std::size_t o = 0;
     std::size_t p = startBlock(in, n, out, o, counters);
     ByteScanner::Window window;
+    std::size_t crosciiPause = 0;  // stops to pass before the CROSCII kernel is tried again
     while (p < n) {
         if (state != CONVERSION_OFF) {
             if (substitution_.enabled()) {
                 p = substitution_.run(in, p, n, out, o, counters.changes);
             } else if (croscii_.enabled) {
-                p = kernel_.decideCroscii(croscii_, in, p, n, out, o, counters.changes);
+                // Where it gets only a few bytes a time (text full of '@' or
+                // '\\'), the byte steps go on alone for a while: either way
+                // gives the same bytes.
+                if (crosciiPause > 0) {
+                    --crosciiPause;
+                } else {
+                    const std::size_t from = p;
+                    p = kernel_.decideCroscii(croscii_, in, p, n, out, o, counters.changes);
+                    if (p - from < CROSCII_SHORT_STRETCH) crosciiPause = CROSCII_PAUSE;
+                }
             } else if (expansion_.enabled || contraction_.enabled) {
                 const std::size_t from = p;
                 p = expansion_.enabled ? kernel_.expand(expansion_, in, p, n, out, o, counters.changes)

@@ -268,14 +268,16 @@ KODARIS_VECTOR_TARGET std::size_t vectorDecideCroscii(const CrosciiTables& t, co
     constexpr std::size_t W = V::WIDTH;
     const std::size_t shift = o - p;  // unsigned, so it may wrap
     std::size_t q = p;
-    if (q == 0) {
-        // The first byte's neighbour before it lies before the block.
-        const std::size_t end = n - 1 < W ? n - 1 : W;
-        q = decideCrosciiBytes(t, in, 0, end, out, shift, changes);
-        if (q < end) {
-            o = q + shift;
-            return q;
-        }
+    if (n == 0) return p;
+    // The first piece's first byte has its neighbour before the block; and
+    // text full of stops ("a@a@a@") stops within a few bytes: those are
+    // taken one by one before a vector is loaded.
+    const std::size_t near = q == 0 ? W : q + 4;
+    const std::size_t end = near < n - 1 ? near : n - 1;
+    q = decideCrosciiBytes(t, in, q, end, out, shift, changes);
+    if (q < end) {
+        o = q + shift;
+        return q;
     }
     // Each piece with the byte before it and the byte after it in the block.
     while (q + W + 1 <= n) {
