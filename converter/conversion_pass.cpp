@@ -17,6 +17,10 @@ namespace {
 
 constexpr std::uint8_t MARKER_OFF[] = {'$', 'o', 'f', 'f', '$'};
 constexpr std::uint8_t MARKER_ON[] = {'$', 'o', 'n', '$'};
+// A CROSCII kernel call that gets fewer bytes than this is not tried again
+// for so many stops.
+constexpr std::size_t CROSCII_SHORT_STRETCH = 8;
+constexpr std::size_t CROSCII_PAUSE = 16;
 
 constexpr bool inBoxDrawingRange(std::uint8_t byte) {
     return byte >= 0xB0 && byte <= 0xDF;
@@ -182,6 +186,28 @@ BlockConverter::BlockConverter(const PassSettings& settings, const kernels::Kern
     if (!croscii && !fromUtf8_ && !intoUtf8_ && !settings.allCharacters && recognitionTable_) prepareSubstitution();
     if (!croscii && !fromUtf8_ && intoUtf8_) prepareExpansion();
     if (fromUtf8_ && !intoUtf8_) prepareContraction();
+    if (settings.source == CROSCII && !intoUtf8_) prepareCroscii();
+}
+
+void BlockConverter::prepareCroscii() {
+    kernels::CrosciiTables& t = croscii_;
+    for (std::size_t k = 0; k < kernels::CrosciiTables::DECIDED; ++k) {
+        const std::uint8_t byte = CROSCII_TABLE[k];
+        const auto code = static_cast<LetterCode>(k + 1);
+        if (letterLength_[code] != 1 || crosciiLetterBeforeLetter(' ', byte, 'a') != code) return;
+        t.candidate[byte] = true;
+        t.letter[byte] = letterBytes_[code][0];
+        t.from[k] = kernels::broadcast(byte);
+        t.to[k] = kernels::broadcast(t.letter[byte]);
+    }
+    // Every other byte but the last two candidates and '$' is plain.
+    for (int b = 0; b < 256; ++b) {
+        const auto byte = static_cast<std::uint8_t>(b);
+        if (t.candidate[byte]) continue;
+        t.stop[byte] = kind_[byte] != PLAIN || byte == '$';
+        if (t.stop[byte] && byte != '$' && byte != CROSCII_TABLE[8] && byte != CROSCII_TABLE[9]) return;
+    }
+    t.enabled = true;
 }
 
 void BlockConverter::prepareExpansion() {
@@ -484,10 +510,22 @@ std::size_t BlockConverter::convert(const std::uint8_t* in, std::size_t n, std::
     std::size_t o = 0;
     std::size_t p = startBlock(in, n, out, o, counters);
     ByteScanner::Window window;
+    std::size_t crosciiPause = 0;  // stops to pass before the CROSCII kernel is tried again
     while (p < n) {
         if (state != CONVERSION_OFF) {
             if (substitution_.enabled()) {
                 p = substitution_.run(in, p, n, out, o, counters.changes);
+            } else if (croscii_.enabled) {
+                // Where it gets only a few bytes a time (text full of '@' or
+                // '\\'), the byte steps go on alone for a while: either way
+                // gives the same bytes.
+                if (crosciiPause > 0) {
+                    --crosciiPause;
+                } else {
+                    const std::size_t from = p;
+                    p = kernel_.decideCroscii(croscii_, in, p, n, out, o, counters.changes);
+                    if (p - from < CROSCII_SHORT_STRETCH) crosciiPause = CROSCII_PAUSE;
+                }
             } else if (expansion_.enabled || contraction_.enabled) {
                 const std::size_t from = p;
                 p = expansion_.enabled ? kernel_.expand(expansion_, in, p, n, out, o, counters.changes)

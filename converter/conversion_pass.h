@@ -93,6 +93,8 @@ private:
     // kernel may write itself.
     void prepareExpansion();
     void prepareContraction();
+    // CROSCII into one byte: the candidates the kernel may decide.
+    void prepareCroscii();
     LetterCode classify(const BlockView& view, std::ptrdiff_t p, std::uint8_t byte, CrosciiClassifier& croscii) const;
     // A byte of a legacy source that is no letter.
     void putUnconverted(std::uint8_t byte, std::uint8_t* out, std::size_t& o, PassCounters& counters) const;
@@ -139,6 +141,7 @@ private:
     LetterSubstitution substitution_;
     kernels::ExpansionTables expansion_;
     kernels::ContractionTables contraction_;
+    kernels::CrosciiTables croscii_;
 };
 
 }  // namespace kodaris

@@ -32,7 +32,8 @@ PassSettings settingsFor(StandardId source, StandardId destination, MarkerOutput
 // pair, blanks and dots.
 const std::string FILLER =
     "Ab\x9F\xE8 c{d}\xC4\xB3\xBA"
-    "e@f.g\\h\xC5\xA1 #ij$off$k\xE7|^$on$ l[m]n`o\xD1\xD0\xC4\x8D~p:q\xAC\xE6\xB0\xDB/r\x8A\xC8 \xEF\xBF\xBD\r\n";
+    "e@f.g\\h/~ab\x1B[m\xC5\xA1 #ij$off$k\xE7|^$on$ l[m]n`o\xD1\xD0\xC4\x8D~p:q\xAC\xE6\xB0\xDB/r\x8A\xC8 "
+    "\xEF\xBF\xBD\r\n";
 
 // The same for UTF-8: letters, other characters of two and three bytes, runs
 // of them and of ASCII between.
@@ -116,6 +117,33 @@ TEST(Kernels, AgreeWithThePlainKernelAtTheEndOfAFullBlock) {
         const StandardId destination = DESTINATIONS[d++ % std::size(DESTINATIONS)];
         expectSameAtEveryPlace(settingsFor(source, destination, MarkerOutput::COPIED), INPUT_BLOCK_SIZE,
                                INPUT_BLOCK_SIZE - 40, INPUT_BLOCK_SIZE, nameOf(source, destination));
+    }
+}
+
+TEST(Kernels, AgreeOnEveryNeighbourOfACrosciiCandidateInPlainText) {
+    // Plain text has no other stop nearby, so the vector decides each
+    // candidate by its neighbours lane by lane: every byte before it and
+    // after it, at every place of the pieces.
+    const PassSettings settings = settingsFor(CROSCII, LATIN2, MarkerOutput::REMOVED);
+    std::string text;
+    while (text.size() < 2 * 64 + 7) text += "ab cd ef.gh ";
+    text.resize(2 * 64 + 7);
+    for (std::uint8_t candidate : CROSCII_TABLE) {
+        for (std::size_t at = 0; at + 1 < text.size(); ++at) {
+            for (int b = 0; b < 256; ++b) {
+                for (const std::size_t other : {at, at + 1}) {
+                    std::string sample = text;
+                    sample[other == at ? at + 1 : at] = static_cast<char>(candidate);
+                    sample[other] = static_cast<char>(b);
+                    const Converted plain = convertWith(kernels::SCALAR, settings, sample, CONVERSION_ON);
+                    for (const kernels::Kernel* kernel : kernels::available()) {
+                        if (kernel == &kernels::SCALAR) continue;
+                        ASSERT_EQ(convertWith(*kernel, settings, sample, CONVERSION_ON), plain)
+                            << kernel->name << ", candidate " << int(candidate) << ", byte " << b << " at " << other;
+                    }
+                }
+            }
+        }
     }
 }
 

@@ -101,6 +101,19 @@ struct ContractionTables {
     std::array<std::uint8_t, 0x800> byte{};
 };
 
+// CROSCII into one byte: the candidates a small letter after them decides
+// (see crosciiLetterBeforeLetter) put as their letters; every other
+// candidate, '@', '\\' and '$' are left to the byte steps.
+struct CrosciiTables {
+    static constexpr std::size_t DECIDED = 8;
+    bool enabled = false;
+    std::array<std::uint8_t, 256> letter{};  // the destination's byte for a decided candidate
+    std::array<bool, 256> candidate{};       // one of the DECIDED
+    std::array<bool, 256> stop{};            // left to the byte steps always
+    Broadcast from[DECIDED] = {};
+    Broadcast to[DECIDED] = {};
+};
+
 struct Kernel {
     const char* name;
     // The first position from p on (at most n) whose byte may be in the set.
@@ -124,6 +137,9 @@ struct Kernel {
                           std::uint8_t* out, std::size_t& o, std::uint64_t& changes);
     std::size_t (*contract)(const ContractionTables& tables, const std::uint8_t* in, std::size_t p, std::size_t n,
                             std::uint8_t* out, std::size_t& o, std::uint64_t& changes);
+    // CROSCII into one byte, as substitute does (output at the input's offset).
+    std::size_t (*decideCroscii)(const CrosciiTables& tables, const std::uint8_t* in, std::size_t p, std::size_t n,
+                                 std::uint8_t* out, std::size_t& o, std::uint64_t& changes);
 };
 
 extern const Kernel SCALAR;

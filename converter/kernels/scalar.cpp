@@ -40,8 +40,17 @@ std::size_t contract(const ContractionTables& tables, const std::uint8_t* in, st
     return tables.enabled ? contractBytes(tables, in, p, n, n, out, o, changes) : p;
 }
 
+std::size_t decideCroscii(const CrosciiTables& tables, const std::uint8_t* in, std::size_t p, std::size_t n,
+                          std::uint8_t* out, std::size_t& o, std::uint64_t& changes) {
+    if (!tables.enabled || p + 1 >= n) return p;
+    const std::size_t shift = o - p;  // unsigned, so it may wrap
+    const std::size_t q = decideCrosciiBytes(tables, in, p, n - 1, out, shift, changes);
+    o = q + shift;
+    return q;
+}
+
 }  // namespace
 
-const Kernel SCALAR = {"scalar", next, copyUntil, substitute, expand, contract};
+const Kernel SCALAR = {"scalar", next, copyUntil, substitute, expand, contract, decideCroscii};
 
 }  // namespace kodaris::kernels

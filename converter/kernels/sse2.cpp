@@ -66,9 +66,15 @@ KODARIS_VECTOR_TARGET std::size_t contract(const ContractionTables& t, const std
     return vectorContract<Sse2Lanes>(t, in, p, n, out, o, changes);
 }
 
+KODARIS_VECTOR_TARGET std::size_t decideCroscii(const CrosciiTables& t, const std::uint8_t* in, std::size_t p,
+                                                std::size_t n, std::uint8_t* out, std::size_t& o,
+                                                std::uint64_t& changes) {
+    return vectorDecideCroscii<Sse2Lanes>(t, in, p, n, out, o, changes);
+}
+
 }  // namespace
 
-const Kernel SSE2 = {"sse2", next, copyUntil, substitute, expand, contract};
+const Kernel SSE2 = {"sse2", next, copyUntil, substitute, expand, contract, decideCroscii};
 
 }  // namespace kodaris::kernels
 
