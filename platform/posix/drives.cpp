@@ -83,7 +83,8 @@ std::string realPath(const std::string& path) {
     return result;
 }
 
-bool crossesRefusedLink(const std::string& path, std::optional<struct stat>* linkFree) {
+bool crossesRefusedLink(const std::string& path, std::optional<struct stat>* linkFree,
+                        const std::optional<struct stat>& lastPart) {
     if (linkFree) linkFree->reset();
     struct stat last;
     bool lastIsPath = false;  // `last` is the status of the path walked so far
@@ -116,7 +117,13 @@ bool crossesRefusedLink(const std::string& path, std::optional<struct stat>* lin
         }
         const std::string next = joinPath(walked, part);
         struct stat st;
-        if (lstat(next.c_str(), &st) != 0) return false;
+        // The path's own last part, before any link was met, was just looked at.
+        const bool known = lastPart && links == 0 && rest.empty();
+        if (known) {
+            st = *lastPart;
+        } else if (lstat(next.c_str(), &st) != 0) {
+            return false;
+        }
         if (!S_ISLNK(st.st_mode)) {
             last = st;
             lastIsPath = true;

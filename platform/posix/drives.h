@@ -46,7 +46,9 @@ std::string realPath(const std::string& path);
 // directories such as /tmp, kept whether or not the kernel keeps it)?
 // `linkFree`, when given, gets the status of the last part when every part of
 // the path exists and none is a link (the path is then its own real path).
-bool crossesRefusedLink(const std::string& path, std::optional<struct stat>* linkFree = nullptr);
+// `lastPart`, when given, is the last part's own status just taken.
+bool crossesRefusedLink(const std::string& path, std::optional<struct stat>* linkFree = nullptr,
+                        const std::optional<struct stat>& lastPart = std::nullopt);
 
 // The drive state of one process: the current drive, and the current
 // directory of every other drive. The current drive's directory is the

@@ -201,9 +201,10 @@ bool isReplacementName(std::string_view name) {
 }
 
 std::unique_ptr<Replacement> makeReplacement(const std::string& path, bool exists,
-                                             const std::optional<FileState>& opened) {
+                                             const std::optional<FileState>& opened,
+                                             const std::optional<struct stat>& looked) {
     std::optional<struct stat> linkFree;
-    if (crossesRefusedLink(path, &linkFree)) return nullptr;
+    if (crossesRefusedLink(path, &linkFree, looked)) return nullptr;
     int fd = -1;
     if (!exists) {
         // The file that was read has gone from its name meanwhile.

@@ -67,7 +67,7 @@ std::string programFile() {
 }
 
 // Opens a regular file for reading; never a directory, device or pipe.
-std::unique_ptr<File> openRegular(const std::string& path);
+std::unique_ptr<File> openRegular(const std::string& path, const std::optional<struct stat>& looked = std::nullopt);
 
 class SystemHost : public Host {
 public:
@@ -180,13 +180,13 @@ std::optional<std::string> SystemHost::existing(std::string_view name, struct st
 std::unique_ptr<File> SystemHost::openRead(std::string_view name) {
     const auto resolved = drives_.resolve(name);
     if (!resolved || !resolved->exists) return nullptr;
-    return openRegular(resolved->path);
+    return openRegular(resolved->path, resolved->status);
 }
 
-std::unique_ptr<File> openRegular(const std::string& path) {
+std::unique_ptr<File> openRegular(const std::string& path, const std::optional<struct stat>& looked) {
     // Where no part of the path is a link, the walk's last look is the stat.
     std::optional<struct stat> linkFree;
-    if (crossesRefusedLink(path, &linkFree)) return nullptr;
+    if (crossesRefusedLink(path, &linkFree, looked)) return nullptr;
     struct stat st;
     if (linkFree) {
         st = *linkFree;
@@ -280,7 +280,7 @@ std::unique_ptr<Replacement> SystemHost::createReplacement(std::string_view targ
     const std::optional<HostName> resolved = drives_.resolve(target);
     if (!resolved) return nullptr;
     if (!resolved->exists) changedDirectoryOf(resolved->path);
-    return makeReplacement(resolved->path, resolved->exists, opened);
+    return makeReplacement(resolved->path, resolved->exists, opened, resolved->status);
 }
 
 bool SystemHost::syncDirectory(std::string_view name) {
