@@ -202,8 +202,9 @@ std::unique_ptr<File> openRegular(const std::string& path, const std::optional<s
         ::close(fd);
         return nullptr;
     }
-    const int flags = fcntl(fd, F_GETFL);
-    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    // Of the status flags a descriptor can change, it was opened with
+    // O_NONBLOCK alone, so clearing them all clears just that one.
+    if (fcntl(fd, F_SETFL, 0) != 0) {
         ::close(fd);
         return nullptr;
     }
