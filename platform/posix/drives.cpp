@@ -83,7 +83,11 @@ std::string realPath(const std::string& path) {
     return result;
 }
 
-bool crossesRefusedLink(const std::string& path) {
+bool crossesRefusedLink(const std::string& path, std::optional<struct stat>* linkFree,
+                        const std::optional<struct stat>& lastPart) {
+    if (linkFree) linkFree->reset();
+    struct stat last;
+    bool lastIsPath = false;  // `last` is the status of the path walked so far
     // The path is walked as the kernel walks it, each link's text taking the
     // place of the link, so a link reached through another one counts too.
     constexpr int MAX_LINKS = 40;
@@ -108,12 +112,21 @@ bool crossesRefusedLink(const std::string& path) {
         if (part == ".") continue;
         if (part == "..") {
             walked = parentPath(walked);
+            lastIsPath = false;
             continue;
         }
         const std::string next = joinPath(walked, part);
         struct stat st;
-        if (lstat(next.c_str(), &st) != 0) return false;
+        // The path's own last part, before any link was met, was just looked at.
+        const bool known = lastPart && links == 0 && rest.empty();
+        if (known) {
+            st = *lastPart;
+        } else if (lstat(next.c_str(), &st) != 0) {
+            return false;
+        }
         if (!S_ISLNK(st.st_mode)) {
+            last = st;
+            lastIsPath = true;
             walked = next;
             continue;
         }
@@ -130,6 +143,7 @@ bool crossesRefusedLink(const std::string& path) {
         if (text.starts_with('/')) walked = "/";
         pushParts(text);
     }
+    if (linkFree && links == 0 && lastIsPath) *linkFree = last;
     return false;
 }
 
@@ -140,9 +154,14 @@ std::string joinPath(const std::string& dir, std::string_view name) {
     return path;
 }
 
-std::optional<std::string> Drives::lookUp(const std::string& dir, std::string_view name) {
+std::optional<std::string> Drives::lookUp(const std::string& dir, std::string_view name,
+                                          std::optional<struct stat>* status) {
     if (name.empty() || name == "." || name == "..") return std::nullopt;
-    if (entryExists(joinPath(dir, name))) return std::string(name);
+    struct stat st;
+    if (lstat(joinPath(dir, name).c_str(), &st) == 0) {
+        if (status) *status = st;
+        return std::string(name);
+    }
     const Listing* listing = listingOf(dir);
     if (!listing) return std::nullopt;
     std::string folded(name);
@@ -180,10 +199,12 @@ void Drives::forgetListing(const std::string& dir) {
     listings_.erase(dir);
 }
 
-std::optional<std::string> Drives::findEntry(const std::string& dir, std::string_view part) {
-    if (auto entry = lookUp(dir, part)) return entry;
+std::optional<std::string> Drives::findEntry(const std::string& dir, std::string_view part,
+                                             std::optional<struct stat>* status) {
+    if (status) status->reset();
+    if (auto entry = lookUp(dir, part, status)) return entry;
     const std::string_view shorter = withoutTrailingDot(part);
-    if (shorter.size() != part.size()) return lookUp(dir, shorter);
+    if (shorter.size() != part.size()) return lookUp(dir, shorter, status);
     return std::nullopt;
 }
 
@@ -211,9 +232,9 @@ Drives::Drives(DriveMap map) : map_(std::move(map)), current_(map_.order.front()
     followWorkingDirectory();
 }
 
-// The working directory is the process's own: when it moved without us (at
-// start, or by someone else), the current drive is the longest mapping that
-// holds it, as at start.
+// The working directory is the process's own, taken once at start: it moves
+// afterwards only through this class, which keeps its copy up to date. The
+// current drive is the longest mapping that holds it.
 void Drives::followWorkingDirectory() {
     const std::string cwd = workingDirectory();
     if (cwd.empty() || cwd == knownCwd_) return;
@@ -249,7 +270,6 @@ bool Drives::isDriveRoot(const std::string& path) const {
 
 std::optional<HostName> Drives::resolve(std::string_view name) {
     if (name.empty() || name.find('\0') != std::string_view::npos) return std::nullopt;
-    followWorkingDirectory();
     HostName result;
     result.drive = current_;
     if (const std::optional<int> drive = dos::driveOf(name)) {
@@ -291,7 +311,7 @@ std::optional<HostName> Drives::resolve(std::string_view name) {
             path = parentPath(path);
             continue;
         }
-        if (auto entry = findEntry(path, part)) {
+        if (auto entry = findEntry(path, part, last ? &result.status : nullptr)) {
             path = joinPath(path, *entry);
             if (!last && !isDirectory(path)) return std::nullopt;
             found = true;
@@ -303,17 +323,16 @@ std::optional<HostName> Drives::resolve(std::string_view name) {
         return result;
     }
     result.path = path;
+    if (!found) result.status.reset();
     result.exists = found || entryExists(path);
     return result;
 }
 
 int Drives::currentDrive() {
-    followWorkingDirectory();
     return current_;
 }
 
 void Drives::setCurrentDrive(int drive) {
-    followWorkingDirectory();
     if (!map_.mapped(drive) || drive == current_) return;
     const std::string target =
         directory_[drive].empty() ? map_.root[drive] : joinPath(map_.root[drive], directory_[drive]);
@@ -328,7 +347,6 @@ void Drives::setCurrentDrive(int drive) {
 }
 
 std::string Drives::currentDirectory(int drive) {
-    followWorkingDirectory();
     if (!map_.mapped(drive)) return {};
     std::string below = drive == current_ ? directoryBelowRoot(drive, knownCwd_) : directory_[drive];
     for (char& c : below) {

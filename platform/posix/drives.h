@@ -3,6 +3,7 @@
 // directories that DOS keeps.
 #pragma once
 
+#include <sys/stat.h>
 #include <time.h>
 
 #include <array>
@@ -32,6 +33,8 @@ struct HostName {
     std::string path;     // absolute host path
     bool exists = false;  // false: the place where the name would be created
     int drive = 0;
+    // The entry's own status (not followed), when the look-up took it.
+    std::optional<struct stat> status;
 };
 
 std::string joinPath(const std::string& dir, std::string_view name);
@@ -41,7 +44,11 @@ std::string realPath(const std::string& path);
 // in a directory that is sticky and anyone may write, a link owned by neither
 // this user nor the directory's owner (the kernel's rule for shared
 // directories such as /tmp, kept whether or not the kernel keeps it)?
-bool crossesRefusedLink(const std::string& path);
+// `linkFree`, when given, gets the status of the last part when every part of
+// the path exists and none is a link (the path is then its own real path).
+// `lastPart`, when given, is the last part's own status just taken.
+bool crossesRefusedLink(const std::string& path, std::optional<struct stat>* linkFree = nullptr,
+                        const std::optional<struct stat>& lastPart = std::nullopt);
 
 // The drive state of one process: the current drive, and the current
 // directory of every other drive. The current drive's directory is the
@@ -61,7 +68,8 @@ public:
     // The entry of `dir` that `part` names: exactly, else differing only in
     // the case of a to z (first in byte order), else the same without one
     // trailing dot.
-    std::optional<std::string> findEntry(const std::string& dir, std::string_view part);
+    std::optional<std::string> findEntry(const std::string& dir, std::string_view part,
+                                         std::optional<struct stat>* status = nullptr);
     // The program itself changed the directory: its names are read afresh.
     void forgetListing(const std::string& dir);
 
@@ -71,7 +79,8 @@ private:
         std::unordered_map<std::string, std::string> byFoldedName;  // upper case to the entry's name
     };
 
-    std::optional<std::string> lookUp(const std::string& dir, std::string_view name);
+    std::optional<std::string> lookUp(const std::string& dir, std::string_view name,
+                                      std::optional<struct stat>* status);
     const Listing* listingOf(const std::string& dir);
     void followWorkingDirectory();
     std::string directoryBelowRoot(int drive, const std::string& path) const;

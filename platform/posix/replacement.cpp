@@ -201,8 +201,10 @@ bool isReplacementName(std::string_view name) {
 }
 
 std::unique_ptr<Replacement> makeReplacement(const std::string& path, bool exists,
-                                             const std::optional<FileState>& opened) {
-    if (crossesRefusedLink(path)) return nullptr;
+                                             const std::optional<FileState>& opened,
+                                             const std::optional<struct stat>& looked) {
+    std::optional<struct stat> linkFree;
+    if (crossesRefusedLink(path, &linkFree, looked)) return nullptr;
     int fd = -1;
     if (!exists) {
         // The file that was read has gone from its name meanwhile.
@@ -211,7 +213,12 @@ std::unique_ptr<Replacement> makeReplacement(const std::string& path, bool exist
         return replacementIn(path, 0666, std::nullopt, fd);
     }
     struct stat st;
-    if (stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return nullptr;
+    if (linkFree) {
+        st = *linkFree;
+    } else if (stat(path.c_str(), &st) != 0) {
+        return nullptr;
+    }
+    if (S_ISDIR(st.st_mode)) return nullptr;
     if (!S_ISREG(st.st_mode)) {
         if (opened) return nullptr;
         const int device = open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -223,9 +230,10 @@ std::unique_ptr<Replacement> makeReplacement(const std::string& path, bool exist
     if ((st.st_mode & 0222) == 0 || access(path.c_str(), W_OK) != 0) return nullptr;
     // Through a symbolic link the file it leads to is replaced, and the link
     // stays; the new file is made beside that file, on its file system.
-    const std::string target = realPath(path);
-    struct stat resolved;
-    if (target.empty() || lstat(target.c_str(), &resolved) != 0) return nullptr;
+    // A path that the walk above found free of links is its own real path.
+    const std::string target = linkFree ? path : realPath(path);
+    struct stat resolved = st;
+    if (target.empty() || (!linkFree && lstat(target.c_str(), &resolved) != 0)) return nullptr;
     const FileState now = stateOf(st);
     // The place found must be the file looked at, and that the file that was
     // opened: another file put under the name since is not replaced.

@@ -2,11 +2,11 @@
 // target under a name of its own, renamed over the target when complete.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <memory>
 #include <optional>
 #include <string>
-
-struct stat;
 
 #include "platform/host.h"
 
@@ -19,8 +19,10 @@ inline constexpr std::string_view REPLACEMENT_PREFIX = ".kodaris-";
 // `path` is the target's host path; `exists` whether something stands there;
 // `opened` how the target stood when it was opened to be read. None when the
 // target cannot be replaced, or is no longer the file that was opened.
+// `looked` is the entry's own status, when the look-up just took it.
 std::unique_ptr<Replacement> makeReplacement(const std::string& path, bool exists,
-                                             const std::optional<FileState>& opened);
+                                             const std::optional<FileState>& opened,
+                                             const std::optional<struct stat>& looked = std::nullopt);
 
 // A replacement for the regular file or free name `path`, never followed as
 // a link, whose new file takes the mode, owner and group of `model` (as far

@@ -67,7 +67,7 @@ std::string programFile() {
 }
 
 // Opens a regular file for reading; never a directory, device or pipe.
-std::unique_ptr<File> openRegular(const std::string& path);
+std::unique_ptr<File> openRegular(const std::string& path, const std::optional<struct stat>& looked = std::nullopt);
 
 class SystemHost : public Host {
 public:
@@ -87,7 +87,10 @@ public:
     void pauseSeconds(unsigned count) override;
 
     Language language() override { return language_; }
-    std::string ownPath() override { return programFile(); }
+    std::string ownPath() override {
+        if (ownPath_.empty()) ownPath_ = programFile();
+        return ownPath_;
+    }
     std::optional<std::string> configDirectory() override;
 
     std::unique_ptr<File> openReadHostPath(std::string_view path) override { return openRegular(std::string(path)); }
@@ -134,6 +137,7 @@ private:
     Drives drives_;
     FdConsole console_;
     Language language_;
+    std::string ownPath_;  // the program file does not move while it runs
 };
 
 void SystemHost::pauseSeconds(unsigned count) {
@@ -163,20 +167,33 @@ void SystemHost::pauseSeconds(unsigned count) {
 
 std::optional<std::string> SystemHost::existing(std::string_view name, struct stat& st) {
     const auto resolved = drives_.resolve(name);
-    if (!resolved || !resolved->exists || stat(resolved->path.c_str(), &st) != 0) return std::nullopt;
+    if (!resolved || !resolved->exists) return std::nullopt;
+    // The look-up's own look serves unless the entry is a link to follow.
+    if (resolved->status && !S_ISLNK(resolved->status->st_mode)) {
+        st = *resolved->status;
+    } else if (stat(resolved->path.c_str(), &st) != 0) {
+        return std::nullopt;
+    }
     return resolved->path;
 }
 
 std::unique_ptr<File> SystemHost::openRead(std::string_view name) {
-    struct stat st;
-    const auto path = existing(name, st);
-    if (!path) return nullptr;
-    return openRegular(*path);
+    const auto resolved = drives_.resolve(name);
+    if (!resolved || !resolved->exists) return nullptr;
+    return openRegular(resolved->path, resolved->status);
 }
 
-std::unique_ptr<File> openRegular(const std::string& path) {
+std::unique_ptr<File> openRegular(const std::string& path, const std::optional<struct stat>& looked) {
+    // Where no part of the path is a link, the walk's last look is the stat.
+    std::optional<struct stat> linkFree;
+    if (crossesRefusedLink(path, &linkFree, looked)) return nullptr;
     struct stat st;
-    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || crossesRefusedLink(path)) return nullptr;
+    if (linkFree) {
+        st = *linkFree;
+    } else if (stat(path.c_str(), &st) != 0) {
+        return nullptr;
+    }
+    if (!S_ISREG(st.st_mode)) return nullptr;
     // Non-blocking until the descriptor is known to be a regular file: a pipe
     // put in its place meanwhile must not hold the program.
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -185,8 +202,9 @@ std::unique_ptr<File> openRegular(const std::string& path) {
         ::close(fd);
         return nullptr;
     }
-    const int flags = fcntl(fd, F_GETFL);
-    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    // Of the status flags a descriptor can change, it was opened with
+    // O_NONBLOCK alone, so clearing them all clears just that one.
+    if (fcntl(fd, F_SETFL, 0) != 0) {
         ::close(fd);
         return nullptr;
     }
@@ -263,7 +281,7 @@ std::unique_ptr<Replacement> SystemHost::createReplacement(std::string_view targ
     const std::optional<HostName> resolved = drives_.resolve(target);
     if (!resolved) return nullptr;
     if (!resolved->exists) changedDirectoryOf(resolved->path);
-    return makeReplacement(resolved->path, resolved->exists, opened);
+    return makeReplacement(resolved->path, resolved->exists, opened, resolved->status);
 }
 
 bool SystemHost::syncDirectory(std::string_view name) {
