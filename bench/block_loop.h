@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +16,18 @@
 namespace bench {
 
 inline constexpr std::size_t BLOCK = 16384;
+
+// The map the reference loops apply: the Latin 2 letters to Win 1250, every
+// other byte to itself (č š ć ž đ Č Š Ć Ž Đ in each standard), so a loop
+// cannot become a copy.
+inline constexpr std::array<std::uint8_t, 256> LATIN2_TO_WIN1250 = [] {
+    constexpr std::uint8_t latin2[] = {0x9F, 0xE7, 0x86, 0xA7, 0xD0, 0xAC, 0xE6, 0x8F, 0xA6, 0xD1};
+    constexpr std::uint8_t win1250[] = {0xE8, 0x9A, 0xE6, 0x9E, 0xF0, 0xC8, 0x8A, 0xC6, 0x8E, 0xD0};
+    std::array<std::uint8_t, 256> table{};
+    for (int b = 0; b < 256; ++b) table[b] = static_cast<std::uint8_t>(b);
+    for (int k = 0; k < 10; ++k) table[latin2[k]] = win1250[k];
+    return table;
+}();
 
 inline bool writeAll(int fd, const std::uint8_t* bytes, std::size_t n) {
     while (n > 0) {

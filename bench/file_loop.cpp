@@ -15,17 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "bench/block_loop.h"
+
 namespace {
-
-constexpr std::uint8_t LATIN2[] = {0x9F, 0xE7, 0x86, 0xA7, 0xD0, 0xAC, 0xE6, 0x8F, 0xA6, 0xD1};
-constexpr std::uint8_t WIN1250[] = {0xE8, 0x9A, 0xE6, 0x9E, 0xF0, 0xC8, 0x8A, 0xC6, 0x8E, 0xD0};
-
-constexpr std::array<std::uint8_t, 256> TABLE = [] {
-    std::array<std::uint8_t, 256> table{};
-    for (int b = 0; b < 256; ++b) table[b] = static_cast<std::uint8_t>(b);
-    for (int k = 0; k < 10; ++k) table[LATIN2[k]] = WIN1250[k];
-    return table;
-}();
 
 bool convert(const char* name) {
     static std::uint8_t buffer[1 << 16];
@@ -34,7 +26,7 @@ bool convert(const char* name) {
     const ssize_t n = read(in, buffer, sizeof buffer);
     close(in);
     if (n < 0) return false;
-    for (ssize_t i = 0; i < n; ++i) buffer[i] = TABLE[buffer[i]];
+    for (ssize_t i = 0; i < n; ++i) buffer[i] = bench::LATIN2_TO_WIN1250[buffer[i]];
     const std::string temporary = std::string(name) + ".tmp";
     const int out = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
     if (out < 0) return false;

@@ -8,25 +8,10 @@
 
 #include "bench/block_loop.h"
 
-namespace {
-
-// č š ć ž đ Č Š Ć Ž Đ in each standard.
-constexpr std::uint8_t LATIN2[] = {0x9F, 0xE7, 0x86, 0xA7, 0xD0, 0xAC, 0xE6, 0x8F, 0xA6, 0xD1};
-constexpr std::uint8_t WIN1250[] = {0xE8, 0x9A, 0xE6, 0x9E, 0xF0, 0xC8, 0x8A, 0xC6, 0x8E, 0xD0};
-
-constexpr std::array<std::uint8_t, 256> TABLE = [] {
-    std::array<std::uint8_t, 256> table{};
-    for (int b = 0; b < 256; ++b) table[b] = static_cast<std::uint8_t>(b);
-    for (int k = 0; k < 10; ++k) table[LATIN2[k]] = WIN1250[k];
-    return table;
-}();
-
-}  // namespace
-
 int main(int argc, char** argv) {
     static std::uint8_t output[bench::BLOCK];
     return bench::runBlockLoop("table_loop", argc, argv, [](const std::uint8_t* input, std::size_t n) {
-        for (std::size_t i = 0; i < n; ++i) output[i] = TABLE[input[i]];
+        for (std::size_t i = 0; i < n; ++i) output[i] = bench::LATIN2_TO_WIN1250[input[i]];
         return static_cast<const std::uint8_t*>(output);
     });
 }

@@ -150,18 +150,13 @@ enum Id : std::uint8_t {
     MESSAGE_COUNT,
 };
 
+// A table is made by Tables::of from its entries; a key left out or given
+// twice does not compile.
 using Tables = host::MessageTable<Id, MESSAGE_COUNT>;
 using Table = Tables::Texts;
-using Entry = Tables::Entry;
-
-// A table from its entries; a key left out or given twice does not compile.
-template <std::size_t N>
-consteval Table tableOf(const Entry (&entries)[N]) {
-    return Tables::of(entries);
-}
 
 // clang-format off
-inline constexpr Table CROATIAN = tableOf({
+inline constexpr Table CROATIAN = Tables::of({
     {PRESS_ANY_KEY, "Bilo koja tipka za nastavak:"},
     {PARAMETER_ERROR, "*** Greska u parametrima. Kodaris /? za spisak opcija. ***\n"},
     {NO_FILE_NAME_ERROR, "*** Greska u parametrima! Kodaris /? za spisak opcija. ***\n"},

@@ -11,7 +11,7 @@
 namespace kodaris::msg {
 
 // clang-format off
-inline constexpr Table ENGLISH = tableOf({
+inline constexpr Table ENGLISH = Tables::of({
     {PRESS_ANY_KEY, "Press any key to continue:"},
     {PARAMETER_ERROR, "*** Wrong parameters. Kodaris /? lists the options. ***\n"},
     {NO_FILE_NAME_ERROR, "*** Wrong parameters: no file named! Kodaris /? lists the options. ***\n"},

@@ -103,18 +103,13 @@ enum Id : std::uint8_t {
     MESSAGE_COUNT,
 };
 
+// A table is made by Tables::of from its entries; a key left out or given
+// twice does not compile.
 using Tables = host::MessageTable<Id, MESSAGE_COUNT>;
 using Table = Tables::Texts;
-using Entry = Tables::Entry;
-
-// A table from its entries; a key left out or given twice does not compile.
-template <std::size_t N>
-consteval Table tableOf(const Entry (&entries)[N]) {
-    return Tables::of(entries);
-}
 
 // clang-format off
-inline constexpr Table CROATIAN = tableOf({
+inline constexpr Table CROATIAN = Tables::of({
     {USAGE, USAGE_TEXT},
     // Start.
     {START_TITLE, "\nInstalacijski program za Kodaris inacicu 2.5"},

@@ -11,7 +11,7 @@
 namespace ugradik::msg {
 
 // clang-format off
-inline constexpr Table ENGLISH = tableOf({
+inline constexpr Table ENGLISH = Tables::of({
     {USAGE, USAGE_TEXT},
     {START_TITLE, "\nInstaller for Kodaris version 2.5"},
     {START_SUBTITLE, "Building Kodaris conversion into SLMR, OLX and BlueWave"},

@@ -45,36 +45,9 @@ struct Sse2Lanes {
     }
 };
 
-KODARIS_VECTOR_TARGET std::size_t next(const ScanTests& t, const std::uint8_t* in, std::size_t p, std::size_t n) {
-    return vectorNext<Sse2Lanes>(t, in, p, n);
-}
-KODARIS_VECTOR_TARGET std::size_t copyUntil(const ScanTests& t, const std::uint8_t* in, std::size_t p, std::size_t n,
-                                            std::uint8_t* out, std::size_t& o, ScanWindow& window) {
-    return vectorCopyUntil<Sse2Lanes>(t, in, p, n, out, o, window);
-}
-KODARIS_VECTOR_TARGET std::size_t substitute(const SubstitutionTables& t, const std::uint8_t* in, std::size_t p,
-                                             std::size_t n, std::uint8_t* out, std::size_t& o, std::uint64_t& changes) {
-    return vectorSubstitute<Sse2Lanes>(t, in, p, n, out, o, changes);
-}
-
-KODARIS_VECTOR_TARGET std::size_t expand(const ExpansionTables& t, const std::uint8_t* in, std::size_t p, std::size_t n,
-                                         std::uint8_t* out, std::size_t& o, std::uint64_t& changes) {
-    return vectorExpand<Sse2Lanes>(t, in, p, n, out, o, changes);
-}
-KODARIS_VECTOR_TARGET std::size_t contract(const ContractionTables& t, const std::uint8_t* in, std::size_t p,
-                                           std::size_t n, std::uint8_t* out, std::size_t& o, std::uint64_t& changes) {
-    return vectorContract<Sse2Lanes>(t, in, p, n, out, o, changes);
-}
-
-KODARIS_VECTOR_TARGET std::size_t decideCroscii(const CrosciiTables& t, const std::uint8_t* in, std::size_t p,
-                                                std::size_t n, std::uint8_t* out, std::size_t& o,
-                                                std::uint64_t& changes) {
-    return vectorDecideCroscii<Sse2Lanes>(t, in, p, n, out, o, changes);
-}
-
 }  // namespace
 
-const Kernel SSE2 = {"sse2", next, copyUntil, substitute, expand, contract, decideCroscii};
+KODARIS_VECTOR_KERNEL(Sse2Lanes, SSE2, "sse2")
 
 }  // namespace kodaris::kernels
 

@@ -311,3 +311,38 @@ KODARIS_VECTOR_TARGET std::size_t vectorDecideCroscii(const CrosciiTables& t, co
 
 }  // namespace
 }  // namespace kodaris::kernels
+
+// A kernel's entry points over its lanes, each compiled for the kernel's
+// instruction set, and the kernel made of them: the whole of sse2.cpp and
+// avx2.cpp but for their lanes. Used inside namespace kodaris::kernels.
+#define KODARIS_VECTOR_KERNEL(LANES, KERNEL, NAME)                                                                     \
+    namespace {                                                                                                        \
+    KODARIS_VECTOR_TARGET std::size_t next(const ScanTests& t, const std::uint8_t* in, std::size_t p, std::size_t n) { \
+        return vectorNext<LANES>(t, in, p, n);                                                                         \
+    }                                                                                                                  \
+    KODARIS_VECTOR_TARGET std::size_t copyUntil(const ScanTests& t, const std::uint8_t* in, std::size_t p,             \
+                                                std::size_t n, std::uint8_t* out, std::size_t& o, ScanWindow& w) {     \
+        return vectorCopyUntil<LANES>(t, in, p, n, out, o, w);                                                         \
+    }                                                                                                                  \
+    KODARIS_VECTOR_TARGET std::size_t substitute(const SubstitutionTables& t, const std::uint8_t* in, std::size_t p,   \
+                                                 std::size_t n, std::uint8_t* out, std::size_t& o,                     \
+                                                 std::uint64_t& changes) {                                             \
+        return vectorSubstitute<LANES>(t, in, p, n, out, o, changes);                                                  \
+    }                                                                                                                  \
+    KODARIS_VECTOR_TARGET std::size_t expand(const ExpansionTables& t, const std::uint8_t* in, std::size_t p,          \
+                                             std::size_t n, std::uint8_t* out, std::size_t& o,                         \
+                                             std::uint64_t& changes) {                                                 \
+        return vectorExpand<LANES>(t, in, p, n, out, o, changes);                                                      \
+    }                                                                                                                  \
+    KODARIS_VECTOR_TARGET std::size_t contract(const ContractionTables& t, const std::uint8_t* in, std::size_t p,      \
+                                               std::size_t n, std::uint8_t* out, std::size_t& o,                       \
+                                               std::uint64_t& changes) {                                               \
+        return vectorContract<LANES>(t, in, p, n, out, o, changes);                                                    \
+    }                                                                                                                  \
+    KODARIS_VECTOR_TARGET std::size_t decideCroscii(const CrosciiTables& t, const std::uint8_t* in, std::size_t p,     \
+                                                    std::size_t n, std::uint8_t* out, std::size_t& o,                  \
+                                                    std::uint64_t& changes) {                                          \
+        return vectorDecideCroscii<LANES>(t, in, p, n, out, o, changes);                                               \
+    }                                                                                                                  \
+    }                                                                                                                  \
+    const Kernel KERNEL = {NAME, next, copyUntil, substitute, expand, contract, decideCroscii};
