@@ -104,7 +104,10 @@ std::optional<OpenFiles> openAndAsk(host::Host& host, Report& report, const File
         return std::nullopt;
     }
     const std::optional<host::FileState> opened = job.inputIsStream ? std::nullopt : input->state();
-    const std::optional<host::FileId> inputId = job.inputIsStream ? std::nullopt : host.fileId(job.inputName);
+    // The file opened is the file the name reaches: its identity is known already.
+    const std::optional<host::FileId> inputId = opened              ? std::optional(idOf(*opened))
+                                                : job.inputIsStream ? std::nullopt
+                                                                    : host.fileId(job.inputName);
     if (inputId && state.converted.contains(*inputId)) {
         report.warn(msg::fill(report.text(msg::ALREADY_CONVERTED), job.inputShown));
         fileFailed(job.mode, ExitCode::OUTPUT_NOT_OPENED);
