@@ -165,6 +165,8 @@ public:
     // The next block of the file; false from the first byte that is no UTF-8 on.
     bool feed(const std::uint8_t* bytes, std::size_t count);
     bool validSoFar() const { return valid_; }
+    // A sequence the last block cut off waits for the next one.
+    bool pending() const { return pendingLength_ > 0; }
     // After the file's last block.
     bool wholeFileIsUtf8() const { return valid_ && pendingLength_ == 0 && multibyte_; }
 

@@ -372,7 +372,8 @@ TEST(ScanForSourceStandardFailures, ReadOrSeekFailure) {
         {"read of the second block fails", text(BLOCK + 100, 'a') + "\x9F", Reads::WHOLE, 1, false},
         // A decision in the bytes gathered so far does not hide the failure.
         {"read fails while a block is gathered", toBytes("a{b") + text(BLOCK, 'a'), Reads::ONE_BYTE, 5, false},
-        {"seek back to the start fails", toBytes("\x9F"), Reads::WHOLE, -1, true},
+        // Decided past the first piece read, so the input has to go back.
+        {"seek back to the start fails", text(BLOCK, 'a') + "\x9F", Reads::WHOLE, -1, true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
