@@ -154,3 +154,26 @@ std::span<const Kernel* const> available();
 const Kernel& active();
 
 }  // namespace kodaris::kernels
+
+namespace kodaris::kernels {
+
+// The UTF-8 validity check (utf8_valid_*.cpp), one for each kernel above:
+// how many of the n bytes at `in`, which begin a sequence, are whole
+// well-formed sequences. What follows them, when anything does, is no UTF-8
+// or a sequence cut off at n. `multibyte` is set when those whole sequences
+// hold a character beyond ASCII, and left as it was otherwise.
+struct Utf8Check {
+    const char* name;
+    std::size_t (*wellFormed)(const std::uint8_t* in, std::size_t n, bool& multibyte);
+};
+
+extern const Utf8Check SCALAR_UTF8;
+#if defined(__x86_64__) || defined(_M_X64)
+extern const Utf8Check SSE2_UTF8;
+extern const Utf8Check AVX2_UTF8;
+#endif
+
+// The check that goes with the kernel: by default the one a run uses.
+const Utf8Check& utf8CheckFor(const Kernel& kernel = active());
+
+}  // namespace kodaris::kernels
