@@ -8,6 +8,7 @@
 
 #include "converter/byte_scan.h"
 #include "converter/croscii_context.h"
+#include "converter/kernels/detection_steps.h"
 #include "converter/utf8.h"
 
 namespace kodaris {
@@ -72,14 +73,14 @@ constexpr Membership IN_PLAIN_ASCII_STOPS = [] {
     return stops;
 }();
 
-// A block without any of these (and without a UTF-8 sequence carried into
-// it) leaves every rule where it was: no signature byte, no candidate, no
-// high byte. NUL is among them, as it belongs to every signature.
-constexpr Membership IN_QUIET_BREAKERS = [] {
-    Membership stops = IN_PLAIN_ASCII_STOPS;
-    for (int b = 0; b < 256; ++b) stops[b] = stops[b] || IN_ANY_SIGNATURE[b];
-    return stops;
-}();
+// A block without any of the bytes the detection kernels scan for (and
+// without a UTF-8 sequence carried into it) leaves every rule where it was:
+// they are every signature byte, candidate and high byte.
+static_assert([] {
+    for (int b = 0; b < 256; ++b)
+        if (kernels::STIRRING_BYTES[b] != (IN_PLAIN_ASCII_STOPS[b] || IN_ANY_SIGNATURE[b])) return false;
+    return true;
+}());
 
 // The standard the byte at p proposes, or UNDETECTED. The five tests run in
 // order and a later match overwrites an earlier one; only NUL can match more
@@ -213,12 +214,11 @@ public:
     // The next block (all of INPUT_BLOCK_SIZE bytes but the file's last);
     // false once nothing later can change the outcome.
     bool take(const std::uint8_t* bytes, std::size_t n) {
-        static const ByteScanner breakers(IN_QUIET_BREAKERS);
         const BlockView view{bytes, static_cast<std::ptrdiff_t>(n)};
         if (decided_ == UNDETECTED) {
             // Plain ASCII prose changes nothing here, and is passed over at
             // the cost of one vector scan.
-            const bool quiet = !utf8_.pending() && breakers.next(bytes, 0, n) == n;
+            const bool quiet = !utf8_.pending() && kernel_.firstStirring(bytes, n) == n;
             if (!quiet) {
                 utf8_.feed(bytes, n);
                 decided_ = first_ && isUtf8WithLetters(view) ? UTF8 : detectInBlock(view);
@@ -240,7 +240,8 @@ public:
     bool plainAscii() const { return plainAscii_; }
 
 private:
-    Utf8Validator utf8_;
+    const kernels::DetectionKernel& kernel_ = kernels::detectionKernelFor();
+    Utf8Validator utf8_{kernel_};
     HighByteCounts counts_{};
     StandardId decided_ = UNDETECTED;
     bool plainAscii_ = true;

@@ -4,7 +4,7 @@
 
 namespace kodaris {
 
-bool isValidUtf8Prefix(const std::uint8_t* bytes, std::size_t count, const kernels::Utf8Check& check) {
+bool isValidUtf8Prefix(const std::uint8_t* bytes, std::size_t count, const kernels::DetectionKernel& check) {
     bool multibyte = false;
     const std::size_t whole = check.wellFormed(bytes, count, multibyte);
     return whole == count || decodeUtf8(bytes + whole, count - whole).status == Utf8Status::TRUNCATED;

@@ -155,7 +155,7 @@ inline std::size_t asciiPrefixLength(const std::uint8_t* bytes, std::size_t coun
 // True when the bytes are well-formed UTF-8 but for, perhaps, a sequence cut
 // off at their end: what detection asks of a file's first block.
 bool isValidUtf8Prefix(const std::uint8_t* bytes, std::size_t count,
-                       const kernels::Utf8Check& check = kernels::utf8CheckFor());
+                       const kernels::DetectionKernel& check = kernels::detectionKernelFor());
 
 // Follows a file block by block and tells whether the whole of it is UTF-8:
 // well-formed from its first byte to its last, with at least one character
@@ -165,7 +165,7 @@ bool isValidUtf8Prefix(const std::uint8_t* bytes, std::size_t count,
 // looked at.
 class Utf8Validator {
 public:
-    explicit Utf8Validator(const kernels::Utf8Check& check = kernels::utf8CheckFor()) : check_(&check) {}
+    explicit Utf8Validator(const kernels::DetectionKernel& check = kernels::detectionKernelFor()) : check_(&check) {}
 
     // The next block of the file; false from the first byte that is no UTF-8 on.
     bool feed(const std::uint8_t* bytes, std::size_t count);
@@ -180,7 +180,7 @@ private:
     // this block it took.
     std::size_t completePending(const std::uint8_t* bytes, std::size_t count);
 
-    const kernels::Utf8Check* check_;
+    const kernels::DetectionKernel* check_;
     bool valid_ = true;
     bool multibyte_ = false;
     std::uint8_t pending_[MAX_UTF8_LENGTH] = {};

@@ -26,7 +26,7 @@ kodaris_test(file_sets_cli_test file_sets_cli_test.cpp LIBS kodaris_test_support
 # Code pages and UTF-8
 kodaris_test(code_pages_test code_pages_test.cpp LIBS kodaris_core kodaris_test_support)
 kodaris_test(utf8_test utf8_test.cpp LIBS kodaris_core kodaris_test_support)
-kodaris_test(utf8_check_test utf8_check_test.cpp LIBS kodaris_core kodaris_test_support)
+kodaris_test(detection_kernels_test detection_kernels_test.cpp LIBS kodaris_core kodaris_test_support)
 
 # Faults, signals, parallel runs and large inputs through the real binary.
 kodaris_test(kodaris_faults_cli_test kodaris_faults_cli_test.cpp LIBS kodaris_test_support)

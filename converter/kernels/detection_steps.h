@@ -1,12 +1,14 @@
-// The UTF-8 validity check a byte at a time: the whole of the plain check, and
-// where a vector check goes on from once a piece shows something wrong, or
-// its last piece does not fill a register.
+// Source detection's scans a byte at a time: the whole of the plain kernel's,
+// and where a vector UTF-8 check goes on from once a piece shows something
+// wrong, or its last piece does not fill a register.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
+#include "converter/croscii_context.h"
 #include "converter/utf8.h"
 
 namespace kodaris::kernels {
@@ -38,6 +40,23 @@ inline std::size_t sequenceStartBefore(const std::uint8_t* in, std::size_t p) {
     while (start > 0 && p - start < 3 && (in[start - 1] & 0xC0) == 0x80) --start;
     if (start > 0 && in[start - 1] >= 0xC0) --start;
     return start;
+}
+
+// What detection's rules look at: NUL (which every signature holds, as the
+// NUL past a block's end stands for a separator), CROSCII's ten characters
+// and every byte from 0x80 up. The vector kernels test for these bytes as
+// they are: '@' and '`' as one with bit 5 cleared, "[\\]^" and "{|}~" as one
+// range.
+inline constexpr std::array<bool, 256> STIRRING_BYTES = [] {
+    std::array<bool, 256> stirring{};
+    stirring[0x00] = true;
+    for (int b = 0; b < 256; ++b) stirring[b] = stirring[b] || b >= 0x80 || CROSCII_CANDIDATES[b];
+    return stirring;
+}();
+
+inline std::size_t firstStirringFrom(const std::uint8_t* in, std::size_t p, std::size_t n) {
+    while (p < n && !STIRRING_BYTES[in[p]]) ++p;
+    return p;
 }
 
 }  // namespace kodaris::kernels

@@ -1,9 +1,10 @@
-// Every UTF-8 validity check the processor runs stops where the definition
-// of UTF-8 says the whole sequences end, and says whether they hold one
-// beyond ASCII: every byte value at every place of two vector pieces, every
-// pair of bytes across a piece's edge, random texts; and the validator that
-// detection uses gives the same verdict with each check, cut into blocks
-// anywhere.
+// Every detection kernel the processor runs: the UTF-8 validity check stops
+// where the definition of UTF-8 says the whole sequences end, and says
+// whether they hold one beyond ASCII (every byte value at every place of two
+// vector pieces, every pair of bytes across a piece's edge, random texts; the
+// validator gives the same verdict with each, cut into blocks anywhere); the
+// scan for the bytes the rules look at finds the first of them, wherever
+// it stands.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -56,13 +57,13 @@ Verdict reference(std::string_view text) {
     return verdict;
 }
 
-std::vector<const kernels::Utf8Check*> checks() {
-    std::vector<const kernels::Utf8Check*> all;
-    for (const kernels::Kernel* kernel : kernels::available()) all.push_back(&kernels::utf8CheckFor(*kernel));
+std::vector<const kernels::DetectionKernel*> checks() {
+    std::vector<const kernels::DetectionKernel*> all;
+    for (const kernels::Kernel* kernel : kernels::available()) all.push_back(&kernels::detectionKernelFor(*kernel));
     return all;
 }
 
-Verdict checked(const kernels::Utf8Check& check, std::string_view text) {
+Verdict checked(const kernels::DetectionKernel& check, std::string_view text) {
     // The text alone in its own allocation, so a read past its end shows.
     const std::vector<std::uint8_t> copy(text.begin(), text.end());
     bool multibyte = false;
@@ -82,8 +83,8 @@ const std::string_view BASES[] = {
     "a\xC4\x8D\xE2\x82\xAC\xF0\x9F\x98\x80 b\xF4\x8F\xBF\xBF\xC3\xA9xyz\xF0\x90\x80\x80\xE0\xA0\x80\xC2\x80q",
 };
 
-TEST(Utf8Check, EveryByteValueAtEveryPlaceOfTwoPieces) {
-    for (const kernels::Utf8Check* check : checks()) {
+TEST(DetectionKernel, EveryByteValueAtEveryPlaceOfTwoPieces) {
+    for (const kernels::DetectionKernel* check : checks()) {
         SCOPED_TRACE(check->name);
         for (std::string_view base : BASES) {
             for (std::size_t at = 0; at < 70 && at < base.size(); ++at) {
@@ -101,9 +102,9 @@ TEST(Utf8Check, EveryByteValueAtEveryPlaceOfTwoPieces) {
 // A first byte and the next, then the continuation bytes it asks for, at and around the
 // edge of a piece and at the very end: every range of a second byte, every
 // first byte.
-TEST(Utf8Check, EveryPairOfBytesAcrossAPieceEdge) {
+TEST(DetectionKernel, EveryPairOfBytesAcrossAPieceEdge) {
     const std::string ascii(100, 'a');
-    for (const kernels::Utf8Check* check : checks()) {
+    for (const kernels::DetectionKernel* check : checks()) {
         SCOPED_TRACE(check->name);
         for (std::size_t at : {0u, 29u, 30u, 31u, 32u, 62u, 63u, 64u}) {
             for (int first = 0x80; first < 256; ++first) {
@@ -125,7 +126,7 @@ TEST(Utf8Check, EveryPairOfBytesAcrossAPieceEdge) {
     }
 }
 
-TEST(Utf8Check, RandomTextsOfWholeAndBrokenSequences) {
+TEST(DetectionKernel, RandomTextsOfWholeAndBrokenSequences) {
     const std::string_view pieces[] = {"a",
                                        " ",
                                        "\xC4\x8D",
@@ -163,17 +164,17 @@ TEST(Utf8Check, RandomTextsOfWholeAndBrokenSequences) {
             text += piece;
         }
         const Verdict expected = reference(text);
-        for (const kernels::Utf8Check* check : allChecks)
+        for (const kernels::DetectionKernel* check : allChecks)
             ASSERT_EQ(checked(*check, text), expected)
                 << check->name << " [" << kt::hexOf(bytesOf(text), text.size()) << "]";
     }
 }
 
 // Detection's question, a file fed in two blocks cut anywhere, with each check.
-TEST(Utf8Check, ValidatorGivesTheSameVerdictWithEveryCheck) {
+TEST(DetectionKernel, ValidatorGivesTheSameVerdictWithEveryCheck) {
     std::string text;
     for (int i = 0; i < 3; ++i) text += std::string(BASES[3]) + std::string(40, 'x') + std::string(BASES[2]);
-    for (const kernels::Utf8Check* check : checks()) {
+    for (const kernels::DetectionKernel* check : checks()) {
         SCOPED_TRACE(check->name);
         for (std::size_t wrongAt : {std::string::npos, std::size_t{0}, std::size_t{33}, text.size() - 1}) {
             std::string file = text;
@@ -183,6 +184,37 @@ TEST(Utf8Check, ValidatorGivesTheSameVerdictWithEveryCheck) {
                 validator.feed(bytesOf(file), cut);
                 validator.feed(bytesOf(file) + cut, file.size() - cut);
                 ASSERT_EQ(validator.wholeFileIsUtf8(), wrongAt == std::string::npos) << "cut at " << cut;
+            }
+        }
+    }
+}
+
+// NUL, CROSCII's ten characters and every byte from 0x80 up; nothing else.
+bool stirs(int byte) {
+    return byte == 0 || byte >= 0x80 ||
+           std::string_view("@[\\]^`{|}~").find(static_cast<char>(byte)) != std::string_view::npos;
+}
+
+TEST(DetectionKernel, FindsTheFirstByteTheRulesLookAtWhereverItStands) {
+    // Prose of every other ASCII byte, past four registers of 32 twice.
+    std::string base;
+    for (int i = 0; base.size() < 300; ++i)
+        if (!stirs(i % 128)) base += static_cast<char>(i % 128);
+    for (const kernels::DetectionKernel* kernel : checks()) {
+        SCOPED_TRACE(kernel->name);
+        ASSERT_EQ(kernel->firstStirring(bytesOf(base), base.size()), base.size());
+        for (std::size_t at = 0; at < 260; ++at) {
+            for (int value = 0; value < 256; ++value) {
+                std::string text = base;
+                text[at] = static_cast<char>(value);
+                // A second one later must not hide the first.
+                text[at + 20] = '~';
+                const std::vector<std::uint8_t> copy(text.begin(), text.end());
+                ASSERT_EQ(kernel->firstStirring(copy.data(), copy.size()), stirs(value) ? at : at + 20)
+                    << "byte " << value << " at " << at;
+                // And cut short right after it.
+                ASSERT_EQ(kernel->firstStirring(copy.data(), at + 1), stirs(value) ? at : at + 1)
+                    << "byte " << value << " last, at " << at;
             }
         }
     }

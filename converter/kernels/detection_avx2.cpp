@@ -1,6 +1,6 @@
-// The AVX2 UTF-8 validity check: thirty-two bytes a register, each judged
-// with the three bytes before it through three table look-ups of four bits
-// each (the method of Keiser and Lemire, "Validating UTF-8 in less than one
+// The AVX2 scans of detection, thirty-two bytes a register. The UTF-8
+// validity check judges each byte with the three bytes before it through
+// three table look-ups of four bits each (the method of Keiser and Lemire, "Validating UTF-8 in less than one
 // instruction per byte", 2021). A piece that shows something wrong, and the
 // last bytes that do not fill a register, are left to the byte-by-byte
 // check, which finds exactly where the whole sequences end.
@@ -10,7 +10,7 @@
 
 #include <immintrin.h>
 
-#include "converter/kernels/utf8_valid_steps.h"
+#include "converter/kernels/detection_steps.h"
 
 #define KODARIS_AVX2 __attribute__((target("avx2")))
 
@@ -114,9 +114,40 @@ KODARIS_AVX2 std::size_t wellFormed(const std::uint8_t* in, std::size_t n, bool&
     return wellFormedFrom(in, start, n, multibyte);
 }
 
+// Where a byte of the thirty-two is one that detection looks at, by the
+// halves of each byte: NUL, '@' and '`' (high half 0, 4 or 6, low half 0),
+// "[\\]^" and "{|}~" (5 or 7, B to E), and every byte from 0x80 up.
+KODARIS_AVX2 __m256i stirring(__m256i bytes) {
+    enum : std::uint8_t { LOW_ZERO = 1, BRACKETS = 2, HIGH = 4 };
+    const __m256i byHighHalf = table(LOW_ZERO, 0, 0, 0, LOW_ZERO, BRACKETS, LOW_ZERO, BRACKETS, HIGH, HIGH, HIGH, HIGH,
+                                     HIGH, HIGH, HIGH, HIGH);
+    const __m256i byLowHalf = table(LOW_ZERO | HIGH, HIGH, HIGH, HIGH, HIGH, HIGH, HIGH, HIGH, HIGH, HIGH, HIGH,
+                                    BRACKETS | HIGH, BRACKETS | HIGH, BRACKETS | HIGH, BRACKETS | HIGH, HIGH);
+    const __m256i lowNibble = _mm256_set1_epi8(0x0F);
+    const __m256i found =
+        _mm256_and_si256(_mm256_shuffle_epi8(byHighHalf, _mm256_and_si256(_mm256_srli_epi16(bytes, 4), lowNibble)),
+                         _mm256_shuffle_epi8(byLowHalf, _mm256_and_si256(bytes, lowNibble)));
+    return _mm256_cmpeq_epi8(_mm256_cmpeq_epi8(found, _mm256_setzero_si256()), _mm256_setzero_si256());
+}
+
+KODARIS_AVX2 std::size_t firstStirring(const std::uint8_t* in, std::size_t n) {
+    std::size_t p = 0;
+    // Four registers a step, one test for all of them.
+    for (; p + 128 <= n; p += 128) {
+        const __m256i a = _mm256_or_si256(stirring(loadAt(in + p)), stirring(loadAt(in + p + 32)));
+        const __m256i b = _mm256_or_si256(stirring(loadAt(in + p + 64)), stirring(loadAt(in + p + 96)));
+        if (!_mm256_testz_si256(_mm256_or_si256(a, b), _mm256_or_si256(a, b))) break;
+    }
+    for (; p + 32 <= n; p += 32) {
+        const auto found = static_cast<std::uint32_t>(_mm256_movemask_epi8(stirring(loadAt(in + p))));
+        if (found != 0) return p + static_cast<std::size_t>(__builtin_ctz(found));
+    }
+    return firstStirringFrom(in, p, n);
+}
+
 }  // namespace
 
-const Utf8Check AVX2_UTF8 = {"avx2", wellFormed};
+const DetectionKernel AVX2_DETECTION = {"avx2", wellFormed, firstStirring};
 
 }  // namespace kodaris::kernels
 
