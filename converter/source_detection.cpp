@@ -119,8 +119,9 @@ StandardId candidateAt(const BlockView& block, std::ptrdiff_t p) {
 bool isUtf8WithLetters(const BlockView& block) {
     const auto count = static_cast<std::size_t>(block.count);
     if (!isValidUtf8Prefix(block.bytes, count)) return false;
-    // Every letter's form is C4 or C5 and a second byte.
-    for (std::size_t i = 0; i + 1 < count; ++i) {
+    // Every letter's form is C4 or C5 and a second byte; ASCII is passed over.
+    for (std::size_t i = asciiPrefixLength(block.bytes, count); i + 1 < count;
+         i += 1 + asciiPrefixLength(block.bytes + i + 1, count - i - 1)) {
         const std::uint8_t lead = block.bytes[i];
         if (lead != 0xC4 && lead != 0xC5) continue;
         for (LetterCode code = 1; code <= 10; ++code) {
