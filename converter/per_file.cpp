@@ -160,18 +160,10 @@ std::optional<OpenFiles> openAndAsk(host::Host& host, Report& report, const File
 std::optional<StandardId> sourceOf(Report& report, OpenFiles& files, StandardId runSource, RunMode mode) {
     if (runSource != UNDETECTED) return runSource;
     report.write(msg::asLine(report.text(msg::DETECTING)));
-    // A file that tells a length of 0 (as /proc files do) is read to its end.
-    const DetectionResult detected = scanForSourceStandard(
-        *files.input, files.inputLength && *files.inputLength > 0 ? *files.inputLength : UINT64_MAX, inputBlock,
-        sizeof inputBlock);
+    const DetectionResult detected = detectForConversion(files.input, files.inputLength, inputBlock, sizeof inputBlock);
     if (detected.status == DetectionStatus::READ_FAILED) endRun(report, msg::READ_ERROR, ExitCode::READ_ERROR);
-    // What detection read whole is converted from where it lies.
-    if (detected.held > 0) files.input = std::make_unique<HeldInput>(std::move(files.input), inputBlock, detected.held);
-    if (detected.plainAscii) {
-        // Nothing in it is written differently anywhere: it is copied as it is.
-        if (detected.held == 0 && !files.input->seekToStart()) endRun(report, msg::READ_ERROR, ExitCode::READ_ERROR);
-        return ASCII;
-    }
+    // Nothing in it is written differently anywhere: it is copied as it is.
+    if (detected.plainAscii) return ASCII;
     if (detected.status == DetectionStatus::NOT_DETECTED) {
         report.warn(msg::asLine(report.text(msg::NOT_DETECTED)));
         report.warn(msg::asLine(report.text(msg::SPECIFY_STANDARD)));

@@ -303,6 +303,23 @@ DetectionResult scanForSourceStandard(host::File& input, std::uint64_t length, s
     return {DetectionStatus::DECIDED, standard, false, held};
 }
 
+DetectionResult detectForConversion(std::unique_ptr<host::File>& input, std::optional<std::uint64_t> length,
+                                    std::uint8_t* buffer, std::size_t size) {
+    const bool stream = !length;
+    // A file that tells a length of 0 (as /proc files do) is read to its end.
+    DetectionResult detected = scanForSourceStandard(*input, length && *length > 0 ? *length : UINT64_MAX, buffer,
+                                                     stream ? INPUT_BLOCK_SIZE : size);
+    if (detected.status != DetectionStatus::DECIDED && !detected.plainAscii) return detected;
+    if (detected.held > 0 && !stream) {
+        input = std::make_unique<HeldInput>(std::move(input), buffer, detected.held);
+        return detected;
+    }
+    // Plain ASCII was not taken back to its start, nor a stream held.
+    if ((detected.plainAscii || detected.held > 0) && !input->seekToStart()) return {DetectionStatus::READ_FAILED};
+    detected.held = 0;
+    return detected;
+}
+
 long HeldInput::read(void* buffer, std::size_t size) {
     if (taken_ == count_) return file_->read(buffer, size);
     const std::size_t n = std::min(size, count_ - taken_);

@@ -55,6 +55,15 @@ bool isPlainAsciiBlock(const BlockView& block);
 DetectionResult scanForSourceStandard(host::File& input, std::uint64_t length, std::uint8_t* buffer,
                                       std::size_t size = INPUT_BLOCK_SIZE);
 
+// Detection for a conversion of the input (whose length is none for a
+// stream, 0 for a file that tells none): on a decision, or for plain ASCII,
+// the input is left ready to be read from its first byte, replaced by a
+// HeldInput where all detection read is still in the buffer. A stream keeps
+// what is read for a second reading only until it goes back to its start:
+// it is read a block at a time and always taken from its start again.
+DetectionResult detectForConversion(std::unique_ptr<host::File>& input, std::optional<std::uint64_t> length,
+                                    std::uint8_t* buffer, std::size_t size);
+
 // The input as detection left it: first the bytes it holds in its buffer,
 // then on from the file, so a file detection read whole is not read twice.
 // Whoever reads it reads the held bytes into the same buffer at or before

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <random>
 #include <sstream>
@@ -691,6 +692,51 @@ TEST(ScanInPieces, HeldInputStartsAgainAfterASeek) {
     Bytes again(64);
     again.resize(static_cast<std::size_t>(host::readUntilFull(input, again.data(), again.size())));
     EXPECT_TRUE(again == data);
+}
+
+// For a conversion: a file is handed on as read, a stream (which keeps what
+// is read only until it goes back) read a block at a time and taken from its
+// start again, so it keeps no more than its first block.
+TEST(DetectForConversion, FilesAreHandedOnAndStreamsStartAgain) {
+    const struct Row {
+        const char* name;
+        Bytes data;
+        bool stream;
+        DetectionStatus status;
+        bool plainAscii;
+        bool handedOn;
+        int seeks;
+    } rows[] = {
+        {"a file decided in its first piece", toBytes("Ma~ka ") + text(PIECE / 2, 'a'), false, DetectionStatus::DECIDED,
+         false, true, 0},
+        {"a stream decided in its first block", toBytes("Ma~ka ") + text(PIECE / 2, 'a'), true,
+         DetectionStatus::DECIDED, false, false, 1},
+        {"plain ASCII in a file", text(1000, 'a'), false, DetectionStatus::NOT_DETECTED, true, true, 0},
+        {"plain ASCII on a stream", text(1000, 'a'), true, DetectionStatus::NOT_DETECTED, true, false, 1},
+        {"plain ASCII past a piece", text(PIECE + 1, 'a'), false, DetectionStatus::NOT_DETECTED, true, false, 1},
+        {"nothing decides", toBytes("a\x86"), false, DetectionStatus::NOT_DETECTED, false, false, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto owned = std::make_unique<kt::MemoryFile>(std::string(row.data.begin(), row.data.end()));
+        kt::MemoryFile* file = owned.get();
+        std::unique_ptr<host::File> input = std::move(owned);
+        Bytes buffer(PIECE);
+        const std::optional<std::uint64_t> length =
+            row.stream ? std::nullopt : std::optional<std::uint64_t>(row.data.size());
+        const kodaris::DetectionResult result =
+            kodaris::detectForConversion(input, length, buffer.data(), buffer.size());
+        EXPECT_EQ(result.status, row.status);
+        EXPECT_EQ(result.plainAscii, row.plainAscii);
+        EXPECT_EQ(dynamic_cast<kodaris::HeldInput*>(input.get()) != nullptr, row.handedOn);
+        EXPECT_EQ(file->seekCalls, row.seeks);
+        EXPECT_LE(file->largestRequest, row.stream ? BLOCK : PIECE);
+        if (row.status == DetectionStatus::DECIDED || row.plainAscii) {
+            Bytes again(row.data.size() + 1);
+            again.resize(static_cast<std::size_t>(host::readUntilFull(*input, again.data(), again.size())));
+            EXPECT_TRUE(again == row.data);
+        }
+    }
 }
 
 }  // namespace
