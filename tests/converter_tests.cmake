@@ -73,6 +73,10 @@ kodaris_test(messages_test messages_test.cpp LIBS kodaris_core kodaris_test_supp
 kodaris_test(completion_cli_test completion_cli_test.cpp LIBS kodaris_test_support)
 add_dependencies(completion_cli_test kodaris)
 
+# Many files at once (--jobs) against one at a time.
+kodaris_test(jobs_cli_test jobs_cli_test.cpp LIBS kodaris_test_support)
+add_dependencies(jobs_cli_test kodaris)
+
 # Detection and the UTF-8 validator with each kernel forced.
 foreach(kernel scalar sse2 avx2)
   foreach(suite source_detection_test utf8_test detection_run_test)
