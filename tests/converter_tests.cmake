@@ -61,6 +61,8 @@ foreach(kernel scalar sse2 avx2)
     gtest_discover_tests(${suite} DISCOVERY_TIMEOUT 60 TEST_SUFFIX .${kernel}
                          PROPERTIES ENVIRONMENT KODARIS_KERNEL=${kernel} LABELS kernel)
   endforeach()
+  gtest_discover_tests(kernels_test DISCOVERY_TIMEOUT 60 TEST_SUFFIX .${kernel} TEST_FILTER "KernelsThroughThePass.*"
+                       PROPERTIES ENVIRONMENT KODARIS_KERNEL=${kernel} LABELS kernel)
 endforeach()
 
 # Every failure's cause named, in both languages, through the real binary.

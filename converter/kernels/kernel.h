@@ -58,7 +58,8 @@ struct ScanWindow {
     std::uint64_t stops = 0;
 };
 
-// Table sources into one-byte letters: what each byte from 0x80 up becomes.
+// Table sources into one-byte letters, and into ASCII (where a letter may
+// be two bytes): what each byte from 0x80 up becomes.
 struct SubstitutionTables {
     enum Action : std::uint8_t {
         KEEP = 0,           // stays as it is
@@ -68,17 +69,37 @@ struct SubstitutionTables {
     };
     static constexpr std::size_t MAX_BYTES = 16;
     bool enabled = false;
+    bool widens = false;  // some letter is two bytes
     std::array<Action, 256> actions{};
     std::array<std::uint8_t, 256> letters{};  // a kept byte's letter is the byte itself
-    // The same by byte, for the vector kernels; '$' is the first stop.
+    std::array<std::uint8_t, 256> second{};   // a two-byte letter's second byte; 0: one byte
+    // Dj and DJ: the second byte is `secondUpper` unless a neighbour is lower case.
+    std::array<bool, 256> cased{};
+    std::array<std::uint8_t, 256> secondUpper{};
+    // The same by byte, for the vector kernels that compare; '$' is tested
+    // apart from the stops.
     std::uint8_t swapCount = 0;
     std::uint8_t frameCount = 0;
     std::uint8_t stopCount = 0;
+    std::uint8_t wideCount = 0;
     Broadcast swapFrom[MAX_BYTES] = {};
     Broadcast swapTo[MAX_BYTES] = {};
     Broadcast frameFrom[MAX_BYTES] = {};
     Broadcast frameTo[MAX_BYTES] = {};
     Broadcast stopAt[MAX_BYTES] = {};
+    Broadcast wideAt[MAX_BYTES] = {};
+    // The same as sixteen-entry tables, for the vector kernels that look up
+    // (each table in both halves of the register). The letter of byte
+    // 0x80 + 16 k + j is the exclusive or of chain[0..k] at j, 0 for a byte
+    // that is no letter. A class of bytes (those with a rule of their own,
+    // frames, two-byte letters, stops) holds byte 16 h + j when bit h - 8 of
+    // its table at j is set in rows[h].
+    Broadcast chain[8] = {};
+    Broadcast rows = {};
+    Broadcast specialLow = {};
+    Broadcast frameLow = {};
+    Broadcast wideLow = {};
+    Broadcast stopLow = {};
 };
 
 // A legacy source into UTF-8: each byte's UTF-8 form (its character in the
@@ -130,6 +151,10 @@ struct Kernel {
     // it. Returns the position it got to.
     std::size_t (*substitute)(const SubstitutionTables& tables, const std::uint8_t* in, std::size_t p, std::size_t n,
                               std::uint8_t* out, std::size_t& o, std::uint64_t& changes);
+    // The same into ASCII output: a letter may be two bytes, and the output
+    // moves one byte further from the input for each of them.
+    std::size_t (*transliterate)(const SubstitutionTables& tables, const std::uint8_t* in, std::size_t p, std::size_t n,
+                                 std::uint8_t* out, std::size_t& o, std::uint64_t& changes);
     // The same for a legacy source into UTF-8 (up to four bytes written at
     // the output position, however long the form) and for UTF-8 into a
     // one-byte destination.

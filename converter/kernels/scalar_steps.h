@@ -43,18 +43,43 @@ inline bool substituteByte(const SubstitutionTables& t, const std::uint8_t* in, 
     }
 }
 
-// The bytes from 0x80 up at q + their bit in `upper`, before the first stop
-// in `stops`, put in place, over a piece already stored as it was read.
-// Returns the position of the byte that stopped it, or NOT_STOPPED.
-inline std::size_t substituteUpper(const SubstitutionTables& t, const std::uint8_t* in, std::size_t q,
-                                   std::uint64_t upper, std::uint64_t stops, std::uint8_t* out, std::size_t shift,
-                                   std::uint64_t& swapped) {
-    const std::uint64_t limit = stops ? (stops & (~stops + 1)) - 1 : ~std::uint64_t{0};
-    for (upper &= limit; upper != 0; upper &= upper - 1) {
-        const std::size_t at = q + static_cast<std::size_t>(__builtin_ctzll(upper));
-        if (!substituteByte(t, in, at, out, shift, swapped)) return at;
+inline bool lowerCase(std::uint8_t byte) {
+    return byte >= 0x60 && byte <= 0x7E;
+}
+
+// The byte at `at` of the block (with a byte after it) put at out + o when
+// the tables decide it, as one byte or, for a two-byte letter, two. Returns
+// false for a STOP, which puts nothing.
+inline bool transliterateByte(const SubstitutionTables& t, const std::uint8_t* in, std::size_t at, std::uint8_t* out,
+                              std::size_t& o, std::uint64_t& changes) {
+    const std::uint8_t byte = in[at];
+    // Before the block, a colon stands: neither box drawing nor lower case.
+    const std::uint8_t before = at > 0 ? in[at - 1] : ':';
+    const std::uint8_t after = in[at + 1];
+    switch (t.actions[byte]) {
+        case SubstitutionTables::STOP:
+            return false;
+        case SubstitutionTables::KEEP:
+            out[o++] = byte;
+            return true;
+        case SubstitutionTables::SWAP_UNLESS_FRAME:
+            if (boxDrawing(before) || boxDrawing(after)) {
+                out[o++] = byte;
+                return true;
+            }
+            break;
+        default:
+            break;
     }
-    return stops ? q + static_cast<std::size_t>(__builtin_ctzll(stops)) : NOT_STOPPED;
+    out[o] = t.letters[byte];
+    if (t.second[byte] != 0) {
+        const bool upper = t.cased[byte] && !lowerCase(before) && !lowerCase(after);
+        out[o + 1] = upper ? t.secondUpper[byte] : t.second[byte];
+        ++o;
+    }
+    ++o;
+    ++changes;
+    return true;
 }
 
 // The bytes from q up to `end` (or the first the tables leave) into UTF-8
