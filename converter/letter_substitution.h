@@ -85,6 +85,14 @@ public:
                 link[j] = static_cast<std::uint8_t>(letterOf[16 * k + j] ^ (k > 0 ? letterOf[16 * (k - 1) + j] : 0));
             t.chain[k] = halves(link);
         }
+        for (std::size_t i = 0; i < 128; ++i) {
+            const std::size_t j = i & 0x0F;
+            const auto row = static_cast<std::uint8_t>(1u << (i >> 4));
+            t.letterMap[i / 32][i % 32] = letterOf[i];
+            t.classMap[i / 32][i % 32] = static_cast<std::uint8_t>((frame[j] & row ? Tables::CLASS_FRAME : 0) |
+                                                                   (wide[j] & row ? Tables::CLASS_WIDE : 0) |
+                                                                   (stop[j] & row ? Tables::CLASS_STOP : 0));
+        }
         t.rows = halves(rows);
         t.specialLow = halves(special);
         t.frameLow = halves(frame);

@@ -56,7 +56,7 @@ kodaris_test(readme_guides_test readme_guides_test.cpp LIBS kodaris_test_support
 
 # The pass suites again with each kernel forced (a kernel the processor lacks
 # falls back to the best it has).
-foreach(kernel scalar sse2 avx2)
+foreach(kernel scalar sse2 avx2 avx512)
   foreach(suite byte_scan_test conversion_pass_test utf8_pass_test)
     gtest_discover_tests(${suite} DISCOVERY_TIMEOUT 60 TEST_SUFFIX .${kernel}
                          PROPERTIES ENVIRONMENT KODARIS_KERNEL=${kernel} LABELS kernel)

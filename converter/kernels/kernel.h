@@ -1,7 +1,8 @@
 // The inner loops of the pass, behind one interface with one implementation
-// per instruction set: plain C++ (every machine), SSE2 and AVX2 (x86-64). The
-// best the processor has is chosen once, on first use; KODARIS_KERNEL=scalar,
-// sse2 or avx2 forces one (for tests and benchmarks). Every kernel gives the
+// per instruction set: plain C++ (every machine), SSE2, AVX2 and AVX-512
+// (x86-64). The best the processor has is chosen once, on first use;
+// KODARIS_KERNEL=scalar, sse2, avx2 or avx512 forces one (for tests and
+// benchmarks). Every kernel gives the
 // same bytes; only the speed differs.
 #pragma once
 
@@ -95,6 +96,12 @@ struct SubstitutionTables {
     // frames, two-byte letters, stops) holds byte 16 h + j when bit h - 8 of
     // its table at j is set in rows[h].
     Broadcast chain[8] = {};
+    // The same as two 128-byte maps of the bytes from 0x80 up, for the
+    // vector kernels that permute bytes: each byte's letter (0: none), and
+    // its classes (CLASS_ bits).
+    static constexpr std::uint8_t CLASS_FRAME = 1, CLASS_WIDE = 2, CLASS_STOP = 4;
+    Broadcast letterMap[4] = {};
+    Broadcast classMap[4] = {};
     Broadcast rows = {};
     Broadcast specialLow = {};
     Broadcast frameLow = {};
@@ -171,6 +178,7 @@ extern const Kernel SCALAR;
 #if defined(__x86_64__) || defined(_M_X64)
 extern const Kernel SSE2;
 extern const Kernel AVX2;
+extern const Kernel AVX512;  // AVX2's, with AVX-512's byte permutes on the same registers
 #endif
 
 // The kernels this processor runs, the plainest first.

@@ -20,6 +20,7 @@ namespace {
 struct Sse2Lanes {
     using Reg = __m128i;
     static constexpr std::size_t WIDTH = 16;
+    static constexpr bool PERMUTES = false;
     static constexpr bool SHUFFLES = false;  // SSSE3's
     KODARIS_VECTOR_TARGET static Reg load(const std::uint8_t* at) {
         return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));

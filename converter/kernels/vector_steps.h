@@ -165,6 +165,37 @@ KODARIS_VECTOR_TARGET inline __attribute__((always_inline)) LookedUp<V> lookUpBy
     return found;
 }
 
+// With a permute of sixty-four bytes: each of the maps looked up whole, in
+// two halves chosen by bit 6.
+template <typename V>
+KODARIS_VECTOR_TARGET inline typename V::Reg mapHighBytes(const Broadcast (&map)[4], typename V::Reg piece) {
+    const typename V::Reg low = V::permute(V::lanes(map[0]), piece, V::lanes(map[1]));
+    const typename V::Reg high = V::permute(V::lanes(map[2]), piece, V::lanes(map[3]));
+    // Bit 6 doubled is the top bit, which the blend reads; bytes below
+    // 0x80 read 0.
+    return V::blend(V::zero(), V::blend(low, high, V::add(piece, piece)), piece);
+}
+
+template <typename V>
+KODARIS_VECTOR_TARGET inline __attribute__((always_inline)) LookedUp<V> lookUpByPermuting(const SubstitutionTables& t,
+                                                                                          typename V::Reg piece) {
+    LookedUp<V> found;
+    const typename V::Reg letter = mapHighBytes<V>(t.letterMap, piece);
+    const typename V::Reg none = V::eq(letter, V::zero());
+    found.result = V::blend(letter, piece, none);
+    found.letters = ~V::mask(none) & ((std::uint64_t{1} << V::WIDTH) - 1);
+    found.frames = found.wide = found.stops = 0;
+    found.frameLanes = V::zero();
+    const typename V::Reg classes = mapHighBytes<V>(t.classMap, piece);
+    if (nonZeroLanes<V>(classes) == 0) return found;
+    found.frameLanes =
+        V::andnot(V::eq(V::andd(classes, V::set1(SubstitutionTables::CLASS_FRAME)), V::zero()), V::set1(0xFF));
+    found.frames = V::mask(found.frameLanes);
+    found.wide = nonZeroLanes<V>(V::andd(classes, V::set1(SubstitutionTables::CLASS_WIDE)));
+    found.stops = nonZeroLanes<V>(V::andd(classes, V::set1(SubstitutionTables::CLASS_STOP)));
+    return found;
+}
+
 // Without one: each letter byte compared and its letter blended in.
 template <typename V>
 KODARIS_VECTOR_TARGET inline __attribute__((always_inline)) LookedUp<V> lookUpByComparing(const SubstitutionTables& t,
@@ -212,7 +243,9 @@ KODARIS_VECTOR_TARGET inline __attribute__((always_inline)) std::size_t letterPi
     constexpr std::size_t W = V::WIDTH;
     constexpr std::uint64_t ALL = (std::uint64_t{1} << W) - 1;
     LookedUp<V> found;
-    if constexpr (V::SHUFFLES)
+    if constexpr (V::PERMUTES)
+        found = lookUpByPermuting<V>(t, piece);
+    else if constexpr (V::SHUFFLES)
         found = lookUpByShuffle<V>(t, piece);
     else
         found = lookUpByComparing<V>(t, piece);
@@ -277,6 +310,16 @@ KODARIS_VECTOR_TARGET std::size_t vectorLetters(const SubstitutionTables& t, con
     // A piece as converted, to store again from a lane on.
     std::uint8_t held[2 * MAX_WIDTH] = {};
     std::size_t end = W;
+    if constexpr (V::PERMUTES) {
+        // Steps of its own as far as they go, then the last pieces.
+        bool stopped = false;
+        q = V::template letters64<WIDE>(t, in, q, n, out, at, counted, stopped);
+        if (stopped) {
+            changes += counted;
+            o = at;
+            return q;
+        }
+    }
     for (; q + GROUP * W + 1 <= n; q += GROUP * W) {
         const typename V::Reg first = V::load(in + q);
         const typename V::Reg second = V::load(in + q + W);
