@@ -233,6 +233,13 @@ void BlockConverter::prepareExpansion() {
             return;
         }
     }
+    for (int b = 0x80; b < 256; ++b) {
+        if (t.length[b] != 2) continue;
+        const int i = b - 0x80;
+        t.leadMap[i / 32][i % 32] = t.bytes[b][0];
+        t.trailMap[i / 32][i % 32] = t.bytes[b][1];
+        t.letterMap[i / 32][i % 32] = t.letter[b] ? 1 : 0;
+    }
     t.enabled = true;
 }
 
@@ -253,6 +260,12 @@ void BlockConverter::prepareContraction() {
             t.kind[point] = kernels::ContractionTables::DIRECT;
             t.byte[point] = *byte;
         }
+    }
+    for (char32_t point = 0x80; point < 0x180; ++point) {
+        const std::size_t i = point - 0x80;
+        if (t.kind[point] == kernels::ContractionTables::LEAVE) continue;
+        t.byteMap[i / 32][i % 32] = t.byte[point];
+        t.letterMap[i / 32][i % 32] = t.kind[point] == kernels::ContractionTables::LETTER ? 1 : 0;
     }
     t.enabled = true;
 }

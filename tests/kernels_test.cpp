@@ -5,6 +5,7 @@
 // KODARIS_KERNEL is honoured by the choice made at start.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -177,7 +178,13 @@ constexpr StandardId TABLE_PAIRS[][2] = {{LATIN2, WIN_EE},      {LATIN2, ASCII},
 TEST(Kernels, AgreeOnEveryByteInPlainTextAtEveryPlaceAndAtBlockEdges) {
     // Every byte alone in plain text: at every place of a group of pieces
     // and of the rest after it, and at a full block's start and end.
-    for (const auto& pair : TABLE_PAIRS) {
+    std::vector<std::array<StandardId, 2>> pairs;
+    for (const auto& pair : TABLE_PAIRS) pairs.push_back({pair[0], pair[1]});
+    // And into and out of UTF-8, whose kernels take long steps too.
+    for (const auto& pair :
+         {std::array{LATIN2, UTF8}, std::array{WIN_EE, UTF8}, std::array{UTF8, LATIN2}, std::array{UTF8, ASCII}})
+        pairs.push_back(pair);
+    for (const auto& pair : pairs) {
         const PassSettings settings = settingsFor(pair[0], pair[1], MarkerOutput::COPIED);
         struct Stretch {
             std::size_t length, from, to;
@@ -223,6 +230,30 @@ TEST(Kernels, AgreeOnEveryNeighbourOfALetterThatItsNeighboursDecide) {
                                           nameOf(pair[0], pair[1]) + ", letter " + std::to_string(letter) + ", byte " +
                                               std::to_string(b) + " at " + std::to_string(other));
                     }
+                }
+            }
+        }
+    }
+}
+
+TEST(Kernels, AgreeOnEveryByteOfATwoByteCharacterInPlainText) {
+    // A character of two bytes at every place of the long steps and of the
+    // pieces after them, each of its bytes in turn every value: a letter, a
+    // character the destination has or lacks, a lead without its second
+    // byte, a second byte without its lead.
+    for (const StandardId destination : {LATIN2, ASCII, WIN_EE, D_STANDARD}) {
+        const PassSettings settings = settingsFor(UTF8, destination, MarkerOutput::COPIED);
+        const std::string text = plainText(4 * 64 + 7);
+        for (std::size_t at = 0; at + 1 < text.size(); ++at) {
+            for (const std::size_t which : {at, at + 1}) {
+                for (int b = 0; b < 256; ++b) {
+                    std::string sample = text;
+                    sample[at] = '\xC4';
+                    sample[at + 1] = '\x8D';
+                    sample[which] = static_cast<char>(b);
+                    expectSameAsPlain(
+                        settings, sample,
+                        nameOf(UTF8, destination) + ", byte " + std::to_string(b) + " at " + std::to_string(which));
                 }
             }
         }

@@ -14,7 +14,7 @@
 
 #include "converter/kernels/scalar_steps.h"
 
-#define KODARIS_VECTOR_TARGET __attribute__((target("avx2,avx512f,avx512bw,avx512vl,avx512vbmi")))
+#define KODARIS_VECTOR_TARGET __attribute__((target("avx2,bmi2,avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2")))
 #include "converter/kernels/vector_steps.h"
 
 namespace kodaris::kernels {
@@ -143,6 +143,124 @@ struct Avx512Lanes {
         }
         at = o;
         counted += letters;
+        return q;
+    }
+    // A one-byte source into UTF-8 sixty-four bytes a step while each byte
+    // from 0x80 up has a form of two bytes (with one byte of the block left
+    // after the last): each byte and its second byte side by side, and those
+    // of the bytes below 0x80 dropped. Stops at '$' or a byte of another
+    // form (`stopped`); returns where it got to, `o` and `changes` going on
+    // with it.
+    KODARIS_VECTOR_TARGET static std::size_t expand64(const ExpansionTables& t, const std::uint8_t* in, std::size_t q,
+                                                      std::size_t n, std::uint8_t* out, std::size_t& o,
+                                                      std::uint64_t& changes, bool& stopped) {
+        const __m512i lead0 = _mm512_loadu_si512(t.leadMap[0].data());
+        const __m512i lead1 = _mm512_loadu_si512(t.leadMap[2].data());
+        const __m512i trail0 = _mm512_loadu_si512(t.trailMap[0].data());
+        const __m512i trail1 = _mm512_loadu_si512(t.trailMap[2].data());
+        const __m512i letter0 = _mm512_loadu_si512(t.letterMap[0].data());
+        const __m512i letter1 = _mm512_loadu_si512(t.letterMap[2].data());
+        const __m512i dollar = _mm512_set1_epi8('$');
+        // Byte k of the step, then its second byte, for the first half and
+        // for the second.
+        const __m512i lanes = lanes64();
+        const __m512i pairs = _mm512_or_si512(_mm512_srli_epi16(lanes, 1),
+                                              _mm512_and_si512(_mm512_slli_epi16(lanes, 6), _mm512_set1_epi8(0x40)));
+        const __m512i firstHalf = pairs;
+        const __m512i secondHalf = _mm512_add_epi8(pairs, _mm512_set1_epi8(32));
+        constexpr std::uint64_t FIRSTS = 0x5555555555555555u;
+        constexpr std::uint64_t SECONDS = 0xAAAAAAAAAAAAAAAAu;
+        std::uint64_t letters = 0;
+        stopped = false;
+        for (; q + 64 + 1 <= n; q += 64) {
+            const __m512i piece = _mm512_loadu_si512(in + q);
+            const __mmask64 high = _mm512_movepi8_mask(piece);
+            const __m512i lead = _mm512_maskz_permutex2var_epi8(high, lead0, piece, lead1);
+            const __mmask64 stops = _mm512_cmpeq_epi8_mask(piece, dollar) | (high & ~_mm512_test_epi8_mask(lead, lead));
+            const std::uint64_t taken = stops != 0 ? (stops & (~stops + 1)) - 1 : ~std::uint64_t{0};
+            const std::uint64_t two = high & taken;
+            const __m512i trail = _mm512_permutex2var_epi8(trail0, piece, trail1);
+            const __m512i letter = _mm512_permutex2var_epi8(letter0, piece, letter1);
+            letters +=
+                static_cast<std::uint64_t>(__builtin_popcountll(_mm512_mask_test_epi8_mask(two, letter, letter)));
+            const __m512i first = _mm512_mask_blend_epi8(high, piece, lead);
+            const std::uint64_t low = _pdep_u64(taken & 0xFFFFFFFFu, FIRSTS) | _pdep_u64(two & 0xFFFFFFFFu, SECONDS);
+            const std::uint64_t upper = _pdep_u64(taken >> 32, FIRSTS) | _pdep_u64(two >> 32, SECONDS);
+            _mm512_storeu_si512(out + o,
+                                _mm512_maskz_compress_epi8(low, _mm512_permutex2var_epi8(first, firstHalf, trail)));
+            o += static_cast<std::size_t>(__builtin_popcountll(low));
+            _mm512_storeu_si512(out + o,
+                                _mm512_maskz_compress_epi8(upper, _mm512_permutex2var_epi8(first, secondHalf, trail)));
+            o += static_cast<std::size_t>(__builtin_popcountll(upper));
+            if (stops != 0) {
+                q += static_cast<std::size_t>(__builtin_ctzll(stops));
+                stopped = true;
+                break;
+            }
+        }
+        changes += letters;
+        return q;
+    }
+    // UTF-8 into one byte sixty-four bytes a step while each byte from 0x80
+    // up is a character from U+0080 to U+017F with a byte of its own or the
+    // second byte of one (and one byte of the block is left after the
+    // step): each character looked up by its two bytes, its second byte
+    // dropped. Stops at '$' or any other byte from 0x80 up (`stopped`);
+    // returns where it got to, `o` and `changes` going on with it.
+    KODARIS_VECTOR_TARGET static std::size_t contract64(const ContractionTables& t, const std::uint8_t* in,
+                                                        std::size_t q, std::size_t n, std::uint8_t* out, std::size_t& o,
+                                                        std::uint64_t& changes, bool& stopped) {
+        const __m512i bytes0 = _mm512_loadu_si512(t.byteMap[0].data());
+        const __m512i bytes1 = _mm512_loadu_si512(t.byteMap[2].data());
+        const __m512i bytes2 = _mm512_loadu_si512(t.byteMap[4].data());
+        const __m512i bytes3 = _mm512_loadu_si512(t.byteMap[6].data());
+        const __m512i letters0 = _mm512_loadu_si512(t.letterMap[0].data());
+        const __m512i letters1 = _mm512_loadu_si512(t.letterMap[2].data());
+        const __m512i letters2 = _mm512_loadu_si512(t.letterMap[4].data());
+        const __m512i letters3 = _mm512_loadu_si512(t.letterMap[6].data());
+        const __m512i dollar = _mm512_set1_epi8('$');
+        const __m512i firstLead = _mm512_set1_epi8(static_cast<char>(0xC2));
+        const __m512i topBits = _mm512_set1_epi8(static_cast<char>(0xC0));
+        const __m512i continuation = _mm512_set1_epi8(static_cast<char>(0x80));
+        const __m512i lowBits = _mm512_set1_epi8(0x3F);
+        std::uint64_t letters = 0;
+        stopped = false;
+        while (q + 64 + 1 <= n) {
+            const __m512i piece = _mm512_loadu_si512(in + q);
+            const __m512i next = _mm512_loadu_si512(in + q + 1);
+            const __mmask64 high = _mm512_movepi8_mask(piece);
+            const __m512i offset = _mm512_sub_epi8(piece, firstLead);  // 0 to 3 for C2 to C5
+            const __mmask64 leads = _mm512_cmplt_epu8_mask(offset, _mm512_set1_epi8(4)) &
+                                    _mm512_cmpeq_epi8_mask(_mm512_and_si512(next, topBits), continuation);
+            const __mmask64 seconds = leads << 1;
+            // The character's place among the 256: its lead's offset in the
+            // top two bits, its second byte's low six below.
+            const __m512i index = _mm512_or_si512(_mm512_and_si512(_mm512_slli_epi16(offset, 6), topBits),
+                                                  _mm512_and_si512(next, lowBits));
+            const __mmask64 upperHalf = _mm512_movepi8_mask(index);
+            const __m512i byte = _mm512_mask_blend_epi8(upperHalf, _mm512_permutex2var_epi8(bytes0, index, bytes1),
+                                                        _mm512_permutex2var_epi8(bytes2, index, bytes3));
+            const __m512i letter =
+                _mm512_mask_blend_epi8(upperHalf, _mm512_permutex2var_epi8(letters0, index, letters1),
+                                       _mm512_permutex2var_epi8(letters2, index, letters3));
+            const __mmask64 stops = _mm512_cmpeq_epi8_mask(piece, dollar) | (high & ~(leads | seconds)) |
+                                    (leads & ~_mm512_test_epi8_mask(byte, byte));
+            const std::uint64_t taken = stops != 0 ? (stops & (~stops + 1)) - 1 : ~std::uint64_t{0};
+            const std::uint64_t put = leads & taken;
+            letters +=
+                static_cast<std::uint64_t>(__builtin_popcountll(_mm512_mask_test_epi8_mask(put, letter, letter)));
+            const std::uint64_t kept = taken & ~seconds;
+            _mm512_storeu_si512(out + o, _mm512_maskz_compress_epi8(kept, _mm512_mask_blend_epi8(put, piece, byte)));
+            o += static_cast<std::size_t>(__builtin_popcountll(kept));
+            if (stops != 0) {
+                q += static_cast<std::size_t>(__builtin_ctzll(stops));
+                stopped = true;
+                break;
+            }
+            // A character whose second byte begins the next step takes it.
+            q += 64 + (put >> 63);
+        }
+        changes += letters;
         return q;
     }
     KODARIS_VECTOR_TARGET static __m512i lanes64() {

@@ -117,6 +117,13 @@ struct ExpansionTables {
     std::array<std::uint8_t, 256> length{};
     std::array<std::array<std::uint8_t, 4>, 256> bytes{};
     std::array<bool, 256> letter{};  // counts as a change
+    // The same as 128-byte maps of the bytes from 0x80 up, for the vector
+    // kernels that permute bytes: the two bytes of each two-byte form (a
+    // lead of 0: a form of another length, left to the byte steps), and 1
+    // for a letter.
+    Broadcast leadMap[4] = {};
+    Broadcast trailMap[4] = {};
+    Broadcast letterMap[4] = {};
 };
 
 // UTF-8 into a one-byte destination: the byte for each character of two
@@ -127,6 +134,10 @@ struct ContractionTables {
     bool enabled = false;
     std::array<Kind, 0x800> kind{};
     std::array<std::uint8_t, 0x800> byte{};
+    // The same as 256-byte maps of U+0080 to U+017F, for the vector kernels
+    // that permute bytes: each character's byte (0: left), and 1 for a letter.
+    Broadcast byteMap[8] = {};
+    Broadcast letterMap[8] = {};
 };
 
 // CROSCII into one byte: the candidates a small letter after them decides

@@ -23,7 +23,7 @@ Choice detect() {
     __builtin_cpu_init();
     if (__builtin_cpu_supports("avx2")) choice.kernels[choice.count++] = &AVX2;
     if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
-        __builtin_cpu_supports("avx512vbmi"))
+        __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("bmi2"))
         choice.kernels[choice.count++] = &AVX512;
 #endif
 #endif

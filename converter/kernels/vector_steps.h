@@ -378,6 +378,11 @@ KODARIS_VECTOR_TARGET std::size_t vectorExpand(const ExpansionTables& t, const s
     if (!t.enabled) return p;
     constexpr std::size_t W = V::WIDTH;
     std::size_t q = p;
+    if constexpr (V::PERMUTES) {
+        bool stopped = false;
+        q = V::expand64(t, in, q, n, out, o, changes, stopped);
+        if (stopped) return q;
+    }
     while (q + 2 * W <= n) {
         const typename V::Reg piece = V::load(in + q);
         V::store(out + o, piece);
@@ -408,6 +413,11 @@ KODARIS_VECTOR_TARGET std::size_t vectorContract(const ContractionTables& t, con
     if (!t.enabled) return p;
     constexpr std::size_t W = V::WIDTH;
     std::size_t q = p;
+    if constexpr (V::PERMUTES) {
+        bool stopped = false;
+        q = V::contract64(t, in, q, n, out, o, changes, stopped);
+        if (stopped) return q;
+    }
     // A sequence's second byte may lie one past the piece, and the store
     // after it reads a piece from there.
     while (q + 2 * W + 1 <= n) {
