@@ -229,6 +229,22 @@ void BlockConverter::prepareExpansion() {
             t.length[byte] = letterLength_[code];
             t.bytes[byte] = {letterBytes_[code][0], letterBytes_[code][1], 0, 0};
             t.letter[byte] = true;
+        } else if (kind_[byte] == TABLE_LETTER && byte >= 0x80 && letterBytes_[10][0] == letterBytes_[11][0] &&
+                   letterBytes_[10][1] == letterBytes_[11][1]) {
+            // A letter its neighbours may make a frame: taken where the
+            // frame's character in the source's code page is the letter
+            // itself, so only whether it counts depends on them.
+            std::size_t k = 0;
+            while ((*recognitionTable_)[k] != byte) ++k;
+            const auto code = static_cast<LetterCode>(k + 1);
+            const Utf8Form& form = (*sourcePage_)[byte];
+            if (form.replaced || form.length != 2 || form.bytes[0] != letterBytes_[code][0] ||
+                form.bytes[1] != letterBytes_[code][1])
+                continue;
+            t.length[byte] = 2;
+            t.bytes[byte] = {form.bytes[0], form.bytes[1], 0, 0};
+            t.letter[byte] = true;
+            t.frame[byte] = inBoxDrawingRange(byte);
         } else if (byte < 0x80) {
             return;
         }
@@ -238,7 +254,7 @@ void BlockConverter::prepareExpansion() {
         const int i = b - 0x80;
         t.leadMap[i / 32][i % 32] = t.bytes[b][0];
         t.trailMap[i / 32][i % 32] = t.bytes[b][1];
-        t.letterMap[i / 32][i % 32] = t.letter[b] ? 1 : 0;
+        t.letterMap[i / 32][i % 32] = t.frame[b] ? 2 : t.letter[b] ? 1 : 0;
     }
     t.enabled = true;
 }

@@ -211,7 +211,13 @@ TEST(Kernels, AgreeOnEveryNeighbourOfALetterThatItsNeighboursDecide) {
     // ASCII is Dj or DJ by its neighbours' case. Every byte before it and
     // after it, at every place of the pieces, with a second letter of two
     // bytes further on moving the output.
-    for (const auto& pair : TABLE_PAIRS) {
+    std::vector<std::array<StandardId, 2>> pairs;
+    for (const auto& pair : TABLE_PAIRS) pairs.push_back({pair[0], pair[1]});
+    // Into UTF-8 a frame and its letter have one form, and only the count
+    // tells them apart.
+    pairs.push_back({LATIN2, UTF8});
+    pairs.push_back({ISO_8859_2, UTF8});
+    for (const auto& pair : pairs) {
         const PassSettings settings = settingsFor(pair[0], pair[1], MarkerOutput::REMOVED);
         const LetterTable& table = settings.sourceTable;
         for (std::size_t k = 0; k < 10; ++k) {

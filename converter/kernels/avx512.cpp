@@ -181,8 +181,15 @@ struct Avx512Lanes {
             const std::uint64_t two = high & taken;
             const __m512i trail = _mm512_permutex2var_epi8(trail0, piece, trail1);
             const __m512i letter = _mm512_permutex2var_epi8(letter0, piece, letter1);
-            letters +=
-                static_cast<std::uint64_t>(__builtin_popcountll(_mm512_mask_test_epi8_mask(two, letter, letter)));
+            std::uint64_t counted = _mm512_mask_test_epi8_mask(two, letter, letter);
+            if (const __mmask64 frames = _mm512_mask_test_epi8_mask(counted, letter, _mm512_set1_epi8(2))) {
+                // Before the block stands a colon, no box drawing: 0 shifted in.
+                const __m512i before =
+                    q == 0 ? _mm512_maskz_permutexvar_epi8(~std::uint64_t{1}, _mm512_sub_epi8(lanes, ones64()), piece)
+                           : _mm512_loadu_si512(in + q - 1);
+                counted &= ~(frames & (boxDrawing64(before) | boxDrawing64(_mm512_loadu_si512(in + q + 1))));
+            }
+            letters += static_cast<std::uint64_t>(__builtin_popcountll(counted));
             const __m512i first = _mm512_mask_blend_epi8(high, piece, lead);
             const std::uint64_t low = _pdep_u64(taken & 0xFFFFFFFFu, FIRSTS) | _pdep_u64(two & 0xFFFFFFFFu, SECONDS);
             const std::uint64_t upper = _pdep_u64(taken >> 32, FIRSTS) | _pdep_u64(two >> 32, SECONDS);

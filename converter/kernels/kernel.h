@@ -117,10 +117,13 @@ struct ExpansionTables {
     std::array<std::uint8_t, 256> length{};
     std::array<std::array<std::uint8_t, 4>, 256> bytes{};
     std::array<bool, 256> letter{};  // counts as a change
+    // A letter on a box-drawing byte, whose form is the same as a frame:
+    // a change only when no neighbour is box drawing.
+    std::array<bool, 256> frame{};
     // The same as 128-byte maps of the bytes from 0x80 up, for the vector
     // kernels that permute bytes: the two bytes of each two-byte form (a
-    // lead of 0: a form of another length, left to the byte steps), and 1
-    // for a letter.
+    // lead of 0: a form of another length, left to the byte steps), and for
+    // a letter 1, or 2 on a box-drawing byte.
     Broadcast leadMap[4] = {};
     Broadcast trailMap[4] = {};
     Broadcast letterMap[4] = {};

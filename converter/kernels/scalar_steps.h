@@ -82,17 +82,27 @@ inline bool transliterateByte(const SubstitutionTables& t, const std::uint8_t* i
     return true;
 }
 
-// The bytes from q up to `end` (or the first the tables leave) into UTF-8
-// at out + o. Returns where it stopped.
-inline std::size_t expandBytes(const ExpansionTables& t, const std::uint8_t* in, std::size_t q, std::size_t end,
+// Whether the byte at `at` of a legacy source counts as a change into
+// UTF-8: a letter, but for one on a box-drawing byte that its neighbours
+// make a frame.
+inline bool expandedLetter(const ExpansionTables& t, const std::uint8_t* in, std::size_t at, std::size_t n) {
+    const std::uint8_t byte = in[at];
+    if (!t.frame[byte]) return t.letter[byte];
+    // Before the block stands a colon, after it NUL: neither is box drawing.
+    return !(at > 0 && boxDrawing(in[at - 1])) && !(at + 1 < n && boxDrawing(in[at + 1]));
+}
+
+// The bytes from q up to n, the block's end (or the first the tables leave)
+// into UTF-8 at out + o. Returns where it stopped.
+inline std::size_t expandBytes(const ExpansionTables& t, const std::uint8_t* in, std::size_t q, std::size_t n,
                                std::uint8_t* out, std::size_t& o, std::uint64_t& changes) {
-    for (; q < end; ++q) {
+    for (; q < n; ++q) {
         const std::uint8_t byte = in[q];
         const std::uint8_t length = t.length[byte];
         if (length == 0) break;
         std::memcpy(out + o, t.bytes[byte].data(), 4);
         o += length;
-        changes += t.letter[byte];
+        changes += expandedLetter(t, in, q, n);
     }
     return q;
 }

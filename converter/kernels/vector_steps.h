@@ -396,7 +396,7 @@ KODARIS_VECTOR_TARGET std::size_t vectorExpand(const ExpansionTables& t, const s
             if (length == 0) return at;
             std::memcpy(out + o, t.bytes[byte].data(), 4);
             o += length;
-            changes += t.letter[byte];
+            changes += expandedLetter(t, in, at, n);
             done = at + 1;
             V::store(out + o, V::load(in + done));
         }
