@@ -89,9 +89,12 @@ public:
             const std::size_t j = i & 0x0F;
             const auto row = static_cast<std::uint8_t>(1u << (i >> 4));
             t.letterMap[i / 32][i % 32] = letterOf[i];
-            t.classMap[i / 32][i % 32] = static_cast<std::uint8_t>((frame[j] & row ? Tables::CLASS_FRAME : 0) |
-                                                                   (wide[j] & row ? Tables::CLASS_WIDE : 0) |
-                                                                   (stop[j] & row ? Tables::CLASS_STOP : 0));
+            const std::size_t b = 0x80 + i;
+            t.classMap[i / 32][i % 32] = static_cast<std::uint8_t>(
+                (frame[j] & row ? Tables::CLASS_FRAME : 0) | (wide[j] & row ? Tables::CLASS_WIDE : 0) |
+                (stop[j] & row ? Tables::CLASS_STOP : 0) | (t.cased[b] && (wide[j] & row) ? Tables::CLASS_CASED : 0));
+            t.secondMap[i / 32][i % 32] = t.second[b];
+            t.secondUpperMap[i / 32][i % 32] = t.cased[b] ? t.secondUpper[b] : t.second[b];
         }
         t.rows = halves(rows);
         t.specialLow = halves(special);

@@ -63,9 +63,9 @@ struct Avx512Lanes {
     KODARIS_VECTOR_TARGET static Reg blend(Reg a, Reg b, Reg mask) { return _mm256_blendv_epi8(a, b, mask); }
     // Table letters sixty-four bytes a step, with one byte of the block left
     // after the last: each byte looked up in one permute of the 128-byte
-    // maps, a frame's neighbours looked at where a letter stands on a
-    // box-drawing byte, and a two-byte letter put by the byte step in the
-    // step stored around it. Stops at '$' or a byte left to the byte steps
+    // maps, a frame's or Dj's neighbours looked at where such a letter
+    // stands, and the second bytes of two-byte letters put beside their
+    // first bytes. Stops at '$' or a byte left to the byte steps
     // (`stopped`); returns where it got to, `at` and `counted` going on with
     // it.
     template <bool WIDE>
@@ -77,6 +77,13 @@ struct Avx512Lanes {
         const __m512i classes0 = _mm512_loadu_si512(t.classMap[0].data());
         const __m512i classes1 = _mm512_loadu_si512(t.classMap[2].data());
         const __m512i dollar = _mm512_set1_epi8('$');
+        const __m512i seconds0 = _mm512_loadu_si512(t.secondMap[0].data());
+        const __m512i seconds1 = _mm512_loadu_si512(t.secondMap[2].data());
+        const __m512i uppers0 = _mm512_loadu_si512(t.secondUpperMap[0].data());
+        const __m512i uppers1 = _mm512_loadu_si512(t.secondUpperMap[2].data());
+        const __m512i firstHalf = pairedLanes();
+        const __m512i secondHalf = _mm512_add_epi8(firstHalf, _mm512_set1_epi8(32));
+        const __m512i shiftedUp = _mm512_sub_epi8(lanes64(), ones64());
         std::uint64_t letters = 0;
         std::size_t o = at;
         stopped = false;
@@ -87,53 +94,48 @@ struct Avx512Lanes {
             const __m512i classes = _mm512_permutex2var_epi8(classes0, piece, classes1);
             __mmask64 put = _mm512_mask_test_epi8_mask(high, letter, letter);
             const __mmask64 dollars = _mm512_cmpeq_epi8_mask(piece, dollar);
-            const __mmask64 special = _mm512_mask_test_epi8_mask(high, classes, classes);
-            if ((special | dollars) == 0) {
-                _mm512_storeu_si512(out + o, _mm512_mask_blend_epi8(put, piece, letter));
-                letters += static_cast<std::uint64_t>(__builtin_popcountll(put));
-                o += 64;
-                continue;
-            }
             const __mmask64 frames =
                 _mm512_mask_test_epi8_mask(high, classes, _mm512_set1_epi8(SubstitutionTables::CLASS_FRAME));
-            if (frames != 0) {
-                // Before the block stands a colon, no box drawing: 0 shifted in.
-                const __m512i before = q == 0 ? _mm512_maskz_permutexvar_epi8(
-                                                    ~std::uint64_t{1}, _mm512_sub_epi8(lanes64(), ones64()), piece)
-                                              : _mm512_loadu_si512(in + q - 1);
-                const __mmask64 framed = frames & (boxDrawing64(before) | boxDrawing64(_mm512_loadu_si512(in + q + 1)));
-                put &= ~framed;
-            }
+            const __mmask64 cased =
+                WIDE ? _mm512_mask_test_epi8_mask(high, classes, _mm512_set1_epi8(SubstitutionTables::CLASS_CASED)) : 0;
+            // Looked at whether or not a letter needs them: a branch that
+            // text full of such letters takes at random costs more. Before
+            // the block stands a colon, neither box drawing nor lower case:
+            // 0 shifted in.
+            const __m512i before = q == 0 ? _mm512_maskz_permutexvar_epi8(~std::uint64_t{1}, shiftedUp, piece)
+                                          : _mm512_loadu_si512(in + q - 1);
+            const __m512i after = _mm512_loadu_si512(in + q + 1);
+            const __mmask64 framed = frames & (boxDrawing64(before) | boxDrawing64(after));
+            const __mmask64 upper = cased & ~(lowerCase64(before) | lowerCase64(after));
+            put &= ~framed;
             const __mmask64 stops =
                 dollars | _mm512_mask_test_epi8_mask(high, classes, _mm512_set1_epi8(SubstitutionTables::CLASS_STOP));
             const std::size_t end = stops != 0 ? static_cast<std::size_t>(__builtin_ctzll(stops)) : 64;
             const std::uint64_t taken = stops != 0 ? (stops & (~stops + 1)) - 1 : ~std::uint64_t{0};
-            std::uint64_t wide =
-                WIDE ? _mm512_mask_test_epi8_mask(high, classes, _mm512_set1_epi8(SubstitutionTables::CLASS_WIDE)) &
-                           taken
-                     : 0;
             const __m512i result = _mm512_mask_blend_epi8(put, piece, letter);
-            letters += static_cast<std::uint64_t>(__builtin_popcountll(put & taken & ~wide));
-            if (wide == 0) {
+            letters += static_cast<std::uint64_t>(__builtin_popcountll(put & taken));
+            const std::uint64_t wide =
+                WIDE
+                    ? _mm512_mask_test_epi8_mask(put, classes, _mm512_set1_epi8(SubstitutionTables::CLASS_WIDE)) & taken
+                    : 0;
+            if constexpr (!WIDE) {
                 _mm512_storeu_si512(out + o, result);
                 o += end;
             } else {
-                // The rest of the step after each such letter, moved down in
-                // the register: no store is read back.
-                std::size_t from = 0;
-                __m512i rest = result;
-                for (; wide != 0; wide &= wide - 1) {
-                    const std::size_t i = static_cast<std::size_t>(__builtin_ctzll(wide));
-                    _mm512_storeu_si512(out + o, rest);
-                    o += i - from;
-                    transliterateByte(t, in, q + i, out, o, letters);
-                    from = i + 1;
-                    rest = _mm512_maskz_permutexvar_epi8(
-                        ~std::uint64_t{0}, _mm512_add_epi8(lanes64(), _mm512_set1_epi8(static_cast<char>(from))),
-                        result);
-                }
-                _mm512_storeu_si512(out + o, rest);
-                o += end - from;
+                // Each byte beside its second byte, and the second bytes of
+                // one-byte outputs dropped.
+                const __m512i second =
+                    _mm512_mask_blend_epi8(upper, _mm512_permutex2var_epi8(seconds0, piece, seconds1),
+                                           _mm512_permutex2var_epi8(uppers0, piece, uppers1));
+                const std::uint64_t low =
+                    _pdep_u64(taken & 0xFFFFFFFFu, FIRSTS) | _pdep_u64(wide & 0xFFFFFFFFu, SECONDS);
+                const std::uint64_t rest = _pdep_u64(taken >> 32, FIRSTS) | _pdep_u64(wide >> 32, SECONDS);
+                _mm512_storeu_si512(
+                    out + o, _mm512_maskz_compress_epi8(low, _mm512_permutex2var_epi8(result, firstHalf, second)));
+                o += static_cast<std::size_t>(__builtin_popcountll(low));
+                _mm512_storeu_si512(
+                    out + o, _mm512_maskz_compress_epi8(rest, _mm512_permutex2var_epi8(result, secondHalf, second)));
+                o += static_cast<std::size_t>(__builtin_popcountll(rest));
             }
             if (stops != 0) {
                 q += end;
@@ -164,12 +166,8 @@ struct Avx512Lanes {
         // Byte k of the step, then its second byte, for the first half and
         // for the second.
         const __m512i lanes = lanes64();
-        const __m512i pairs = _mm512_or_si512(_mm512_srli_epi16(lanes, 1),
-                                              _mm512_and_si512(_mm512_slli_epi16(lanes, 6), _mm512_set1_epi8(0x40)));
-        const __m512i firstHalf = pairs;
-        const __m512i secondHalf = _mm512_add_epi8(pairs, _mm512_set1_epi8(32));
-        constexpr std::uint64_t FIRSTS = 0x5555555555555555u;
-        constexpr std::uint64_t SECONDS = 0xAAAAAAAAAAAAAAAAu;
+        const __m512i firstHalf = pairedLanes();
+        const __m512i secondHalf = _mm512_add_epi8(firstHalf, _mm512_set1_epi8(32));
         std::uint64_t letters = 0;
         stopped = false;
         for (; q + 64 + 1 <= n; q += 64) {
@@ -276,6 +274,20 @@ struct Avx512Lanes {
                                19, 18, 17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
     }
     KODARIS_VECTOR_TARGET static __m512i ones64() { return _mm512_set1_epi8(1); }
+    // For a permute of two registers: byte k of the first, then byte k of
+    // the second, for k from 0 to 31 (bit 7 of each index is not read).
+    KODARIS_VECTOR_TARGET static __m512i pairedLanes() {
+        const __m512i lanes = lanes64();
+        return _mm512_or_si512(_mm512_srli_epi16(lanes, 1),
+                               _mm512_and_si512(_mm512_slli_epi16(lanes, 6), _mm512_set1_epi8(0x40)));
+    }
+    // The slots of the first and of the second bytes of pairs so laid out.
+    static constexpr std::uint64_t FIRSTS = 0x5555555555555555u;
+    static constexpr std::uint64_t SECONDS = 0xAAAAAAAAAAAAAAAAu;
+    // Bytes from 0x60 to 0x7E.
+    KODARIS_VECTOR_TARGET static __mmask64 lowerCase64(__m512i bytes) {
+        return _mm512_cmplt_epu8_mask(_mm512_sub_epi8(bytes, _mm512_set1_epi8(0x60)), _mm512_set1_epi8(0x1F));
+    }
     // Bytes from 0xB0 to 0xDF.
     KODARIS_VECTOR_TARGET static __mmask64 boxDrawing64(__m512i bytes) {
         return _mm512_cmplt_epu8_mask(_mm512_sub_epi8(bytes, _mm512_set1_epi8(static_cast<char>(0xB0))),

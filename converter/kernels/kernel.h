@@ -99,9 +99,11 @@ struct SubstitutionTables {
     // The same as two 128-byte maps of the bytes from 0x80 up, for the
     // vector kernels that permute bytes: each byte's letter (0: none), and
     // its classes (CLASS_ bits).
-    static constexpr std::uint8_t CLASS_FRAME = 1, CLASS_WIDE = 2, CLASS_STOP = 4;
+    static constexpr std::uint8_t CLASS_FRAME = 1, CLASS_WIDE = 2, CLASS_STOP = 4, CLASS_CASED = 8;
     Broadcast letterMap[4] = {};
     Broadcast classMap[4] = {};
+    Broadcast secondMap[4] = {};
+    Broadcast secondUpperMap[4] = {};
     Broadcast rows = {};
     Broadcast specialLow = {};
     Broadcast frameLow = {};
