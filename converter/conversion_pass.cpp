@@ -264,10 +264,19 @@ void BlockConverter::prepareContraction() {
     for (char32_t point = 0x80; point < 0x800; ++point) {
         const LetterCode code = letterOfPoint(point);
         if (code != NOT_A_LETTER) {
-            // Đ's case depends on its neighbours: the byte steps take it.
-            if (code == 10 || letterLength_[code] != 1) continue;
+            // Đ is Dj or DJ by its neighbours' case, which may differ only
+            // in the second byte here.
+            const LetterCode other = code == 10 ? CAPITAL_DJ_UPPER : code;
+            if (letterLength_[code] != letterLength_[other] || letterBytes_[code][0] != letterBytes_[other][0])
+                continue;
             t.kind[point] = kernels::ContractionTables::LETTER;
             t.byte[point] = letterBytes_[code][0];
+            if (letterLength_[code] == 2) {
+                t.second[point] = letterBytes_[code][1];
+                t.widens = true;
+                t.cased[point] = letterBytes_[other][1] != letterBytes_[code][1];
+                t.secondUpper[point] = letterBytes_[other][1];
+            }
         } else if (const std::optional<std::uint8_t> byte =
                        destinationPage_ ? destinationPage_->byteFor(point) : std::nullopt;
                    byte && !misread_[*byte]) {
@@ -281,7 +290,9 @@ void BlockConverter::prepareContraction() {
         const std::size_t i = point - 0x80;
         if (t.kind[point] == kernels::ContractionTables::LEAVE) continue;
         t.byteMap[i / 32][i % 32] = t.byte[point];
-        t.letterMap[i / 32][i % 32] = t.kind[point] == kernels::ContractionTables::LETTER ? 1 : 0;
+        t.secondMap[i / 32][i % 32] = t.second[point];
+        t.secondUpperMap[i / 32][i % 32] = t.cased[point] ? t.secondUpper[point] : t.second[point];
+        t.letterMap[i / 32][i % 32] = t.cased[point] ? 3 : t.kind[point] == kernels::ContractionTables::LETTER ? 1 : 0;
     }
     t.enabled = true;
 }

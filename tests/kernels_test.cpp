@@ -244,18 +244,20 @@ TEST(Kernels, AgreeOnEveryNeighbourOfALetterThatItsNeighboursDecide) {
 
 TEST(Kernels, AgreeOnEveryByteOfATwoByteCharacterInPlainText) {
     // A character of two bytes at every place of the long steps and of the
-    // pieces after them, each of its bytes in turn every value: a letter, a
-    // character the destination has or lacks, a lead without its second
-    // byte, a second byte without its lead.
+    // pieces after them, each of its bytes and its neighbours in turn every
+    // value: a letter, a character the destination has or lacks, a lead
+    // without its second byte, a second byte without its lead; Đ, which is
+    // Dj or DJ in ASCII by its neighbours' case.
     for (const StandardId destination : {LATIN2, ASCII, WIN_EE, D_STANDARD}) {
         const PassSettings settings = settingsFor(UTF8, destination, MarkerOutput::COPIED);
         const std::string text = plainText(4 * 64 + 7);
-        for (std::size_t at = 0; at + 1 < text.size(); ++at) {
-            for (const std::size_t which : {at, at + 1}) {
+        const char second = destination == ASCII ? '\x90' : '\x8D';
+        for (std::size_t at = 1; at + 2 < text.size(); ++at) {
+            for (const std::size_t which : {at - 1, at, at + 1, at + 2}) {
                 for (int b = 0; b < 256; ++b) {
                     std::string sample = text;
                     sample[at] = '\xC4';
-                    sample[at + 1] = '\x8D';
+                    sample[at + 1] = second;
                     sample[which] = static_cast<char>(b);
                     expectSameAsPlain(
                         settings, sample,

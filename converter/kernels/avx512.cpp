@@ -228,9 +228,11 @@ struct Avx512Lanes {
         const __m512i topBits = _mm512_set1_epi8(static_cast<char>(0xC0));
         const __m512i continuation = _mm512_set1_epi8(static_cast<char>(0x80));
         const __m512i lowBits = _mm512_set1_epi8(0x3F);
+        const __m512i shiftedUp = _mm512_sub_epi8(lanes64(), ones64());
         std::uint64_t letters = 0;
         stopped = false;
-        while (q + 64 + 1 <= n) {
+        // The byte after a character's second byte is read too: its case.
+        while (q + 64 + 2 <= n) {
             const __m512i piece = _mm512_loadu_si512(in + q);
             const __m512i next = _mm512_loadu_si512(in + q + 1);
             const __mmask64 high = _mm512_movepi8_mask(piece);
@@ -250,20 +252,56 @@ struct Avx512Lanes {
                                        _mm512_permutex2var_epi8(letters2, index, letters3));
             const __mmask64 stops = _mm512_cmpeq_epi8_mask(piece, dollar) | (high & ~(leads | seconds)) |
                                     (leads & ~_mm512_test_epi8_mask(byte, byte));
-            const std::uint64_t taken = stops != 0 ? (stops & (~stops + 1)) - 1 : ~std::uint64_t{0};
-            const std::uint64_t put = leads & taken;
+            std::uint64_t taken = stops != 0 ? (stops & (~stops + 1)) - 1 : ~std::uint64_t{0};
+            std::uint64_t put = leads & taken;
+            __m512i result = _mm512_mask_blend_epi8(put, piece, byte);
+            std::uint64_t kept = taken & ~seconds;
+            std::size_t step = 64;
+            if (t.widens) {
+                const __m512i second =
+                    _mm512_mask_blend_epi8(upperHalf,
+                                           _mm512_permutex2var_epi8(_mm512_loadu_si512(t.secondMap[0].data()), index,
+                                                                    _mm512_loadu_si512(t.secondMap[2].data())),
+                                           _mm512_permutex2var_epi8(_mm512_loadu_si512(t.secondMap[4].data()), index,
+                                                                    _mm512_loadu_si512(t.secondMap[6].data())));
+                const __m512i upper = _mm512_mask_blend_epi8(
+                    upperHalf,
+                    _mm512_permutex2var_epi8(_mm512_loadu_si512(t.secondUpperMap[0].data()), index,
+                                             _mm512_loadu_si512(t.secondUpperMap[2].data())),
+                    _mm512_permutex2var_epi8(_mm512_loadu_si512(t.secondUpperMap[4].data()), index,
+                                             _mm512_loadu_si512(t.secondUpperMap[6].data())));
+                std::uint64_t wide = _mm512_mask_test_epi8_mask(put, second, second);
+                // One whose second byte begins the next step waits for it.
+                if (wide >> 63) {
+                    taken &= ~(std::uint64_t{1} << 63);
+                    put &= taken;
+                    wide &= taken;
+                    kept &= taken;
+                    step = 63;
+                }
+                // Dj beside lower case, DJ else; before the block stands a
+                // colon, no lower case: 0 shifted in.
+                const __m512i before = q == 0 ? _mm512_maskz_permutexvar_epi8(~std::uint64_t{1}, shiftedUp, piece)
+                                              : _mm512_loadu_si512(in + q - 1);
+                const __mmask64 capital = _mm512_mask_test_epi8_mask(wide, letter, _mm512_set1_epi8(2)) &
+                                          ~(lowerCase64(before) | lowerCase64(_mm512_loadu_si512(in + q + 2)));
+                const __m512i chosen = _mm512_mask_blend_epi8(capital, second, upper);
+                // Each second byte in the place of the character's own.
+                result = _mm512_mask_blend_epi8(wide << 1, result,
+                                                _mm512_maskz_permutexvar_epi8(~std::uint64_t{1}, shiftedUp, chosen));
+                kept |= wide << 1;
+            }
             letters +=
                 static_cast<std::uint64_t>(__builtin_popcountll(_mm512_mask_test_epi8_mask(put, letter, letter)));
-            const std::uint64_t kept = taken & ~seconds;
-            _mm512_storeu_si512(out + o, _mm512_maskz_compress_epi8(kept, _mm512_mask_blend_epi8(put, piece, byte)));
+            _mm512_storeu_si512(out + o, _mm512_maskz_compress_epi8(kept, result));
             o += static_cast<std::size_t>(__builtin_popcountll(kept));
-            if (stops != 0) {
+            if (stops != 0 && step == 64) {
                 q += static_cast<std::size_t>(__builtin_ctzll(stops));
                 stopped = true;
                 break;
             }
             // A character whose second byte begins the next step takes it.
-            q += 64 + (put >> 63);
+            q += step == 64 ? 64 + (put >> 63) : 63;
         }
         changes += letters;
         return q;

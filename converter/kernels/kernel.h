@@ -137,11 +137,20 @@ struct ExpansionTables {
 struct ContractionTables {
     enum Kind : std::uint8_t { LEAVE = 0, DIRECT, LETTER };
     bool enabled = false;
+    bool widens = false;  // some letter is two bytes
     std::array<Kind, 0x800> kind{};
     std::array<std::uint8_t, 0x800> byte{};
+    // Into ASCII: a letter's second byte (0: one byte), and for Dj the one
+    // it has beside no lower-case neighbour (`cased`).
+    std::array<std::uint8_t, 0x800> second{};
+    std::array<bool, 0x800> cased{};
+    std::array<std::uint8_t, 0x800> secondUpper{};
     // The same as 256-byte maps of U+0080 to U+017F, for the vector kernels
-    // that permute bytes: each character's byte (0: left), and 1 for a letter.
+    // that permute bytes: each character's byte (0: left) and second byte,
+    // and 1 for a letter, 3 for a cased one.
     Broadcast byteMap[8] = {};
+    Broadcast secondMap[8] = {};
+    Broadcast secondUpperMap[8] = {};
     Broadcast letterMap[8] = {};
 };
 

@@ -107,8 +107,21 @@ inline std::size_t expandBytes(const ExpansionTables& t, const std::uint8_t* in,
     return q;
 }
 
+// The character `point` of two bytes at `at` of a block of n bytes, which
+// the tables put, into its byte or two at out + o.
+inline void putContracted(const ContractionTables& t, unsigned point, const std::uint8_t* in, std::size_t at,
+                          std::size_t n, std::uint8_t* out, std::size_t& o, std::uint64_t& changes) {
+    out[o++] = t.byte[point];
+    changes += t.kind[point] == ContractionTables::LETTER;
+    if (t.second[point] == 0) return;
+    // Before the block stands a colon, after it NUL: neither is lower case.
+    const bool upper = t.cased[point] && !(at > 0 && lowerCase(in[at - 1])) && !(at + 2 < n && lowerCase(in[at + 2]));
+    out[o++] = upper ? t.secondUpper[point] : t.second[point];
+}
+
 // The characters from q up to `end` (a sequence may run one byte past it,
-// never past n) into one byte each at out + o. Returns where it stopped.
+// never past n) into one byte (or, into ASCII, two) each at out + o.
+// Returns where it stopped.
 inline std::size_t contractBytes(const ContractionTables& t, const std::uint8_t* in, std::size_t q, std::size_t end,
                                  std::size_t n, std::uint8_t* out, std::size_t& o, std::uint64_t& changes) {
     while (q < end) {
@@ -121,10 +134,8 @@ inline std::size_t contractBytes(const ContractionTables& t, const std::uint8_t*
         }
         if (byte < 0xC2 || byte > 0xDF || q + 1 >= n || (in[q + 1] & 0xC0) != 0x80) break;
         const unsigned point = (byte & 0x1Fu) << 6 | (in[q + 1] & 0x3Fu);
-        const ContractionTables::Kind kind = t.kind[point];
-        if (kind == ContractionTables::LEAVE) break;
-        out[o++] = t.byte[point];
-        changes += kind == ContractionTables::LETTER;
+        if (t.kind[point] == ContractionTables::LEAVE) break;
+        putContracted(t, point, in, q, n, out, o, changes);
         q += 2;
     }
     return q;

@@ -433,10 +433,8 @@ KODARIS_VECTOR_TARGET std::size_t vectorContract(const ContractionTables& t, con
             const std::uint8_t second = in[at + 1];
             if (byte < 0xC2 || byte > 0xDF || (second & 0xC0) != 0x80) return at;
             const unsigned point = (byte & 0x1Fu) << 6 | (second & 0x3Fu);
-            const ContractionTables::Kind kind = t.kind[point];
-            if (kind == ContractionTables::LEAVE) return at;
-            out[o++] = t.byte[point];
-            changes += kind == ContractionTables::LETTER;
+            if (t.kind[point] == ContractionTables::LEAVE) return at;
+            putContracted(t, point, in, at, n, out, o, changes);
             done = at + 2;
             V::store(out + o, V::load(in + done));
             // The second byte is taken with the first.
