@@ -165,7 +165,7 @@ struct Avx512Lanes {
         const __m512i dollar = _mm512_set1_epi8('$');
         // Byte k of the step, then its second byte, for the first half and
         // for the second.
-        const __m512i lanes = lanes64();
+        const __m512i shiftedUp = _mm512_sub_epi8(lanes64(), ones64());
         const __m512i firstHalf = pairedLanes();
         const __m512i secondHalf = _mm512_add_epi8(firstHalf, _mm512_set1_epi8(32));
         std::uint64_t letters = 0;
@@ -179,15 +179,14 @@ struct Avx512Lanes {
             const std::uint64_t two = high & taken;
             const __m512i trail = _mm512_permutex2var_epi8(trail0, piece, trail1);
             const __m512i letter = _mm512_permutex2var_epi8(letter0, piece, letter1);
-            std::uint64_t counted = _mm512_mask_test_epi8_mask(two, letter, letter);
-            if (const __mmask64 frames = _mm512_mask_test_epi8_mask(counted, letter, _mm512_set1_epi8(2))) {
-                // Before the block stands a colon, no box drawing: 0 shifted in.
-                const __m512i before =
-                    q == 0 ? _mm512_maskz_permutexvar_epi8(~std::uint64_t{1}, _mm512_sub_epi8(lanes, ones64()), piece)
-                           : _mm512_loadu_si512(in + q - 1);
-                counted &= ~(frames & (boxDrawing64(before) | boxDrawing64(_mm512_loadu_si512(in + q + 1))));
-            }
-            letters += static_cast<std::uint64_t>(__builtin_popcountll(counted));
+            const std::uint64_t counted = _mm512_mask_test_epi8_mask(two, letter, letter);
+            const __mmask64 frames = _mm512_mask_test_epi8_mask(counted, letter, _mm512_set1_epi8(2));
+            // Looked at in every step, as letters do: before the block stands
+            // a colon, no box drawing: 0 shifted in.
+            const __m512i before = q == 0 ? _mm512_maskz_permutexvar_epi8(~std::uint64_t{1}, shiftedUp, piece)
+                                          : _mm512_loadu_si512(in + q - 1);
+            const __mmask64 framed = frames & (boxDrawing64(before) | boxDrawing64(_mm512_loadu_si512(in + q + 1)));
+            letters += static_cast<std::uint64_t>(__builtin_popcountll(counted & ~framed));
             const __m512i first = _mm512_mask_blend_epi8(high, piece, lead);
             const std::uint64_t low = _pdep_u64(taken & 0xFFFFFFFFu, FIRSTS) | _pdep_u64(two & 0xFFFFFFFFu, SECONDS);
             const std::uint64_t upper = _pdep_u64(taken >> 32, FIRSTS) | _pdep_u64(two >> 32, SECONDS);
