@@ -118,15 +118,25 @@ struct Avx512Lanes {
                 WIDE
                     ? _mm512_mask_test_epi8_mask(put, classes, _mm512_set1_epi8(SubstitutionTables::CLASS_WIDE)) & taken
                     : 0;
-            if constexpr (!WIDE) {
+            const __m512i second =
+                WIDE ? _mm512_mask_blend_epi8(upper, _mm512_permutex2var_epi8(seconds0, piece, seconds1),
+                                              _mm512_permutex2var_epi8(uppers0, piece, uppers1))
+                     : result;
+            if (!WIDE) {
                 _mm512_storeu_si512(out + o, result);
                 o += end;
+            } else if ((wide & (wide - 1)) == 0) {
+                // None or one, most steps, with no branch between them: the
+                // step stored, then again one byte on from the letter, its
+                // second byte in its own place.
+                const std::uint64_t letterLane = wide & (~wide + 1);
+                _mm512_storeu_si512(out + o, result);
+                _mm512_mask_storeu_epi8(out + o + 1, ~(letterLane - 1),
+                                        _mm512_mask_blend_epi8(letterLane, result, second));
+                o += end + (letterLane != 0);
             } else {
                 // Each byte beside its second byte, and the second bytes of
                 // one-byte outputs dropped.
-                const __m512i second =
-                    _mm512_mask_blend_epi8(upper, _mm512_permutex2var_epi8(seconds0, piece, seconds1),
-                                           _mm512_permutex2var_epi8(uppers0, piece, uppers1));
                 const std::uint64_t low =
                     _pdep_u64(taken & 0xFFFFFFFFu, FIRSTS) | _pdep_u64(wide & 0xFFFFFFFFu, SECONDS);
                 const std::uint64_t rest = _pdep_u64(taken >> 32, FIRSTS) | _pdep_u64(wide >> 32, SECONDS);
