@@ -228,8 +228,6 @@ struct Avx512Lanes {
         const __m512i bytes1 = _mm512_loadu_si512(t.byteMap[2].data());
         const __m512i bytes2 = _mm512_loadu_si512(t.byteMap[4].data());
         const __m512i bytes3 = _mm512_loadu_si512(t.byteMap[6].data());
-        const __m512i letters0 = _mm512_loadu_si512(t.letterMap[0].data());
-        const __m512i letters1 = _mm512_loadu_si512(t.letterMap[2].data());
         const __m512i letters2 = _mm512_loadu_si512(t.letterMap[4].data());
         const __m512i letters3 = _mm512_loadu_si512(t.letterMap[6].data());
         const __m512i dollar = _mm512_set1_epi8('$');
@@ -240,15 +238,19 @@ struct Avx512Lanes {
         const __m512i shiftedUp = _mm512_sub_epi8(lanes64(), ones64());
         std::uint64_t letters = 0;
         stopped = false;
+        // The first byte of the step is the second of a character the step
+        // before took: steps of a fixed length keep the next load from
+        // waiting for this step's work.
+        std::uint64_t carried = 0;
         // The byte after a character's second byte is read too: its case.
-        while (q + 64 + 2 <= n) {
+        for (; q + 64 + 2 <= n; q += 64) {
             const __m512i piece = _mm512_loadu_si512(in + q);
             const __m512i next = _mm512_loadu_si512(in + q + 1);
             const __mmask64 high = _mm512_movepi8_mask(piece);
             const __m512i offset = _mm512_sub_epi8(piece, firstLead);  // 0 to 3 for C2 to C5
             const __mmask64 leads = _mm512_cmplt_epu8_mask(offset, _mm512_set1_epi8(4)) &
                                     _mm512_cmpeq_epi8_mask(_mm512_and_si512(next, topBits), continuation);
-            const __mmask64 seconds = leads << 1;
+            const __mmask64 seconds = leads << 1 | carried;
             // The character's place among the 256: its lead's offset in the
             // top two bits, its second byte's low six below.
             const __m512i index = _mm512_or_si512(_mm512_and_si512(_mm512_slli_epi16(offset, 6), topBits),
@@ -256,38 +258,24 @@ struct Avx512Lanes {
             const __mmask64 upperHalf = _mm512_movepi8_mask(index);
             const __m512i byte = _mm512_mask_blend_epi8(upperHalf, _mm512_permutex2var_epi8(bytes0, index, bytes1),
                                                         _mm512_permutex2var_epi8(bytes2, index, bytes3));
-            const __m512i letter =
-                _mm512_mask_blend_epi8(upperHalf, _mm512_permutex2var_epi8(letters0, index, letters1),
-                                       _mm512_permutex2var_epi8(letters2, index, letters3));
+            // The letters, and so the two-byte ones, are all from U+0100 up.
+            const __m512i letter = _mm512_maskz_permutex2var_epi8(upperHalf, letters2, index, letters3);
             const __mmask64 stops = _mm512_cmpeq_epi8_mask(piece, dollar) | (high & ~(leads | seconds)) |
                                     (leads & ~_mm512_test_epi8_mask(byte, byte));
-            std::uint64_t taken = stops != 0 ? (stops & (~stops + 1)) - 1 : ~std::uint64_t{0};
-            std::uint64_t put = leads & taken;
+            const std::uint64_t taken = stops != 0 ? (stops & (~stops + 1)) - 1 : ~std::uint64_t{0};
+            const std::uint64_t put = leads & taken;
             __m512i result = _mm512_mask_blend_epi8(put, piece, byte);
             std::uint64_t kept = taken & ~seconds;
-            std::size_t step = 64;
+            bool last = false;  // a second byte for the place past the step
+            std::uint8_t lastByte = 0;
             if (t.widens) {
                 const __m512i second =
-                    _mm512_mask_blend_epi8(upperHalf,
-                                           _mm512_permutex2var_epi8(_mm512_loadu_si512(t.secondMap[0].data()), index,
-                                                                    _mm512_loadu_si512(t.secondMap[2].data())),
-                                           _mm512_permutex2var_epi8(_mm512_loadu_si512(t.secondMap[4].data()), index,
-                                                                    _mm512_loadu_si512(t.secondMap[6].data())));
-                const __m512i upper = _mm512_mask_blend_epi8(
-                    upperHalf,
-                    _mm512_permutex2var_epi8(_mm512_loadu_si512(t.secondUpperMap[0].data()), index,
-                                             _mm512_loadu_si512(t.secondUpperMap[2].data())),
-                    _mm512_permutex2var_epi8(_mm512_loadu_si512(t.secondUpperMap[4].data()), index,
-                                             _mm512_loadu_si512(t.secondUpperMap[6].data())));
-                std::uint64_t wide = _mm512_mask_test_epi8_mask(put, second, second);
-                // One whose second byte begins the next step waits for it.
-                if (wide >> 63) {
-                    taken &= ~(std::uint64_t{1} << 63);
-                    put &= taken;
-                    wide &= taken;
-                    kept &= taken;
-                    step = 63;
-                }
+                    _mm512_maskz_permutex2var_epi8(upperHalf, _mm512_loadu_si512(t.secondMap[4].data()), index,
+                                                   _mm512_loadu_si512(t.secondMap[6].data()));
+                const __m512i upper =
+                    _mm512_maskz_permutex2var_epi8(upperHalf, _mm512_loadu_si512(t.secondUpperMap[4].data()), index,
+                                                   _mm512_loadu_si512(t.secondUpperMap[6].data()));
+                const std::uint64_t wide = _mm512_mask_test_epi8_mask(put, second, second);
                 // Dj beside lower case, DJ else; before the block stands a
                 // colon, no lower case: 0 shifted in.
                 const __m512i before = q == 0 ? _mm512_maskz_permutexvar_epi8(~std::uint64_t{1}, shiftedUp, piece)
@@ -299,21 +287,25 @@ struct Avx512Lanes {
                 result = _mm512_mask_blend_epi8(wide << 1, result,
                                                 _mm512_maskz_permutexvar_epi8(~std::uint64_t{1}, shiftedUp, chosen));
                 kept |= wide << 1;
+                last = wide >> 63;
+                lastByte =
+                    static_cast<std::uint8_t>(_mm_extract_epi8(_mm512_maskz_extracti32x4_epi32(0xF, chosen, 3), 15));
             }
             letters +=
                 static_cast<std::uint64_t>(__builtin_popcountll(_mm512_mask_test_epi8_mask(put, letter, letter)));
             _mm512_storeu_si512(out + o, _mm512_maskz_compress_epi8(kept, result));
             o += static_cast<std::size_t>(__builtin_popcountll(kept));
-            if (stops != 0 && step == 64) {
+            if (last) out[o++] = lastByte;
+            if (stops != 0) {
                 q += static_cast<std::size_t>(__builtin_ctzll(stops));
                 stopped = true;
-                break;
+                changes += letters;
+                return q;
             }
-            // A character whose second byte begins the next step takes it.
-            q += step == 64 ? 64 + (put >> 63) : 63;
+            carried = put >> 63;
         }
         changes += letters;
-        return q;
+        return q + carried;
     }
     KODARIS_VECTOR_TARGET static __m512i lanes64() {
         return _mm512_set_epi8(63, 62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46, 45, 44, 43, 42,

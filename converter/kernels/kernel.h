@@ -147,7 +147,7 @@ struct ContractionTables {
     std::array<std::uint8_t, 0x800> secondUpper{};
     // The same as 256-byte maps of U+0080 to U+017F, for the vector kernels
     // that permute bytes: each character's byte (0: left) and second byte,
-    // and 1 for a letter, 3 for a cased one.
+    // and 1 for a letter, 3 for a cased one (no letter is below U+0100).
     Broadcast byteMap[8] = {};
     Broadcast secondMap[8] = {};
     Broadcast secondUpperMap[8] = {};
