@@ -87,7 +87,33 @@ struct Avx512Lanes {
         std::uint64_t letters = 0;
         std::size_t o = at;
         stopped = false;
+        // Every fourth step, four steps of plain ASCII are taken whole: in
+        // Croatian text nearly no four are, in plain ASCII nearly all, so
+        // the branch is one the processor foretells.
+        std::size_t looked = q;
         for (; q + 64 + 1 <= n; q += 64) {
+            if (q >= looked) {
+                looked = q + 4 * 64;
+                if (q + 4 * 64 + 1 <= n) {
+                    const __m512i a = _mm512_loadu_si512(in + q);
+                    const __m512i b = _mm512_loadu_si512(in + q + 64);
+                    const __m512i c = _mm512_loadu_si512(in + q + 128);
+                    const __m512i d = _mm512_loadu_si512(in + q + 192);
+                    const __m512i any = _mm512_or_si512(_mm512_or_si512(a, b), _mm512_or_si512(c, d));
+                    const __mmask64 dollars = _mm512_cmpeq_epi8_mask(a, dollar) | _mm512_cmpeq_epi8_mask(b, dollar) |
+                                              _mm512_cmpeq_epi8_mask(c, dollar) | _mm512_cmpeq_epi8_mask(d, dollar);
+                    if ((_mm512_movepi8_mask(any) | dollars) == 0) {
+                        _mm512_storeu_si512(out + o, a);
+                        _mm512_storeu_si512(out + o + 64, b);
+                        _mm512_storeu_si512(out + o + 128, c);
+                        _mm512_storeu_si512(out + o + 192, d);
+                        o += 4 * 64;
+                        q += 3 * 64;
+                        looked = q + 64;
+                        continue;
+                    }
+                }
+            }
             const __m512i piece = _mm512_loadu_si512(in + q);
             const __mmask64 high = _mm512_movepi8_mask(piece);
             const __m512i letter = _mm512_permutex2var_epi8(letters0, piece, letters1);
