@@ -24,7 +24,6 @@ struct Avx512Lanes {
     using Reg = __m256i;
     static constexpr std::size_t WIDTH = 32;
     static constexpr bool PERMUTES = true;
-    static constexpr bool SHUFFLES = true;
     KODARIS_VECTOR_TARGET static Reg load(const std::uint8_t* at) {
         return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
     }
