@@ -112,6 +112,16 @@ void expectSameRuns(const Outcome& alone, const Outcome& many) {
     }
 }
 
+// The key wait first discards the keys that wait: one pressed as the prompt
+// shows may be taken away, so keys come until the run is over.
+std::optional<int> pressKeyUntilExit(kt::PtySession& session) {
+    for (int tries = 0; tries < 300; ++tries) {
+        session.send("x");
+        if (const std::optional<int> code = session.waitExit(100)) return code;
+    }
+    return std::nullopt;
+}
+
 class JobsCli : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -221,8 +231,7 @@ TEST_F(JobsCli, EscStopsTheRunAfterTheFilesInFlight) {
     ASSERT_TRUE(session.waitFor("Broj promjena: ", 30000));
     session.send("\x1b");
     ASSERT_TRUE(session.waitFor(KEY_PROMPT, 60000));
-    session.send("x");
-    const std::optional<int> code = session.waitExit(30000);
+    const std::optional<int> code = pressKeyUntilExit(session);
     ASSERT_TRUE(code.has_value());
     EXPECT_EQ(*code, 1) << session.output();
     const std::string& output = session.output();
@@ -254,8 +263,7 @@ TEST_F(JobsCli, EscIsIgnoredWithTheOption) {
     ASSERT_TRUE(session.waitFor("Broj promjena: ", 30000));
     session.send("\x1b");
     ASSERT_TRUE(session.waitFor(KEY_PROMPT, 60000));
-    session.send("x");
-    const std::optional<int> code = session.waitExit(30000);
+    const std::optional<int> code = pressKeyUntilExit(session);
     ASSERT_TRUE(code.has_value());
     EXPECT_EQ(*code, 0) << session.output();
     for (int i = 0; i < 300; ++i) ASSERT_EQ(dir.read("f" + std::to_string(i) + ".txt"), "ca sta cu\r\n") << i;
