@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -187,6 +188,15 @@ public:
     // byte order of their names; hidden, system and directory entries only
     // when the mask asks for them.
     virtual std::vector<DirEntry> findFiles(std::string_view pattern, std::uint8_t attributeMask) = 0;
+    // The same search, each match handed to `found` in that order as it is
+    // made, with no list of them all held (a set of many files stays small);
+    // `found` returns false to end the search early.
+    virtual void searchFiles(std::string_view pattern, std::uint8_t attributeMask,
+                             const std::function<bool(std::string_view name, std::uint8_t attributes)>& found) {
+        for (const DirEntry& entry : findFiles(pattern, attributeMask)) {
+            if (!found(entry.name, entry.attributes)) return;
+        }
+    }
     // 0 = A, 1 = B, 2 = C, ...
     virtual int currentDrive() = 0;
     // An unmapped drive leaves the current drive as it was.

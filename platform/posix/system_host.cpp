@@ -119,6 +119,10 @@ public:
     std::vector<DirEntry> findFiles(std::string_view pattern, std::uint8_t attributeMask) override {
         return posix::findFiles(drives_, pattern, attributeMask);
     }
+    void searchFiles(std::string_view pattern, std::uint8_t attributeMask,
+                     const std::function<bool(std::string_view, std::uint8_t)>& found) override {
+        posix::searchFiles(drives_, pattern, attributeMask, found);
+    }
 
     int currentDrive() override { return drives_.currentDrive(); }
     void setCurrentDrive(int drive) override { drives_.setCurrentDrive(drive); }
