@@ -415,6 +415,107 @@ TEST(FileSafety, ReplacementIsSyncedBeforeTheRename) {
     EXPECT_NE(calls.find("fsync(", rename), std::string::npos) << calls;
 }
 
+// What a traced run did to the disk, in order: "data" for a new text synced,
+// "rename D/NAME" for one put in place in directory D, "sync D" for the
+// directory's entries synced.
+std::vector<std::string> diskSteps(const std::string& trace, const std::string& root) {
+    std::vector<std::string> steps;
+    const auto inRoot = [&](std::string_view path) {
+        if (!path.starts_with(root + "/")) return std::string();
+        return std::string(path.substr(root.size() + 1));
+    };
+    std::size_t begin = 0;
+    while (begin < trace.size()) {
+        std::size_t end = trace.find('\n', begin);
+        if (end == std::string::npos) end = trace.size();
+        const std::string line = trace.substr(begin, end - begin);
+        begin = end + 1;
+        const std::size_t open = line.find('<'), close = line.find('>');
+        if (open == std::string::npos || close < open || line.find(" = 0") == std::string::npos) continue;
+        const std::string path = inRoot(std::string_view(line).substr(open + 1, close - open - 1));
+        if (path.empty()) continue;
+        if (line.find("fsync(") != std::string::npos) {
+            steps.push_back(path.find("/.kodaris-") != std::string::npos ? "data" : "sync " + path);
+        } else if (line.find("renameat") != std::string::npos) {
+            const std::size_t quote = line.rfind('"', line.rfind('"') - 1);
+            steps.push_back("rename " + path + "/" + line.substr(quote + 1, line.rfind('"') - quote - 1));
+        }
+    }
+    return steps;
+}
+
+// Renames into one directory go on disk together: each new text is synced
+// before its rename, and its directory once after the last rename into it,
+// before the run works in another one and before the run ends, also when
+// an error or ESC ends it early.
+TEST(FileSafety, EachDirectoryIsSyncedOnceAfterItsRenames) {
+    const std::optional<std::string> strace = kt::findOnPath("strace");
+    if (!strace) GTEST_SKIP() << "strace is not installed";
+    const std::string small = "\x9F\r\n";
+    struct Row {
+        const char* name;
+        std::vector<std::string> list;  // "" in a file's place: one too long for the size limit
+        std::vector<std::string> options;
+        std::string keys;
+        std::optional<rlim_t> fileSizeLimit;
+        int exitCode;
+        std::vector<std::string> steps;
+    };
+    const std::vector<Row> rows = {
+        {"a_list_over_two_directories",
+         {"a/1.txt", "a/2.txt", "b/3.txt", "a/4.txt"},
+         {"--batch", "/DA!"},
+         "",
+         std::nullopt,
+         0,
+         {"data", "rename a/1.txt", "data", "rename a/2.txt", "sync a", "data", "rename b/3.txt", "sync b", "data",
+          "rename a/4.txt", "sync a"}},
+        {"a_write_error_ends_the_run",
+         {"a/1.txt", "a/2.txt", "", "a/4.txt"},
+         {"--batch", "/DA!"},
+         "",
+         64 * 1024,
+         14,
+         {"data", "rename a/1.txt", "data", "rename a/2.txt", "sync a"}},
+        // A key that is not ESC is read away in the first file, ESC in the second.
+        {"esc_ends_the_run",
+         {"a/1.txt", "a/2.txt", "a/4.txt"},
+         {"/DA!"},
+         "x\x1b",
+         std::nullopt,
+         1,
+         {"data", "rename a/1.txt", "sync a"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        kt::TempDir dir;
+        ASSERT_EQ(mkdir(dir.file("a").c_str(), 0755), 0);
+        ASSERT_EQ(mkdir(dir.file("b").c_str(), 0755), 0);
+        std::string list;
+        for (const std::string& name : row.list) {
+            const std::string file = name.empty() ? "a/3.txt" : name;
+            dir.write(file, name.empty() ? repeated(small, 100000) : small);
+            list += file + "\r\n";
+        }
+        dir.write("list.txt", list);
+        kt::ProcessOptions options;
+        options.workDir = dir.path();
+        options.env = {{"ASAN_OPTIONS", "detect_leaks=0"}};
+        options.input = row.keys;
+        options.fileSizeLimit = row.fileSizeLimit;
+        options.ignoreFileSizeSignal = row.fileSizeLimit.has_value();
+        const std::string log = dir.file("trace.log");
+        std::vector<std::string> args = {
+            "-f", "-y", "-o", log, "-e", "trace=fsync,fdatasync,renameat,renameat2", kt::programPath("kodaris"), "lw"};
+        args.insert(args.end(), row.options.begin(), row.options.end());
+        args.push_back("!list.txt");
+        const kt::ProcessResult traced = kt::runProcess(*strace, args, options);
+        if (!dir.exists("trace.log")) GTEST_SKIP() << "strace cannot trace here";
+        EXPECT_EQ(traced.exitCode(), row.exitCode) << traced.output;
+        EXPECT_EQ(diskSteps(kt::readFile(log), dir.path()), row.steps) << kt::readFile(log);
+    }
+}
+
 // A conversion whose output is its input, byte for byte, leaves a file
 // converted in place as it was: same inode, same bytes, same times.
 TEST(FileSafety, UnchangedFilesKeepTheirInodeAndTimes) {

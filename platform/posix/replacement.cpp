@@ -10,6 +10,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
+#include <memory>
+#include <mutex>
+#include <utility>
 
 #include "platform/posix/drives.h"
 #include "platform/posix/fd_file.h"
@@ -35,9 +38,6 @@ std::string lastPartOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The directory itself, held open: the new file, the check of the target and
-// the rename all go through it, so a directory swapped on the way after it
-// was found changes nothing.
 int openDirectory(const std::string& directory) {
     const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 #ifdef O_PATH
@@ -45,6 +45,82 @@ int openDirectory(const std::string& directory) {
     if (fd < 0 && errno == EACCES) return open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
 #endif
     return fd;
+}
+
+// The directory itself, held open: the new file, the check of the target and
+// the rename all go through it, so a directory swapped on the way after it
+// was found changes nothing. Renames into it are put on disk by one sync of
+// it, owed until it is synced.
+class HeldDirectory {
+public:
+    HeldDirectory(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+    ~HeldDirectory() {
+        sync();
+        ::close(fd_);
+    }
+    HeldDirectory(const HeldDirectory&) = delete;
+    HeldDirectory& operator=(const HeldDirectory&) = delete;
+    int fd() const { return fd_; }
+    const std::string& path() const { return path_; }
+
+    // A rename into it has been made: a sync is owed, and paid should a
+    // signal end the program first.
+    void renamed() {
+        const std::lock_guard lock(mutex_);
+        if (owed_) return;
+        slot_ = registerUnsyncedDirectory(fd_);
+        owed_ = true;
+        // With no slot left, no signal could pay it: it is paid at once.
+        if (slot_ < 0) syncLocked();
+    }
+    void sync() {
+        const std::lock_guard lock(mutex_);
+        syncLocked();
+    }
+
+private:
+    void syncLocked() {
+        if (!owed_) return;
+        // A directory that cannot be synced (held by path only, a file
+        // system without it) has done what it can.
+        [[maybe_unused]] const int synced = fsync(fd_);
+        unregisterUnsyncedDirectory(slot_);
+        slot_ = -1;
+        owed_ = false;
+    }
+
+    int fd_;
+    std::string path_;
+    std::mutex mutex_;
+    bool owed_ = false;
+    int slot_ = -1;
+};
+
+// The directory of the last file replaced in place, kept for the next one: a
+// run over a set converts file after file in one directory, which is opened
+// and synced once, and synced when the run moves to another one.
+std::mutex heldMutex;
+std::shared_ptr<HeldDirectory> held;
+
+std::shared_ptr<HeldDirectory> openHeld(const std::string& path) {
+    const int fd = openDirectory(path);
+    if (fd < 0) return nullptr;
+    return std::make_shared<HeldDirectory>(fd, path);
+}
+
+std::shared_ptr<HeldDirectory> holdDirectory(const std::string& path) {
+    std::shared_ptr<HeldDirectory> previous;
+    std::shared_ptr<HeldDirectory> next;
+    {
+        const std::lock_guard lock(heldMutex);
+        if (held && held->path() == path) return held;
+        next = openHeld(path);
+        if (!next) return nullptr;
+        previous = std::exchange(held, next);
+    }
+    // The last reference to the directory left syncs it; the slow part is
+    // outside the lock.
+    return next;
 }
 
 // Creates a file no one else has under a fresh name in the directory: the
@@ -105,19 +181,19 @@ private:
 // nothing at all.
 class FileReplacement final : public Replacement {
 public:
-    FileReplacement(int directory, int fd, std::string directoryPath, std::string temporary, std::string target,
-                    std::optional<FileState> expected)
-        : directory_(directory),
+    FileReplacement(std::shared_ptr<HeldDirectory> directory, int fd, std::string temporary, std::string target,
+                    std::optional<FileState> expected, bool syncLater)
+        : directory_(std::move(directory)),
           file_(fd),
           temporary_(std::move(temporary)),
-          temporaryPath_(joinPath(directoryPath, temporary_)),
+          temporaryPath_(joinPath(directory_->path(), temporary_)),
           target_(std::move(target)),
-          expected_(expected) {
+          expected_(expected),
+          syncLater_(syncLater) {
         slot_ = registerTemporary(temporaryPath_.c_str());
     }
     ~FileReplacement() override {
         if (!committed_) discard();
-        ::close(directory_);
     }
     FileReplacement(const FileReplacement&) = delete;
     FileReplacement& operator=(const FileReplacement&) = delete;
@@ -136,8 +212,9 @@ public:
             discard();
             return false;
         }
-        const bool moved = expected_ ? renameat(directory_, temporary_.c_str(), directory_, target_.c_str()) == 0
-                                     : renameWithoutReplacing(directory_, temporary_.c_str(), target_.c_str());
+        const int directory = directory_->fd();
+        const bool moved = expected_ ? renameat(directory, temporary_.c_str(), directory, target_.c_str()) == 0
+                                     : renameWithoutReplacing(directory, temporary_.c_str(), target_.c_str());
         if (!moved) {
             changed_ = !expected_ && errno == EEXIST;
             discard();
@@ -145,9 +222,10 @@ public:
         }
         committed_ = true;
         unregisterTemporary(slot_);
-        // The rename itself on disk; a directory that cannot be synced (held
-        // by path only, a file system without it) has done what it can.
-        [[maybe_unused]] const int synced = fsync(directory_);
+        // The rename itself on disk: at once, or for a file converted in
+        // place, with the others renamed into the same directory.
+        directory_->renamed();
+        if (!syncLater_) directory_->sync();
         return true;
     }
 
@@ -156,44 +234,64 @@ private:
     // and the file there must be the one this run read or was told of.
     bool targetAsExpected() const {
         struct stat st;
-        if (fstatat(directory_, target_.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return !expected_ && errno == ENOENT;
+        if (fstatat(directory_->fd(), target_.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            return !expected_ && errno == ENOENT;
         return expected_ && S_ISREG(st.st_mode) && stateOf(st) == *expected_;
     }
 
     void discard() {
         file_.close();
-        unlinkat(directory_, temporary_.c_str(), 0);
+        unlinkat(directory_->fd(), temporary_.c_str(), 0);
         unregisterTemporary(slot_);
         slot_ = -1;
     }
 
-    int directory_;
+    std::shared_ptr<HeldDirectory> directory_;
     FdFile file_;
     std::string temporary_;  // within the directory
     std::string temporaryPath_;
     std::string target_;  // within the directory
     std::optional<FileState> expected_;
+    bool syncLater_;
     int slot_ = -1;
     bool committed_ = false;
     bool changed_ = false;
 };
 
+// A file replaced in place goes through the directory held for the set;
+// a new file, whose directory no check of a target vouches for, through the
+// directory as it stands now.
 std::unique_ptr<Replacement> replacementIn(const std::string& target, mode_t mode,
-                                           const std::optional<FileState>& expected, int& fd) {
+                                           const std::optional<FileState>& expected, int& fd, bool syncLater) {
     const std::string directoryPath = directoryOf(target);
-    const int directory = openDirectory(directoryPath);
-    if (directory < 0) return nullptr;
+    const std::shared_ptr<HeldDirectory> directory =
+        syncLater && expected ? holdDirectory(directoryPath) : openHeld(directoryPath);
+    if (!directory) return nullptr;
     std::string temporary;
-    fd = createExclusive(directory, mode, temporary);
-    if (fd < 0) {
-        ::close(directory);
-        return nullptr;
-    }
-    return std::make_unique<FileReplacement>(directory, fd, directoryPath, std::move(temporary), lastPartOf(target),
-                                             expected);
+    fd = createExclusive(directory->fd(), mode, temporary);
+    if (fd < 0) return nullptr;
+    return std::make_unique<FileReplacement>(directory, fd, std::move(temporary), lastPartOf(target), expected,
+                                             syncLater);
 }
 
 }  // namespace
+
+void syncHeldDirectory() {
+    std::shared_ptr<HeldDirectory> directory;
+    {
+        const std::lock_guard lock(heldMutex);
+        directory = held;
+    }
+    if (directory) directory->sync();
+}
+
+void releaseHeldDirectory() {
+    std::shared_ptr<HeldDirectory> directory;
+    {
+        const std::lock_guard lock(heldMutex);
+        directory = std::exchange(held, nullptr);
+    }
+}
 
 bool isReplacementName(std::string_view name) {
     return name.size() == REPLACEMENT_PREFIX.size() + RANDOM_LETTERS + REPLACEMENT_SUFFIX.size() &&
@@ -210,7 +308,7 @@ std::unique_ptr<Replacement> makeReplacement(const std::string& path, bool exist
         // The file that was read has gone from its name meanwhile.
         if (opened) return nullptr;
         // A new file: made as a plain create would make it, under the umask.
-        return replacementIn(path, 0666, std::nullopt, fd);
+        return replacementIn(path, 0666, std::nullopt, fd, true);
     }
     struct stat st;
     if (linkFree) {
@@ -239,7 +337,7 @@ std::unique_ptr<Replacement> makeReplacement(const std::string& path, bool exist
     // opened: another file put under the name since is not replaced.
     if (resolved.st_dev != st.st_dev || resolved.st_ino != st.st_ino) return nullptr;
     if (opened && (now.device != opened->device || now.number != opened->number)) return nullptr;
-    auto replacement = replacementIn(target, 0600, opened ? *opened : now, fd);
+    auto replacement = replacementIn(target, 0600, opened ? *opened : now, fd, true);
     if (!replacement) return nullptr;
     // The target's owner and group first (changing them clears set-id bits),
     // then its mode; the open descriptor writes whatever the mode says.
@@ -263,7 +361,7 @@ std::unique_ptr<Replacement> makeReplacementLike(const std::string& path, const 
         return nullptr;
     }
     int fd = -1;
-    auto replacement = replacementIn(path, 0600, expected, fd);
+    auto replacement = replacementIn(path, 0600, expected, fd, false);
     if (!replacement) return nullptr;
     if (!model) return replacement;
     if (fchown(fd, model->st_uid, model->st_gid) != 0) {

@@ -75,10 +75,18 @@ public:
         : drives_(std::move(map)),
           console_(STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO),
           language_(languageOfLocale(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG"))) {}
+    // What the run renamed is on disk before it ends.
+    ~SystemHost() override { releaseHeldDirectory(); }
+    SystemHost(const SystemHost&) = delete;
+    SystemHost& operator=(const SystemHost&) = delete;
 
     void write(std::string_view text) override { console_.write(text); }
     void writeErrors(std::string_view text) override { console_.writeErrors(text); }
-    int readKey() override { return console_.readKey(); }
+    // No rename is left off the disk while the program waits for a person.
+    int readKey() override {
+        syncHeldDirectory();
+        return console_.readKey();
+    }
     bool keyWaiting() override { return console_.keyWaiting(); }
     void discardWaitingKeys() override { console_.discardWaitingKeys(); }
     void clearScreen() override { console_.clearScreen(); }
@@ -145,6 +153,7 @@ private:
 };
 
 void SystemHost::pauseSeconds(unsigned count) {
+    syncHeldDirectory();
     std::time_t target = std::time(nullptr) + static_cast<std::time_t>(count);
     // Bounded by elapsed time too, so a clock set back cannot stretch the pause.
     timespec begin;
