@@ -138,13 +138,12 @@ int scanCode(int introducer, const std::string& params, int final) {
 
 }  // namespace
 
-FdConsole::FdConsole(int inFd, int outFd, int errFd)
-    : inFd_(inFd),
-      outFd_(outFd),
-      errFd_(errFd),
-      errorTerminal_(errFd >= 0 && isatty(errFd) == 1),
-      terminal_(isatty(inFd) == 1),
-      outputTerminal_(isatty(outFd) == 1) {}
+FdConsole::FdConsole(int inFd, int outFd, int errFd) : inFd_(inFd), outFd_(outFd), errFd_(errFd) {}
+
+bool FdConsole::known(std::optional<bool>& answer, int fd) {
+    if (!answer) answer = fd >= 0 && isatty(fd) == 1;
+    return *answer;
+}
 
 namespace {
 
@@ -163,8 +162,8 @@ FdConsole::~FdConsole() {
     endRawInput();
     // A terminal's prompt then starts on a line of its own; pipes and files
     // get exactly the bytes the program wrote.
-    if (outputTerminal_ && lastOutput_ != 0 && lastOutput_ != '\n') writeAllTo(outFd_, "\n");
-    if (errorTerminal_ && lastError_ != 0 && lastError_ != '\n') writeAllTo(errFd_, "\n");
+    if (lastOutput_ != 0 && lastOutput_ != '\n' && outputTerminal()) writeAllTo(outFd_, "\n");
+    if (lastError_ != 0 && lastError_ != '\n' && errorTerminal()) writeAllTo(errFd_, "\n");
 }
 
 // Keys without echo and without waiting for Enter. ISIG stays, so Ctrl-C still
@@ -172,7 +171,7 @@ FdConsole::~FdConsole() {
 // read or test to the next, until the program writes again: a key typed
 // between two reads is then neither echoed nor held back for a whole line.
 void FdConsole::beginRawInput() {
-    if (!terminal_ || raw_) return;
+    if (raw_ || !inputTerminal()) return;
     if (tcgetattr(inFd_, &savedSettings_) != 0) return;
     installInterruptCleanup();
     termios raw = savedSettings_;
@@ -211,7 +210,7 @@ void FdConsole::writeErrors(std::string_view text) {
 }
 
 void FdConsole::clearScreen() {
-    if (outputTerminal_) write("\x1b[H\x1b[2J");
+    if (outputTerminal()) write("\x1b[H\x1b[2J");
 }
 
 int FdConsole::readKey() {
@@ -265,7 +264,7 @@ bool FdConsole::takeKey(int timeoutMs) {
         return false;
     }
     if (byte == TIMED_OUT) return false;
-    if (terminal_) {
+    if (inputTerminal()) {
         decodeTerminalKey(byte);
     } else {
         pending_.push_back(byte);

@@ -5,6 +5,7 @@
 #include <termios.h>
 
 #include <deque>
+#include <optional>
 #include <string_view>
 
 namespace host::posix {
@@ -24,7 +25,7 @@ public:
     bool keyWaiting();
     void discardWaitingKeys();
     void clearScreen();
-    bool isTerminal(bool errors) const { return errors ? errorTerminal_ : outputTerminal_; }
+    bool isTerminal(bool errors) const { return errors ? errorTerminal() : outputTerminal(); }
 
 private:
     void beginRawInput();
@@ -43,12 +44,18 @@ private:
     int inFd_;
     int outFd_;
     int errFd_;
-    bool errorTerminal_;
     // The last byte written to each stream, or 0 before anything was.
     char lastOutput_ = 0;
     char lastError_ = 0;
-    bool terminal_;
-    bool outputTerminal_;
+    // Each stream is asked whether it is a terminal only when that matters,
+    // and once.
+    bool inputTerminal() const { return known(inputTerminal_, inFd_); }
+    bool outputTerminal() const { return known(outputTerminal_, outFd_); }
+    bool errorTerminal() const { return known(errorTerminal_, errFd_); }
+    static bool known(std::optional<bool>& answer, int fd);
+    mutable std::optional<bool> inputTerminal_;
+    mutable std::optional<bool> outputTerminal_;
+    mutable std::optional<bool> errorTerminal_;
     bool raw_ = false;  // the terminal is in key-by-key input now
     termios savedSettings_{};
     bool ended_ = false;

@@ -6,6 +6,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -123,28 +124,40 @@ std::shared_ptr<HeldDirectory> holdDirectory(const std::string& path) {
     return next;
 }
 
+std::uint64_t mixed(std::uint64_t x) {
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9u;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBu;
+    return x ^ (x >> 31);
+}
+
+// Letters for a temporary's name: a key taken from the kernel once a run,
+// mixed with a count, so a run over many files makes no call for each name.
+// Should the kernel give no key, the clock and the process make one; the
+// exclusive create keeps the names safe either way.
+std::uint64_t nameBits() {
+    static const std::uint64_t key = [] {
+        std::uint64_t bits = 0;
+        if (getrandom(&bits, sizeof bits, 0) != static_cast<ssize_t>(sizeof bits)) {
+            timespec now{};
+            clock_gettime(CLOCK_REALTIME, &now);
+            bits = (static_cast<std::uint64_t>(now.tv_sec) * 1000000000u + static_cast<std::uint64_t>(now.tv_nsec)) ^
+                   (static_cast<std::uint64_t>(getpid()) << 40);
+        }
+        return bits;
+    }();
+    static std::atomic<std::uint64_t> count{0};
+    return mixed(key + mixed(count.fetch_add(1) + 1));
+}
+
 // Creates a file no one else has under a fresh name in the directory: the
 // name is new, and nothing that stands there already is opened or followed.
 int createExclusive(int directory, mode_t mode, std::string& name) {
     static constexpr char LETTERS[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     for (int attempt = 0; attempt < CREATE_TRIES; ++attempt) {
-        // One call for the name's letters, and no generator to seed: a run
-        // over many files makes one name for each. Should the kernel give
-        // none, the clock and the attempt still make the names differ; the
-        // exclusive create keeps them safe either way.
-        unsigned char bytes[RANDOM_LETTERS];
-        if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
-            timespec now{};
-            clock_gettime(CLOCK_REALTIME, &now);
-            std::uint64_t mix = static_cast<std::uint64_t>(now.tv_nsec) * 0x9E3779B97F4A7C15u ^
-                                static_cast<std::uint64_t>(getpid()) << 20 ^ static_cast<std::uint64_t>(attempt);
-            for (unsigned char& b : bytes) {
-                mix = mix * 6364136223846793005u + 1442695040888963407u;
-                b = static_cast<unsigned char>(mix >> 56);
-            }
-        }
+        std::uint64_t bits = nameBits();
         name = REPLACEMENT_PREFIX;
-        for (const unsigned char b : bytes) name += LETTERS[b % (sizeof LETTERS - 1)];
+        for (std::size_t i = 0; i < RANDOM_LETTERS; ++i, bits /= sizeof LETTERS - 1)
+            name += LETTERS[bits % (sizeof LETTERS - 1)];
         name += REPLACEMENT_SUFFIX;
         const int fd =
             openat(directory, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode);

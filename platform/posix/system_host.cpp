@@ -215,13 +215,9 @@ std::unique_ptr<File> openRegular(const std::string& path, const std::optional<s
         ::close(fd);
         return nullptr;
     }
-    // Of the status flags a descriptor can change, it was opened with
-    // O_NONBLOCK alone, so clearing them all clears just that one.
-    if (fcntl(fd, F_SETFL, 0) != 0) {
-        ::close(fd);
-        return nullptr;
-    }
-    return std::make_unique<FdFile>(fd);
+    // O_NONBLOCK stays: it has no effect on a regular file, whose reads
+    // block (briefly) whatever the flag says.
+    return std::make_unique<FdFile>(fd, stateOf(st));
 }
 
 std::unique_ptr<File> SystemHost::createReadWrite(std::string_view name) {
