@@ -232,7 +232,9 @@ FileOutcome convertAndReplace(host::Host& host, Report& report, OpenFiles& files
     }
     if (files.inputId) state.converted.insert(*files.inputId);
     if (!job.outputIsStream) {
-        if (const std::optional<host::FileId> result = host.fileId(files.inPlace ? job.inputName : job.outputName))
+        const std::optional<host::FileId> placed = files.output ? files.output->placedFile() : std::nullopt;
+        if (const std::optional<host::FileId> result =
+                placed ? placed : host.fileId(files.inPlace ? job.inputName : job.outputName))
             state.converted.insert(*result);
     }
     state.replacements += counters.replacements;

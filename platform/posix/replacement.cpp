@@ -54,7 +54,7 @@ int openDirectory(const std::string& directory) {
 // it, owed until it is synced.
 class HeldDirectory {
 public:
-    HeldDirectory(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+    HeldDirectory(int fd, std::string path, bool linkFree) : fd_(fd), path_(std::move(path)), linkFree_(linkFree) {}
     ~HeldDirectory() {
         sync();
         ::close(fd_);
@@ -63,6 +63,8 @@ public:
     HeldDirectory& operator=(const HeldDirectory&) = delete;
     int fd() const { return fd_; }
     const std::string& path() const { return path_; }
+    // Opened by a path of which no part is a link.
+    bool linkFree() const { return linkFree_; }
 
     // A rename into it has been made: a sync is owed, and paid should a
     // signal end the program first.
@@ -92,6 +94,7 @@ private:
 
     int fd_;
     std::string path_;
+    bool linkFree_;
     std::mutex mutex_;
     bool owed_ = false;
     int slot_ = -1;
@@ -103,19 +106,21 @@ private:
 std::mutex heldMutex;
 std::shared_ptr<HeldDirectory> held;
 
-std::shared_ptr<HeldDirectory> openHeld(const std::string& path) {
-    const int fd = openDirectory(path);
+std::shared_ptr<HeldDirectory> openHeld(const std::string& path, bool linkFree = false) {
+    const int fd = linkFree ? openWithoutLinks(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC) : openDirectory(path);
     if (fd < 0) return nullptr;
-    return std::make_shared<HeldDirectory>(fd, path);
+    return std::make_shared<HeldDirectory>(fd, path, linkFree);
 }
 
-std::shared_ptr<HeldDirectory> holdDirectory(const std::string& path) {
+// The directory held for `path`, opened now unless it is held already. With
+// `linkFree`, only one reached by a path without links, none otherwise.
+std::shared_ptr<HeldDirectory> holdDirectory(const std::string& path, bool linkFree) {
     std::shared_ptr<HeldDirectory> previous;
     std::shared_ptr<HeldDirectory> next;
     {
         const std::lock_guard lock(heldMutex);
-        if (held && held->path() == path) return held;
-        next = openHeld(path);
+        if (held && held->path() == path && (held->linkFree() || !linkFree)) return held;
+        next = openHeld(path, linkFree);
         if (!next) return nullptr;
         previous = std::exchange(held, next);
     }
@@ -212,6 +217,8 @@ public:
     FileReplacement& operator=(const FileReplacement&) = delete;
     File& file() override { return file_; }
     bool targetChanged() const override { return changed_; }
+    std::optional<FileId> placedFile() const override { return committed_ ? made_ : std::nullopt; }
+    void knowFile(const FileId& made) { made_ = made; }
 
     bool commit() override {
         // The new bytes are on disk before any name leads to them, so a power
@@ -266,6 +273,7 @@ private:
     std::string target_;  // within the directory
     std::optional<FileState> expected_;
     bool syncLater_;
+    std::optional<FileId> made_;  // the new file, as the kernel made it
     int slot_ = -1;
     bool committed_ = false;
     bool changed_ = false;
@@ -274,11 +282,11 @@ private:
 // A file replaced in place goes through the directory held for the set;
 // a new file, whose directory no check of a target vouches for, through the
 // directory as it stands now.
-std::unique_ptr<Replacement> replacementIn(const std::string& target, mode_t mode,
-                                           const std::optional<FileState>& expected, int& fd, bool syncLater) {
+std::unique_ptr<FileReplacement> replacementIn(const std::string& target, mode_t mode,
+                                               const std::optional<FileState>& expected, int& fd, bool syncLater,
+                                               std::shared_ptr<HeldDirectory> directory = nullptr) {
     const std::string directoryPath = directoryOf(target);
-    const std::shared_ptr<HeldDirectory> directory =
-        syncLater && expected ? holdDirectory(directoryPath) : openHeld(directoryPath);
+    if (!directory) directory = syncLater && expected ? holdDirectory(directoryPath, false) : openHeld(directoryPath);
     if (!directory) return nullptr;
     std::string temporary;
     fd = createExclusive(directory->fd(), mode, temporary);
@@ -315,7 +323,14 @@ std::unique_ptr<Replacement> makeReplacement(const std::string& path, bool exist
                                              const std::optional<FileState>& opened,
                                              const std::optional<struct stat>& looked) {
     std::optional<struct stat> linkFree;
-    if (crossesRefusedLink(path, &linkFree, looked)) return nullptr;
+    // A regular file replaced in place, in a directory reached without a
+    // link: neither it nor the way to it is a link, so none is refused.
+    std::shared_ptr<HeldDirectory> directory;
+    if (exists && opened && looked && S_ISREG(looked->st_mode)) {
+        directory = holdDirectory(directoryOf(path), true);
+        if (directory) linkFree = looked;
+    }
+    if (!directory && crossesRefusedLink(path, &linkFree, looked)) return nullptr;
     int fd = -1;
     if (!exists) {
         // The file that was read has gone from its name meanwhile.
@@ -350,13 +365,20 @@ std::unique_ptr<Replacement> makeReplacement(const std::string& path, bool exist
     // opened: another file put under the name since is not replaced.
     if (resolved.st_dev != st.st_dev || resolved.st_ino != st.st_ino) return nullptr;
     if (opened && (now.device != opened->device || now.number != opened->number)) return nullptr;
-    auto replacement = replacementIn(target, 0600, opened ? *opened : now, fd, true);
+    auto replacement = replacementIn(target, 0600, opened ? *opened : now, fd, true, std::move(directory));
     if (!replacement) return nullptr;
     // The target's owner and group first (changing them clears set-id bits),
-    // then its mode; the open descriptor writes whatever the mode says.
-    if (fchown(fd, st.st_uid, st.st_gid) != 0) {
-        // Not every user may give a file away; the group alone may still be kept.
-        [[maybe_unused]] const int groupKept = fchown(fd, static_cast<uid_t>(-1), st.st_gid);
+    // where the new file has not got them already; then its mode. The open
+    // descriptor writes whatever the mode says.
+    struct stat made;
+    const bool madeKnown = fstat(fd, &made) == 0;
+    if (madeKnown)
+        replacement->knowFile(FileId{static_cast<std::uint64_t>(made.st_dev), static_cast<std::uint64_t>(made.st_ino)});
+    if (!madeKnown || made.st_uid != st.st_uid || made.st_gid != st.st_gid) {
+        if (fchown(fd, st.st_uid, st.st_gid) != 0) {
+            // Not every user may give a file away; the group alone may still be kept.
+            [[maybe_unused]] const int groupKept = fchown(fd, static_cast<uid_t>(-1), st.st_gid);
+        }
     }
     if (fchmod(fd, st.st_mode & 07777) != 0) return nullptr;
     return replacement;
