@@ -10,8 +10,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -513,6 +515,56 @@ TEST(FileSafety, EachDirectoryIsSyncedOnceAfterItsRenames) {
         if (!dir.exists("trace.log")) GTEST_SKIP() << "strace cannot trace here";
         EXPECT_EQ(traced.exitCode(), row.exitCode) << traced.output;
         EXPECT_EQ(diskSteps(kt::readFile(log), dir.path()), row.steps) << kt::readFile(log);
+    }
+}
+
+// A signal that ends a run over a set still puts on disk what it renamed:
+// the run is held in a write of its screen text (a full pipe) after some
+// files, and ended there.
+TEST(FileSafety, SignalledRunSyncsWhatItRenamed) {
+    const std::optional<std::string> strace = kt::findOnPath("strace");
+    if (!strace) GTEST_SKIP() << "strace is not installed";
+    kt::TempDir dir;
+    ASSERT_EQ(mkdir(dir.file("a").c_str(), 0755), 0);
+    std::string list;
+    for (int i = 0; i < 200; ++i) {
+        const std::string name = "a/" + std::to_string(1000 + i) + ".txt";
+        dir.write(name, "\x9F\r\n");
+        list += name + "\r\n";
+    }
+    dir.write("list.txt", list);
+    kt::ProcessOptions options;
+    options.workDir = dir.path();
+    options.env = {{"ASAN_OPTIONS", "detect_leaks=0"}};
+    options.pipeCapacity = 4096;
+    const std::string log = dir.file("trace.log");
+    kt::Process run(*strace,
+                    {"-f", "-y", "-o", log, "-e", "trace=fsync,renameat", kt::programPath("kodaris"), "lw", "--batch",
+                     "/DA!", "!list.txt"},
+                    options);
+    // Once a file is renamed, the run is ended wherever it is.
+    for (int tries = 0; !dir.exists("trace.log") || kt::readFile(log).find("renameat(") == std::string::npos; ++tries) {
+        if (tries > 6000) GTEST_SKIP() << "strace cannot trace here";
+        usleep(10000);
+    }
+    const std::string children =
+        kt::readFile("/proc/" + std::to_string(run.pid()) + "/task/" + std::to_string(run.pid()) + "/children");
+    const pid_t kodaris = static_cast<pid_t>(std::atoi(children.c_str()));
+    if (kodaris <= 0) GTEST_SKIP() << "the traced program cannot be found";
+    ASSERT_EQ(kill(kodaris, SIGTERM), 0);
+    run.wait();
+    const std::string trace = kt::readFile(log);
+    ASSERT_NE(trace.find("killed by SIGTERM"), std::string::npos) << trace;
+    const std::vector<std::string> steps = diskSteps(trace, dir.path());
+    const auto lastRename =
+        std::find_if(steps.rbegin(), steps.rend(), [](const std::string& step) { return step.starts_with("rename "); });
+    ASSERT_NE(lastRename, steps.rend()) << trace;
+    EXPECT_NE(std::find(steps.rbegin(), lastRename, "sync a"), lastRename) << trace;
+    // No file is left half made, and each is the old text or the new one.
+    for (const std::string& name : kt::TempDir::listOf(dir.file("a"))) {
+        EXPECT_FALSE(name.starts_with(".kodaris-")) << name;
+        const std::string text = dir.read("a/" + name);
+        EXPECT_TRUE(text == "\x9F\r\n" || text == "\xE8\r\n") << name;
     }
 }
 

@@ -66,8 +66,8 @@ public:
     // Opened by a path of which no part is a link.
     bool linkFree() const { return linkFree_; }
 
-    // A rename into it has been made: a sync is owed, and paid should a
-    // signal end the program first.
+    // A rename into it is made: a sync is owed, and paid should a signal
+    // end the program first.
     void renamed() {
         const std::lock_guard lock(mutex_);
         if (owed_) return;
@@ -156,7 +156,10 @@ std::uint64_t nameBits() {
 
 // Creates a file no one else has under a fresh name in the directory: the
 // name is new, and nothing that stands there already is opened or followed.
-int createExclusive(int directory, mode_t mode, std::string& name) {
+// Its path is known to the signal handlers before the file is made, so that
+// no signal can leave it behind; `path` must stay put until `slot` is freed.
+int createExclusive(int directory, const std::string& directoryPath, mode_t mode, std::string& name, std::string& path,
+                    int& slot) {
     static constexpr char LETTERS[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     for (int attempt = 0; attempt < CREATE_TRIES; ++attempt) {
         std::uint64_t bits = nameBits();
@@ -164,9 +167,14 @@ int createExclusive(int directory, mode_t mode, std::string& name) {
         for (std::size_t i = 0; i < RANDOM_LETTERS; ++i, bits /= sizeof LETTERS - 1)
             name += LETTERS[bits % (sizeof LETTERS - 1)];
         name += REPLACEMENT_SUFFIX;
+        path = joinPath(directoryPath, name);
+        slot = registerTemporary(path.c_str());
         const int fd =
             openat(directory, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode);
-        if (fd >= 0 || errno != EEXIST) return fd;
+        if (fd >= 0) return fd;
+        unregisterTemporary(slot);
+        slot = -1;
+        if (errno != EEXIST) return -1;
     }
     return -1;
 }
@@ -199,23 +207,21 @@ private:
 // nothing at all.
 class FileReplacement final : public Replacement {
 public:
-    FileReplacement(std::shared_ptr<HeldDirectory> directory, int fd, std::string temporary, std::string target,
-                    std::optional<FileState> expected, bool syncLater)
-        : directory_(std::move(directory)),
-          file_(fd),
-          temporary_(std::move(temporary)),
-          temporaryPath_(joinPath(directory_->path(), temporary_)),
-          target_(std::move(target)),
-          expected_(expected),
-          syncLater_(syncLater) {
-        slot_ = registerTemporary(temporaryPath_.c_str());
-    }
+    FileReplacement(std::shared_ptr<HeldDirectory> directory, std::string target, std::optional<FileState> expected,
+                    bool syncLater)
+        : directory_(std::move(directory)), target_(std::move(target)), expected_(expected), syncLater_(syncLater) {}
     ~FileReplacement() override {
         if (!committed_) discard();
     }
+    // Makes the new file; its descriptor, or -1.
+    int create(mode_t mode) {
+        const int fd = createExclusive(directory_->fd(), directory_->path(), mode, temporary_, temporaryPath_, slot_);
+        if (fd >= 0) file_.emplace(fd);
+        return fd;
+    }
     FileReplacement(const FileReplacement&) = delete;
     FileReplacement& operator=(const FileReplacement&) = delete;
-    File& file() override { return file_; }
+    File& file() override { return *file_; }
     bool targetChanged() const override { return changed_; }
     std::optional<FileId> placedFile() const override { return committed_ ? made_ : std::nullopt; }
     void knowFile(const FileId& made) { made_ = made; }
@@ -223,7 +229,7 @@ public:
     bool commit() override {
         // The new bytes are on disk before any name leads to them, so a power
         // cut leaves the old text or the new one, never an empty file.
-        if ((file_.isOpen() && !file_.sync()) || !file_.close()) {
+        if ((file_->isOpen() && !file_->sync()) || !file_->close()) {
             discard();
             return false;
         }
@@ -232,6 +238,8 @@ public:
             discard();
             return false;
         }
+        // Owed before the rename, so a signal right after it still pays it.
+        directory_->renamed();
         const int directory = directory_->fd();
         const bool moved = expected_ ? renameat(directory, temporary_.c_str(), directory, target_.c_str()) == 0
                                      : renameWithoutReplacing(directory, temporary_.c_str(), target_.c_str());
@@ -244,7 +252,6 @@ public:
         unregisterTemporary(slot_);
         // The rename itself on disk: at once, or for a file converted in
         // place, with the others renamed into the same directory.
-        directory_->renamed();
         if (!syncLater_) directory_->sync();
         return true;
     }
@@ -260,15 +267,17 @@ private:
     }
 
     void discard() {
-        file_.close();
+        if (!file_ || discarded_) return;
+        discarded_ = true;
+        file_->close();
         unlinkat(directory_->fd(), temporary_.c_str(), 0);
         unregisterTemporary(slot_);
         slot_ = -1;
     }
 
     std::shared_ptr<HeldDirectory> directory_;
-    FdFile file_;
-    std::string temporary_;  // within the directory
+    std::optional<FdFile> file_;  // once made
+    std::string temporary_;       // within the directory
     std::string temporaryPath_;
     std::string target_;  // within the directory
     std::optional<FileState> expected_;
@@ -276,6 +285,7 @@ private:
     std::optional<FileId> made_;  // the new file, as the kernel made it
     int slot_ = -1;
     bool committed_ = false;
+    bool discarded_ = false;
     bool changed_ = false;
 };
 
@@ -288,11 +298,10 @@ std::unique_ptr<FileReplacement> replacementIn(const std::string& target, mode_t
     const std::string directoryPath = directoryOf(target);
     if (!directory) directory = syncLater && expected ? holdDirectory(directoryPath, false) : openHeld(directoryPath);
     if (!directory) return nullptr;
-    std::string temporary;
-    fd = createExclusive(directory->fd(), mode, temporary);
+    auto replacement = std::make_unique<FileReplacement>(std::move(directory), lastPartOf(target), expected, syncLater);
+    fd = replacement->create(mode);
     if (fd < 0) return nullptr;
-    return std::make_unique<FileReplacement>(directory, fd, std::move(temporary), lastPartOf(target), expected,
-                                             syncLater);
+    return replacement;
 }
 
 }  // namespace
