@@ -1,6 +1,7 @@
 #include "platform/posix/directory_search.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -24,14 +25,22 @@ bool maskAdmits(std::uint8_t attributes, std::uint8_t mask) {
 
 }  // namespace
 
-std::uint8_t attributesOf(const std::string& path, std::string_view name) {
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0 && lstat(path.c_str(), &st) != 0) return 0;
+namespace {
+
+std::uint8_t attributesOfStatus(const struct stat& st, std::string_view name) {
     std::uint8_t attributes = 0;
     if (S_ISDIR(st.st_mode)) attributes |= ATTR_DIRECTORY;
     if ((st.st_mode & 0222) == 0) attributes |= ATTR_READ_ONLY;
     if (!name.empty() && name[0] == '.' && name != "." && name != "..") attributes |= ATTR_HIDDEN;
     return attributes;
+}
+
+}  // namespace
+
+std::uint8_t attributesOf(const std::string& path, std::string_view name) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 && lstat(path.c_str(), &st) != 0) return 0;
+    return attributesOfStatus(st, name);
 }
 
 void searchFiles(Drives& drives, std::string_view pattern, std::uint8_t attributeMask,
@@ -55,6 +64,8 @@ void searchFiles(Drives& drives, std::string_view pattern, std::uint8_t attribut
         names.append(name);
         names.push_back('\0');
     };
+    // The directory read stays open: each entry is looked at through it.
+    std::unique_ptr<DIR, int (*)(DIR*)> stream(nullptr, closedir);
     if (!dos::hasWildcard(namePart)) {
         if (namePart == "." || namePart == "..") {
             if (!root) add(namePart);
@@ -62,7 +73,7 @@ void searchFiles(Drives& drives, std::string_view pattern, std::uint8_t attribut
             add(*entry);
         }
     } else {
-        std::unique_ptr<DIR, int (*)(DIR*)> stream(opendir(dir->path.c_str()), closedir);
+        stream.reset(opendir(dir->path.c_str()));
         if (!stream) return;
         while (dirent* entry = readdir(stream.get())) {
             const std::string_view name = entry->d_name;
@@ -79,13 +90,20 @@ void searchFiles(Drives& drives, std::string_view pattern, std::uint8_t attribut
                   [base](std::uint32_t a, std::uint32_t b) { return std::strcmp(base + a, base + b) < 0; });
     }
 
+    const int listed = stream ? dirfd(stream.get()) : -1;
     std::string path = joinPath(dir->path, "");
     const std::size_t directoryLength = path.size();
     for (const std::uint32_t start : starts) {
-        const std::string_view name(names.data() + start);
-        path.resize(directoryLength);
-        path.append(name);
-        const std::uint8_t attributes = attributesOf(path, name);
+        const char* name = names.data() + start;
+        std::uint8_t attributes = 0;
+        if (listed >= 0) {
+            if (fstatat(listed, name, &st, 0) == 0 || fstatat(listed, name, &st, AT_SYMLINK_NOFOLLOW) == 0)
+                attributes = attributesOfStatus(st, name);
+        } else {
+            path.resize(directoryLength);
+            path.append(name);
+            attributes = attributesOf(path, name);
+        }
         if (maskAdmits(attributes, attributeMask) && !found(name, attributes)) return;
     }
 }

@@ -1,6 +1,7 @@
 #include "platform/posix/replacement.h"
 
 #include <fcntl.h>
+#include <sys/auxv.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -54,7 +55,10 @@ int openDirectory(const std::string& directory) {
 // it, owed until it is synced.
 class HeldDirectory {
 public:
-    HeldDirectory(int fd, std::string path, bool linkFree) : fd_(fd), path_(std::move(path)), linkFree_(linkFree) {}
+    HeldDirectory(int fd, std::string path, bool linkFree) : fd_(fd), path_(std::move(path)), linkFree_(linkFree) {
+        struct stat st;
+        if (fstat(fd_, &st) == 0) group_ = st.st_gid;
+    }
     ~HeldDirectory() {
         sync();
         ::close(fd_);
@@ -65,6 +69,8 @@ public:
     const std::string& path() const { return path_; }
     // Opened by a path of which no part is a link.
     bool linkFree() const { return linkFree_; }
+    // Its group, which a new file in it may take.
+    std::optional<gid_t> group() const { return group_; }
 
     // A rename into it is made: a sync is owed, and paid should a signal
     // end the program first.
@@ -95,6 +101,7 @@ private:
     int fd_;
     std::string path_;
     bool linkFree_;
+    std::optional<gid_t> group_;
     std::mutex mutex_;
     bool owed_ = false;
     int slot_ = -1;
@@ -362,7 +369,10 @@ std::unique_ptr<Replacement> makeReplacement(const std::string& path, bool exist
     }
     // Read-only holds for root too, as on DOS; and no user replaces a file
     // that is not theirs to write.
-    if ((st.st_mode & 0222) == 0 || access(path.c_str(), W_OK) != 0) return nullptr;
+    if ((st.st_mode & 0222) == 0) return nullptr;
+    if (directory ? faccessat(directory->fd(), lastPartOf(path).c_str(), W_OK, 0) != 0
+                  : access(path.c_str(), W_OK) != 0)
+        return nullptr;
     // Through a symbolic link the file it leads to is replaced, and the link
     // stays; the new file is made beside that file, on its file system.
     // A path that the walk above found free of links is its own real path.
@@ -374,7 +384,15 @@ std::unique_ptr<Replacement> makeReplacement(const std::string& path, bool exist
     // opened: another file put under the name since is not replaced.
     if (resolved.st_dev != st.st_dev || resolved.st_ino != st.st_ino) return nullptr;
     if (opened && (now.device != opened->device || now.number != opened->number)) return nullptr;
-    auto replacement = replacementIn(target, 0600, opened ? *opened : now, fd, true, std::move(directory));
+    // A file of this user and group, in a directory of that group, gets
+    // them whichever rule the file system gives new files their group by:
+    // then it is made with the target's permissions at once, and its
+    // audience is the target's from the start. Any other is private until
+    // its owner and group are the target's.
+    const bool ownAndGroup = directory && st.st_uid == static_cast<uid_t>(getauxval(AT_EUID)) &&
+                             st.st_gid == static_cast<gid_t>(getauxval(AT_EGID)) && directory->group() == st.st_gid;
+    const mode_t mode = ownAndGroup ? (st.st_mode & 0777) : 0600;
+    auto replacement = replacementIn(target, mode, opened ? *opened : now, fd, true, std::move(directory));
     if (!replacement) return nullptr;
     // The target's owner and group first (changing them clears set-id bits),
     // where the new file has not got them already; then its mode. The open
@@ -389,7 +407,9 @@ std::unique_ptr<Replacement> makeReplacement(const std::string& path, bool exist
             [[maybe_unused]] const int groupKept = fchown(fd, static_cast<uid_t>(-1), st.st_gid);
         }
     }
-    if (fchmod(fd, st.st_mode & 07777) != 0) return nullptr;
+    // The umask may have taken bits off, and set-id bits are never made.
+    if ((!madeKnown || (made.st_mode & 07777) != (st.st_mode & 07777)) && fchmod(fd, st.st_mode & 07777) != 0)
+        return nullptr;
     return replacement;
 }
 
