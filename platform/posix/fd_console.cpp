@@ -147,6 +147,10 @@ bool FdConsole::known(std::optional<bool>& answer, int fd) {
 
 namespace {
 
+std::atomic<FdConsole*> screen{nullptr};
+// Past this much, held output is written anyway.
+constexpr std::size_t HELD_LIMIT = 16384;
+
 void writeAllTo(int fd, std::string_view text) {
     while (!text.empty()) {
         const ssize_t n = ::write(fd, text.data(), text.size());
@@ -159,6 +163,8 @@ void writeAllTo(int fd, std::string_view text) {
 }  // namespace
 
 FdConsole::~FdConsole() {
+    if (screen_) screen.store(nullptr, std::memory_order_release);
+    flush();
     endRawInput();
     // A terminal's prompt then starts on a line of its own; pipes and files
     // get exactly the bytes the program wrote.
@@ -194,15 +200,47 @@ void FdConsole::endRawInput() {
     raw_ = false;
 }
 
+void flushScreen() {
+    if (FdConsole* console = screen.load(std::memory_order_acquire)) console->flush();
+}
+
+void FdConsole::becomeScreen() {
+    screen_ = true;
+    screen.store(this, std::memory_order_release);
+}
+
+void FdConsole::flush() {
+    if (!holding_.load(std::memory_order_acquire)) return;
+    const std::lock_guard lock(heldMutex_);
+    if (held_.empty()) return;
+    writeAllTo(outFd_, held_);
+    held_.clear();
+    holding_.store(false, std::memory_order_release);
+}
+
 void FdConsole::write(std::string_view text) {
     endRawInput();
     if (text.empty()) return;
     lastOutput_ = text.back();
-    writeAllTo(outFd_, text);
+    if (outputTerminal()) {
+        writeAllTo(outFd_, text);
+        return;
+    }
+    const std::lock_guard lock(heldMutex_);
+    held_.append(text);
+    if (held_.size() < HELD_LIMIT) {
+        holding_.store(true, std::memory_order_release);
+        return;
+    }
+    writeAllTo(outFd_, held_);
+    held_.clear();
+    holding_.store(false, std::memory_order_release);
 }
 
 void FdConsole::writeErrors(std::string_view text) {
     if (errFd_ < 0) return write(text);
+    // Both streams may go to one place: what was said first comes first.
+    flush();
     endRawInput();
     if (text.empty()) return;
     lastError_ = text.back();
@@ -214,6 +252,7 @@ void FdConsole::clearScreen() {
 }
 
 int FdConsole::readKey() {
+    flush();
     if (pending_.empty() && !ended_) {
         beginRawInput();
         while (pending_.empty() && takeKey(-1)) {
@@ -226,6 +265,7 @@ int FdConsole::readKey() {
 }
 
 bool FdConsole::keyWaiting() {
+    flush();
     if (pending_.empty() && !ended_) {
         beginRawInput();
         while (pending_.empty() && takeKey(0)) {

@@ -1,11 +1,18 @@
 // The console over two file descriptors: keys from the input (a terminal, or
-// a pipe or file read byte by byte), output written straight through.
+// a pipe or file read byte by byte), output written straight through to a
+// terminal; to a pipe or a file it is held until something may take a while
+// or someone may look (a key read, a file read or written, a message on
+// standard error, a pause, the end), so a run over many files writes its
+// screen text once a file, not once a line.
 #pragma once
 
 #include <termios.h>
 
+#include <atomic>
 #include <deque>
+#include <mutex>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace host::posix {
@@ -26,6 +33,10 @@ public:
     void discardWaitingKeys();
     void clearScreen();
     bool isTerminal(bool errors) const { return errors ? errorTerminal() : outputTerminal(); }
+    // Writes the output held back, if any.
+    void flush();
+    // The program's own screen: flushed by flushScreen() from anywhere.
+    void becomeScreen();
 
 private:
     void beginRawInput();
@@ -56,11 +67,19 @@ private:
     mutable std::optional<bool> inputTerminal_;
     mutable std::optional<bool> outputTerminal_;
     mutable std::optional<bool> errorTerminal_;
+    std::mutex heldMutex_;
+    std::string held_;
+    std::atomic<bool> holding_{false};
+    bool screen_ = false;
     bool raw_ = false;  // the terminal is in key-by-key input now
     termios savedSettings_{};
     bool ended_ = false;
     int pushedBack_ = -1;
     std::deque<int> pending_;
 };
+
+// Writes the output the program's screen holds back: before a file is read
+// or written, the screen shows everything said so far.
+void flushScreen();
 
 }  // namespace host::posix

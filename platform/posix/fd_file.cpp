@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <climits>
 
+#include "platform/posix/fd_console.h"
+
 namespace host::posix {
 
 namespace {
@@ -21,6 +23,7 @@ FdFile::~FdFile() {
 // regular file but the last is full.
 long FdFile::read(void* buffer, std::size_t size) {
     known_.reset();
+    flushScreen();
     if (fd_ < 0) return -1;
     if (size > MAX_TRANSFER) size = MAX_TRANSFER;
     auto* bytes = static_cast<char*>(buffer);
@@ -38,6 +41,7 @@ long FdFile::read(void* buffer, std::size_t size) {
 // Nothing is buffered: a short or failed write shows at once.
 long FdFile::write(const void* buffer, std::size_t size) {
     known_.reset();
+    flushScreen();
     if (fd_ < 0) return -1;
     if (size > MAX_TRANSFER) return -1;
     const auto* bytes = static_cast<const char*>(buffer);

@@ -74,7 +74,9 @@ public:
     explicit SystemHost(DriveMap map)
         : drives_(std::move(map)),
           console_(STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO),
-          language_(languageOfLocale(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG"))) {}
+          language_(languageOfLocale(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG"))) {
+        console_.becomeScreen();
+    }
     // What the run renamed is on disk before it ends.
     ~SystemHost() override { releaseHeldDirectory(); }
     SystemHost(const SystemHost&) = delete;
@@ -171,6 +173,7 @@ private:
 
 void SystemHost::pauseSeconds(unsigned count) {
     lastOpened_.reset();
+    console_.flush();
     syncHeldDirectory();
     std::time_t target = std::time(nullptr) + static_cast<std::time_t>(count);
     // Bounded by elapsed time too, so a clock set back cannot stretch the pause.
