@@ -193,7 +193,9 @@ public:
     virtual std::vector<DirEntry> findFiles(std::string_view pattern, std::uint8_t attributeMask) = 0;
     // The same search, each match handed to `found` in that order as it is
     // made, with no list of them all held (a set of many files stays small);
-    // `found` returns false to end the search early.
+    // `found` returns false to end the search early. Of the attributes, those
+    // the mask selects by (hidden, system, directory) are always right; the
+    // read-only one may be left out.
     virtual void searchFiles(std::string_view pattern, std::uint8_t attributeMask,
                              const std::function<bool(std::string_view name, std::uint8_t attributes)>& found) {
         for (const DirEntry& entry : findFiles(pattern, attributeMask)) {

@@ -44,7 +44,7 @@ std::uint8_t attributesOf(const std::string& path, std::string_view name) {
 }
 
 void searchFiles(Drives& drives, std::string_view pattern, std::uint8_t attributeMask,
-                 const std::function<bool(std::string_view, std::uint8_t)>& found) {
+                 const std::function<bool(std::string_view, std::uint8_t)>& found, bool readOnlyToo) {
     const std::string_view dirPart = dos::directoryPart(pattern);
     const std::string_view namePart = dos::lastPart(pattern);
     if (namePart.empty()) return;
@@ -57,9 +57,12 @@ void searchFiles(Drives& drives, std::string_view pattern, std::uint8_t attribut
 
     // The names in one block, each ended by a NUL, and where each starts: a
     // directory of many thousand names takes little more than their bytes.
+    // A byte before each name says whether the directory read knows it for
+    // a regular file, which then needs no look of its own.
     std::string names;
     std::vector<std::uint32_t> starts;
-    const auto add = [&](std::string_view name) {
+    const auto add = [&](std::string_view name, bool regular = false) {
+        names.push_back(regular ? 'r' : '?');
         starts.push_back(static_cast<std::uint32_t>(names.size()));
         names.append(name);
         names.push_back('\0');
@@ -82,8 +85,8 @@ void searchFiles(Drives& drives, std::string_view pattern, std::uint8_t attribut
             if (isReplacementName(name)) continue;
             if (!dos::matchesWildcard(namePart, name)) continue;
             // Past what the offsets can reach, the names are not taken in.
-            if (names.size() + name.size() >= UINT32_MAX) break;
-            add(name);
+            if (names.size() + name.size() + 2 >= UINT32_MAX) break;
+            add(name, !readOnlyToo && entry->d_type == DT_REG);
         }
         const char* base = names.data();
         std::sort(starts.begin(), starts.end(),
@@ -96,7 +99,9 @@ void searchFiles(Drives& drives, std::string_view pattern, std::uint8_t attribut
     for (const std::uint32_t start : starts) {
         const char* name = names.data() + start;
         std::uint8_t attributes = 0;
-        if (listed >= 0) {
+        if (names[start - 1] == 'r') {
+            attributes = name[0] == '.' ? ATTR_HIDDEN : 0;
+        } else if (listed >= 0) {
             if (fstatat(listed, name, &st, 0) == 0 || fstatat(listed, name, &st, AT_SYMLINK_NOFOLLOW) == 0)
                 attributes = attributesOfStatus(st, name);
         } else {
@@ -110,10 +115,13 @@ void searchFiles(Drives& drives, std::string_view pattern, std::uint8_t attribut
 
 std::vector<DirEntry> findFiles(Drives& drives, std::string_view pattern, std::uint8_t attributeMask) {
     std::vector<DirEntry> entries;
-    searchFiles(drives, pattern, attributeMask, [&entries](std::string_view name, std::uint8_t attributes) {
-        entries.push_back({std::string(name), attributes});
-        return true;
-    });
+    searchFiles(
+        drives, pattern, attributeMask,
+        [&entries](std::string_view name, std::uint8_t attributes) {
+            entries.push_back({std::string(name), attributes});
+            return true;
+        },
+        true);
     return entries;
 }
 
