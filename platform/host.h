@@ -52,7 +52,10 @@ public:
     virtual File& file() = 0;
     // Puts the file's bytes on disk, closes it and puts it in the target's
     // place in one step, with the target's permissions (and owner and group,
-    // where the host lets it); then the directory's entries on disk too.
+    // where the host lets it); then the directory's entries on disk too: at
+    // once, or for a file converted in place (`opened` given), with the other
+    // files of its directory, before the program works in another directory,
+    // waits for a key or ends.
     // False when that fails, the close reports a failure, or the target is no
     // longer what the replacement was made for (targetChanged): the target is
     // as it was and the new file is gone.

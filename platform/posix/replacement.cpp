@@ -352,7 +352,7 @@ std::unique_ptr<Replacement> makeReplacement(const std::string& path, bool exist
         // The file that was read has gone from its name meanwhile.
         if (opened) return nullptr;
         // A new file: made as a plain create would make it, under the umask.
-        return replacementIn(path, 0666, std::nullopt, fd, true);
+        return replacementIn(path, 0666, std::nullopt, fd, false);
     }
     struct stat st;
     if (linkFree) {
@@ -392,7 +392,10 @@ std::unique_ptr<Replacement> makeReplacement(const std::string& path, bool exist
     const bool ownAndGroup = directory && st.st_uid == static_cast<uid_t>(getauxval(AT_EUID)) &&
                              st.st_gid == static_cast<gid_t>(getauxval(AT_EGID)) && directory->group() == st.st_gid;
     const mode_t mode = ownAndGroup ? (st.st_mode & 0777) : 0600;
-    auto replacement = replacementIn(target, mode, opened ? *opened : now, fd, true, std::move(directory));
+    // Only a file converted in place has its directory synced with the
+    // others of its set; any other replacement syncs it at once.
+    auto replacement =
+        replacementIn(target, mode, opened ? *opened : now, fd, opened.has_value(), std::move(directory));
     if (!replacement) return nullptr;
     // The target's owner and group first (changing them clears set-id bits),
     // where the new file has not got them already; then its mode. The open
