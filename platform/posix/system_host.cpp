@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 #include "platform/host.h"
@@ -86,7 +88,7 @@ public:
     void writeErrors(std::string_view text) override { console_.writeErrors(text); }
     // No rename is left off the disk while the program waits for a person.
     int readKey() override {
-        lastOpened_.reset();
+        forgetOpened();
         syncHeldDirectory();
         return console_.readKey();
     }
@@ -128,23 +130,23 @@ public:
     std::unique_ptr<File> openStandardInput() override { return posix::openStandardInput(); }
     std::unique_ptr<Replacement> standardOutput() override { return posix::standardOutput(); }
     std::vector<DirEntry> findFiles(std::string_view pattern, std::uint8_t attributeMask) override {
-        lastOpened_.reset();
+        forgetOpened();
         return posix::findFiles(drives_, pattern, attributeMask);
     }
     void searchFiles(std::string_view pattern, std::uint8_t attributeMask,
                      const std::function<bool(std::string_view, std::uint8_t)>& found) override {
-        lastOpened_.reset();
+        forgetOpened();
         posix::searchFiles(drives_, pattern, attributeMask, found);
     }
 
     int currentDrive() override { return drives_.currentDrive(); }
     void setCurrentDrive(int drive) override {
-        lastOpened_.reset();
+        forgetOpened();
         drives_.setCurrentDrive(drive);
     }
     std::string currentDirectory(int drive) override { return drives_.currentDirectory(drive); }
     bool changeDirectory(std::string_view name) override {
-        lastOpened_.reset();
+        forgetOpened();
         return drives_.changeDirectory(name);
     }
 
@@ -158,7 +160,7 @@ private:
     // is kept for the replacement that follows it at once, for that name,
     // and for nothing else: any other call forgets it.
     std::optional<HostName> lookUp(std::string_view name) {
-        lastOpened_.reset();
+        forgetOpened();
         return drives_.resolve(name);
     }
     // The host path of an existing entry the name reaches, with its status.
@@ -168,11 +170,35 @@ private:
     FdConsole console_;
     Language language_;
     std::string ownPath_;  // the program file does not move while it runs
-    std::optional<std::pair<std::string, HostName>> lastOpened_;
+    // Kept for the thread that opened it: files converted side by side each
+    // keep their own.
+    struct Opened {
+        std::thread::id by;
+        std::string name;
+        HostName resolved;
+    };
+    void forgetOpened() {
+        const std::lock_guard lock(openedMutex_);
+        lastOpened_.reset();
+    }
+    void keepOpened(std::string_view name, HostName resolved) {
+        const std::lock_guard lock(openedMutex_);
+        lastOpened_ = Opened{std::this_thread::get_id(), std::string(name), std::move(resolved)};
+    }
+    std::optional<HostName> takeOpened(std::string_view name) {
+        const std::lock_guard lock(openedMutex_);
+        std::optional<HostName> kept;
+        if (lastOpened_ && lastOpened_->by == std::this_thread::get_id() && lastOpened_->name == name)
+            kept = std::move(lastOpened_->resolved);
+        lastOpened_.reset();
+        return kept;
+    }
+    std::mutex openedMutex_;
+    std::optional<Opened> lastOpened_;
 };
 
 void SystemHost::pauseSeconds(unsigned count) {
-    lastOpened_.reset();
+    forgetOpened();
     console_.flush();
     syncHeldDirectory();
     std::time_t target = std::time(nullptr) + static_cast<std::time_t>(count);
@@ -215,7 +241,7 @@ std::unique_ptr<File> SystemHost::openRead(std::string_view name) {
     auto resolved = lookUp(name);
     if (!resolved || !resolved->exists) return nullptr;
     std::unique_ptr<File> file = openRegular(resolved->path, resolved->status);
-    if (file) lastOpened_.emplace(std::string(name), std::move(*resolved));
+    if (file) keepOpened(name, std::move(*resolved));
     return file;
 }
 
@@ -320,10 +346,8 @@ std::optional<FileId> SystemHost::fileId(std::string_view name) {
 }
 
 std::unique_ptr<Replacement> SystemHost::createReplacement(std::string_view target, std::optional<FileState> opened) {
-    std::optional<HostName> resolved;
-    if (lastOpened_ && lastOpened_->first == target) resolved = std::move(lastOpened_->second);
+    std::optional<HostName> resolved = takeOpened(target);
     if (!resolved) resolved = lookUp(target);
-    lastOpened_.reset();
     if (!resolved) return nullptr;
     if (!resolved->exists) changedDirectoryOf(resolved->path);
     return makeReplacement(resolved->path, resolved->exists, opened, resolved->status);
