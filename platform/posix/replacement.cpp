@@ -126,7 +126,11 @@ std::shared_ptr<HeldDirectory> holdDirectory(const std::string& path, bool linkF
     std::shared_ptr<HeldDirectory> next;
     {
         const std::lock_guard lock(heldMutex);
-        if (held && held->path() == path && (held->linkFree() || !linkFree)) return held;
+        if (held && held->path() == path) {
+            // Held without the link-free open, which found a link on the way.
+            if (linkFree && !held->linkFree()) return nullptr;
+            return held;
+        }
         next = openHeld(path, linkFree);
         if (!next) return nullptr;
         previous = std::exchange(held, next);
