@@ -63,9 +63,9 @@ public:
     // After a failed commit: another program had changed, swapped or removed
     // the target, or made a file where none stood.
     virtual bool targetChanged() const { return false; }
-    // After a commit: the file that now stands under the target's name, where
-    // the host knows it without looking again.
-    virtual std::optional<FileId> placedFile() const { return std::nullopt; }
+    // The new file, which stands under the target's name once committed,
+    // where the host knows it from making it, without another look.
+    virtual std::optional<FileId> madeFile() const { return std::nullopt; }
 };
 
 enum class Stream { OUTPUT, ERRORS };

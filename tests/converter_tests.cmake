@@ -72,3 +72,7 @@ kodaris_test(messages_test messages_test.cpp LIBS kodaris_core kodaris_test_supp
 # The bash completion, sourced into bash and asked to complete command lines.
 kodaris_test(completion_cli_test completion_cli_test.cpp LIBS kodaris_test_support)
 add_dependencies(completion_cli_test kodaris)
+
+# Many files at once (--jobs) against one at a time.
+kodaris_test(jobs_cli_test jobs_cli_test.cpp LIBS kodaris_test_support)
+add_dependencies(jobs_cli_test kodaris)

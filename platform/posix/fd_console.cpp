@@ -140,9 +140,13 @@ int scanCode(int introducer, const std::string& params, int final) {
 
 FdConsole::FdConsole(int inFd, int outFd, int errFd) : inFd_(inFd), outFd_(outFd), errFd_(errFd) {}
 
-bool FdConsole::known(std::optional<bool>& answer, int fd) {
-    if (!answer) answer = fd >= 0 && isatty(fd) == 1;
-    return *answer;
+bool FdConsole::known(std::atomic<int>& answer, int fd) {
+    int now = answer.load(std::memory_order_relaxed);
+    if (now < 0) {
+        now = fd >= 0 && isatty(fd) == 1 ? 1 : 0;
+        answer.store(now, std::memory_order_relaxed);
+    }
+    return now == 1;
 }
 
 namespace {

@@ -11,7 +11,6 @@
 #include <atomic>
 #include <deque>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -63,10 +62,11 @@ private:
     bool inputTerminal() const { return known(inputTerminal_, inFd_); }
     bool outputTerminal() const { return known(outputTerminal_, outFd_); }
     bool errorTerminal() const { return known(errorTerminal_, errFd_); }
-    static bool known(std::optional<bool>& answer, int fd);
-    mutable std::optional<bool> inputTerminal_;
-    mutable std::optional<bool> outputTerminal_;
-    mutable std::optional<bool> errorTerminal_;
+    // -1 until asked; worker threads may ask at once.
+    static bool known(std::atomic<int>& answer, int fd);
+    mutable std::atomic<int> inputTerminal_{-1};
+    mutable std::atomic<int> outputTerminal_{-1};
+    mutable std::atomic<int> errorTerminal_{-1};
     std::mutex heldMutex_;
     std::string held_;
     std::atomic<bool> holding_{false};

@@ -234,7 +234,7 @@ public:
     FileReplacement& operator=(const FileReplacement&) = delete;
     File& file() override { return *file_; }
     bool targetChanged() const override { return changed_; }
-    std::optional<FileId> placedFile() const override { return committed_ ? made_ : std::nullopt; }
+    std::optional<FileId> madeFile() const override { return made_; }
     void knowFile(const FileId& made) { made_ = made; }
 
     bool commit() override {
