@@ -15,6 +15,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -516,6 +518,75 @@ TEST(FileSafety, EachDirectoryIsSyncedOnceAfterItsRenames) {
         EXPECT_EQ(traced.exitCode(), row.exitCode) << traced.output;
         EXPECT_EQ(diskSteps(kt::readFile(log), dir.path()), row.steps) << kt::readFile(log);
     }
+}
+
+// Worker threads make the new files of a list over several directories side
+// by side: still each is on disk before its rename, and each directory is
+// synced after the last rename into it.
+TEST(FileSafety, WorkerThreadsLeaveNothingRenamedUnsynced) {
+    const std::optional<std::string> strace = kt::findOnPath("strace");
+    if (!strace) GTEST_SKIP() << "strace is not installed";
+    kt::TempDir dir;
+    std::string list;
+    for (const char* folder : {"a", "b", "c"}) ASSERT_EQ(mkdir(dir.file(folder).c_str(), 0755), 0);
+    for (int i = 0; i < 30; ++i) {
+        const std::string name = std::string(1, "aabc"[i % 4]) + "/" + std::to_string(i) + ".txt";
+        dir.write(name, "\x9F\r\n");
+        list += name + "\r\n";
+    }
+    dir.write("list.txt", list);
+    kt::ProcessOptions options;
+    options.workDir = dir.path();
+    options.env = {{"ASAN_OPTIONS", "detect_leaks=0"}};
+    const std::string log = dir.file("trace.log");
+    const kt::ProcessResult traced =
+        kt::runProcess(*strace,
+                       {"-f", "-y", "-o", log, "-e", "trace=fsync,renameat", kt::programPath("kodaris"), "lw", "--jobs",
+                        "4", "--batch", "/DA!", "!list.txt"},
+                       options);
+    if (!dir.exists("trace.log")) GTEST_SKIP() << "strace cannot trace here";
+    ASSERT_EQ(traced.exitCode(), 0) << traced.output;
+    const std::string trace = kt::readFile(log);
+    std::set<std::string> synced;                // new files on disk
+    std::map<std::string, bool> renamedInto;     // directory: renamed into since its last sync
+    std::map<std::string, std::string> syncing;  // thread: what its unfinished fsync syncs
+    std::size_t renames = 0;
+    const auto markSynced = [&](const std::string& path) {
+        if (path.find("/.kodaris-") != std::string::npos)
+            synced.insert(path.substr(path.rfind('/') + 1));
+        else
+            renamedInto[path] = false;
+    };
+    for (std::size_t begin = 0, end; begin < trace.size(); begin = end + 1) {
+        end = trace.find('\n', begin);
+        if (end == std::string::npos) end = trace.size();
+        const std::string line = trace.substr(begin, end - begin);
+        const std::string thread = line.substr(0, line.find(' '));
+        // Threads at once: a call's end may come on a line of its own.
+        if (line.find("<... fsync resumed>") != std::string::npos) {
+            if (line.find(" = 0") != std::string::npos && syncing.contains(thread)) markSynced(syncing[thread]);
+            continue;
+        }
+        const std::size_t open = line.find('<'), close = line.find('>');
+        if (open == std::string::npos || close < open) continue;
+        const std::string path = line.substr(open + 1, close - open - 1);
+        const bool unfinished = line.find("<unfinished ...>") != std::string::npos;
+        if (!unfinished && line.find(" = 0") == std::string::npos) continue;
+        if (line.find("fsync(") != std::string::npos) {
+            if (unfinished)
+                syncing[thread] = path;
+            else
+                markSynced(path);
+        } else if (line.find("renameat(") != std::string::npos) {
+            const std::size_t quote = line.find('"');
+            const std::string temporary = line.substr(quote + 1, line.find('"', quote + 1) - quote - 1);
+            EXPECT_TRUE(synced.contains(temporary)) << line;
+            renamedInto[path] = true;
+            ++renames;
+        }
+    }
+    EXPECT_EQ(renames, 30u) << trace;
+    for (const auto& [folder, owed] : renamedInto) EXPECT_FALSE(owed) << folder << "\n" << trace;
 }
 
 // A signal that ends a run over a set still puts on disk what it renamed:
