@@ -109,7 +109,8 @@ private:
 
 // The directory of the last file replaced in place, kept for the next one: a
 // run over a set converts file after file in one directory, which is opened
-// and synced once, and synced when the run moves to another one.
+// once and synced once, when the run moves to another one, waits for a key
+// or ends.
 std::mutex heldMutex;
 std::shared_ptr<HeldDirectory> held;
 
