@@ -149,15 +149,10 @@ std::optional<StandardId> sourceOf(Report& report, OpenFiles& files, StandardId 
                                    std::uint8_t* block) {
     if (runSource != UNDETECTED) return runSource;
     report.write(msg::asLine(report.text(msg::DETECTING)));
-    // A file that tells a length of 0 (as /proc files do) is read to its end.
-    const DetectionResult detected = scanForSourceStandard(
-        *files.input, files.inputLength && *files.inputLength > 0 ? *files.inputLength : UINT64_MAX, block);
+    const DetectionResult detected = detectForConversion(files.input, files.inputLength, block, INPUT_PIECE_SIZE);
     if (detected.status == DetectionStatus::READ_FAILED) endRun(report, msg::READ_ERROR, ExitCode::READ_ERROR);
-    if (detected.plainAscii) {
-        // Nothing in it is written differently anywhere: it is copied as it is.
-        if (!files.input->seekToStart()) endRun(report, msg::READ_ERROR, ExitCode::READ_ERROR);
-        return ASCII;
-    }
+    // Nothing in it is written differently anywhere: it is copied as it is.
+    if (detected.plainAscii) return ASCII;
     if (detected.status == DetectionStatus::NOT_DETECTED) {
         report.warn(msg::asLine(report.text(msg::NOT_DETECTED)));
         report.warn(msg::asLine(report.text(msg::SPECIFY_STANDARD)));

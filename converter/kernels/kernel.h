@@ -154,3 +154,30 @@ std::span<const Kernel* const> available();
 const Kernel& active();
 
 }  // namespace kodaris::kernels
+
+namespace kodaris::kernels {
+
+// Source detection's scans (detection_*.cpp), one set for each kernel above.
+struct DetectionKernel {
+    const char* name;
+    // The UTF-8 validity check: how many of the n bytes at `in`, which begin
+    // a sequence, are whole well-formed sequences. What follows them, when
+    // anything does, is no UTF-8 or a sequence cut off at n. `multibyte` is
+    // set when those whole sequences hold a character beyond ASCII, and left
+    // as it was otherwise.
+    std::size_t (*wellFormed)(const std::uint8_t* in, std::size_t n, bool& multibyte);
+    // The first of the n bytes that any rule of detection looks at (see
+    // STIRRING_BYTES), or n: text without them leaves every rule as it was.
+    std::size_t (*firstStirring)(const std::uint8_t* in, std::size_t n);
+};
+
+extern const DetectionKernel SCALAR_DETECTION;
+#if defined(__x86_64__) || defined(_M_X64)
+extern const DetectionKernel SSE2_DETECTION;
+extern const DetectionKernel AVX2_DETECTION;
+#endif
+
+// The scans that go with the kernel: by default the one a run uses.
+const DetectionKernel& detectionKernelFor(const Kernel& kernel = active());
+
+}  // namespace kodaris::kernels
