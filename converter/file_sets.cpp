@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <set>
 
 #include "converter/messages.h"
 #include "platform/dos_names.h"
@@ -27,27 +26,6 @@ bool endsDirectory(std::string_view pattern) {
 // line of a list would reach another file, or none, by DOS's rules.
 bool dosCanName(std::string_view name) {
     return name.find_first_of("\\:\r\n\x1A") == std::string_view::npos;
-}
-
-// DOS shows base "." extension, so a name without an extension gets a
-// trailing dot, which names the same file; a host that holds "NAME." as a
-// file of its own beside "NAME" shows that one so.
-std::string shownName(const std::string& name, const std::set<std::string>& names) {
-    const std::size_t dot = name.find('.');
-    if (dot != std::string::npos && dot != 0) return name;
-    if (names.contains(name + ".")) return name;
-    return name + ".";
-}
-
-// The pattern, made to stand for every file of a directory it names.
-std::optional<std::string> searchPattern(host::Host& host, std::string_view pattern) {
-    std::string search(pattern);
-    if (endsDirectory(search)) return search + "*.*";
-    const std::vector<host::DirEntry> first = host.findFiles(search, ENTRY_ATTRIBUTES);
-    if (first.empty()) return std::nullopt;
-    // A directory's name stands for every file in it; "." and ".." do not.
-    if ((first.front().attributes & host::ATTR_DIRECTORY) && first.front().name[0] != '.') search += "\\*.*";
-    return search;
 }
 
 // Reads a line of the list no longer than a name can be; a longer one is
@@ -82,34 +60,112 @@ WildcardSet buildWildcardSet(host::Host& host, Report& report, std::string_view 
 
 std::optional<WildcardSet> findWildcardSet(host::Host& host, Report& report, std::string_view pattern,
                                            bool onlyDosNames) {
-    const std::optional<std::string> search = searchPattern(host, pattern);
-    const std::vector<host::DirEntry> matches =
-        search ? host.findFiles(*search, FILE_ATTRIBUTES) : std::vector<host::DirEntry>{};
-    if (matches.empty()) return std::nullopt;
-
-    // Shown with the directory in capitals, as DOS lists it; opened through
-    // the directory the user's own spelling names, which wins where a host
-    // holds two that differ only in case.
-    const std::string spelled(host::dos::directoryPart(*search));
-    std::string capitals = spelled;
-    host::dos::upperAsciiInPlace(capitals);
-    std::set<std::string> names;
-    for (const host::DirEntry& entry : matches) names.insert(entry.name);
-
+    std::string search(pattern);
+    bool searched = false;  // the search below has been made already
+    bool matched = false;
+    // The entries are taken in as they are found, so that a set of many
+    // thousand files never stands in memory twice.
     WildcardSet set;
-    for (const host::DirEntry& entry : matches) {
-        const SetEntry listed{spelled + entry.name, capitals + shownName(entry.name, names)};
+    const auto take = [&](std::string_view name, std::uint8_t attributes) {
+        if (attributes & host::ATTR_DIRECTORY) return true;
+        matched = true;
         // A backslash inside a name reads as a separator on every host.
-        const bool reachable = !onlyDosNames && entry.name.find('\\') == std::string::npos;
-        if (!reachable && !dosCanName(entry.name)) {
-            report.warn(
-                msg::fill(report.text(msg::CANNOT_OPEN_FILE), (onlyDosNames ? capitals : spelled) + entry.name));
+        const bool reachable = !onlyDosNames && name.find('\\') == std::string_view::npos;
+        if (!reachable && !dosCanName(name)) {
+            std::string shown(host::dos::directoryPart(search));
+            if (onlyDosNames) host::dos::upperAsciiInPlace(shown);
+            report.warn(msg::fill(report.text(msg::CANNOT_OPEN_FILE), shown + std::string(name)));
             ++set.leftOut;
-            continue;
+            return true;
         }
-        set.entries.push_back(listed);
+        set.entries.add(name);
+        return true;
+    };
+    const auto startSet = [&] {
+        // Shown with the directory in capitals, as DOS lists it; opened
+        // through the directory the user's own spelling names, which wins
+        // where a host holds two that differ only in case.
+        std::string spelled(host::dos::directoryPart(search));
+        std::string capitals = spelled;
+        host::dos::upperAsciiInPlace(capitals);
+        set.entries = SetEntries(std::move(spelled), std::move(capitals));
+    };
+    if (endsDirectory(search)) {
+        search += "*.*";
+    } else {
+        // One search serves both to learn whether the pattern names a
+        // directory (its first match) and to list the files.
+        startSet();
+        bool first = true;
+        host.searchFiles(search, ENTRY_ATTRIBUTES, [&](std::string_view name, std::uint8_t attributes) {
+            if (first) {
+                first = false;
+                searched = true;
+                // A directory's name stands for every file in it; "." and ".." do not.
+                if ((attributes & host::ATTR_DIRECTORY) && name[0] != '.') {
+                    search += "\\*.*";
+                    searched = false;
+                    return false;
+                }
+            }
+            return take(name, attributes);
+        });
+        if (first) return std::nullopt;
     }
+    if (!searched) {
+        startSet();
+        host.searchFiles(search, FILE_ATTRIBUTES, take);
+    }
+    if (!matched) return std::nullopt;
+    set.entries.markShownDots();
     return set;
+}
+
+void SetEntries::add(std::string_view name) {
+    starts_.push_back(names_.size());
+    names_.append(name);
+    names_.push_back('\0');
+}
+
+std::string_view SetEntries::nameOf(std::size_t index) const {
+    return std::string_view(names_.data() + starts_[index]);
+}
+
+// DOS shows base "." extension, so a name without an extension gets a
+// trailing dot, which names the same file; a host that holds "NAME." as a
+// file of its own beside "NAME" shows that one so. The names are in byte
+// order, so "NAME." is looked for by halves.
+void SetEntries::markShownDots() {
+    dotted_.assign(size(), false);
+    std::string withDot;
+    for (std::size_t i = 0; i < size(); ++i) {
+        const std::string_view name = nameOf(i);
+        const std::size_t dot = name.find('.');
+        if (dot != std::string_view::npos && dot != 0) continue;
+        withDot.assign(name);
+        withDot.push_back('.');
+        std::size_t low = i + 1, high = size();
+        while (low < high) {
+            const std::size_t middle = low + (high - low) / 2;
+            if (nameOf(middle) < withDot) {
+                low = middle + 1;
+            } else {
+                high = middle;
+            }
+        }
+        dotted_[i] = !(low < size() && nameOf(low) == withDot);
+    }
+}
+
+SetEntry SetEntries::operator[](std::size_t index) const {
+    const std::string_view name = nameOf(index);
+    SetEntry entry;
+    entry.name.reserve(spelled_.size() + name.size());
+    entry.name.append(spelled_).append(name);
+    entry.shown.reserve(capitals_.size() + name.size() + 1);
+    entry.shown.append(capitals_).append(name);
+    if (dotted_[index]) entry.shown.push_back('.');
+    return entry;
 }
 
 ListSummary convertSet(const WildcardSet& set, EntryConverter& converter) {

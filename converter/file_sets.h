@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,8 +24,60 @@ struct SetEntry {
     std::string shown;  // shown as: the directory in capitals, DOS's base.extension
 };
 
+// The entries of a set, kept small however many there are: the directory
+// once, the entries' own names in one block, and each entry made whole only
+// when it is asked for.
+class SetEntries {
+public:
+    class Iterator {
+    public:
+        using value_type = SetEntry;
+        using difference_type = std::ptrdiff_t;
+        Iterator() = default;
+        Iterator(const SetEntries* entries, std::size_t index) : entries_(entries), index_(index) {}
+        SetEntry operator*() const { return (*entries_)[index_]; }
+        Iterator& operator++() {
+            ++index_;
+            return *this;
+        }
+        Iterator operator++(int) {
+            Iterator before = *this;
+            ++index_;
+            return before;
+        }
+        friend bool operator==(const Iterator&, const Iterator&) = default;
+
+    private:
+        const SetEntries* entries_ = nullptr;
+        std::size_t index_ = 0;
+    };
+
+    SetEntries() = default;
+    // `spelled` as the user spelled the directory, `capitals` as it is shown.
+    SetEntries(std::string spelled, std::string capitals)
+        : spelled_(std::move(spelled)), capitals_(std::move(capitals)) {}
+    // Names are added in the order of the set, which is byte order.
+    void add(std::string_view name);
+    // Once all are added: which names DOS shows with a trailing dot.
+    void markShownDots();
+    std::size_t size() const { return starts_.size(); }
+    bool empty() const { return starts_.empty(); }
+    SetEntry operator[](std::size_t index) const;
+    // The entry's own name in its directory.
+    std::string_view nameOf(std::size_t index) const;
+    Iterator begin() const { return Iterator(this, 0); }
+    Iterator end() const { return Iterator(this, size()); }
+
+private:
+    std::string spelled_;
+    std::string capitals_;
+    std::string names_;                // each ended by a NUL
+    std::vector<std::size_t> starts_;  // where each entry's name begins in names_
+    std::vector<bool> dotted_;
+};
+
 struct WildcardSet {
-    std::vector<SetEntry> entries;
+    SetEntries entries;
     std::size_t leftOut = 0;  // matches that no DOS name can reach
 };
 

@@ -76,7 +76,7 @@ host::FileId idOf(const host::FileState& state) {
 // Opens the input, asks before overwriting and makes the replacement; none
 // when the entry of a list is not converted.
 std::optional<OpenFiles> openAndAsk(host::Host& host, Report& report, const FileJob& job, const RunOptions& options,
-                                    const std::set<host::FileId>* converted, FileTrace& trace) {
+                                    const FileIdSet* converted, FileTrace& trace) {
     std::unique_ptr<host::File> input = job.inputIsStream ? host.openStandardInput() : host.openRead(job.inputName);
     if (!input) {
         // Another user's link in a shared directory is there, but not followed.
@@ -210,8 +210,13 @@ PreparedFile convertIntoReplacement(Report& report, OpenFiles&& files, const Fil
     if (prepared.untouched) {
         prepared.resultId = open.inputId;
     } else if (!job.outputIsStream) {
-        // The replacement keeps its file when renamed.
-        if (const std::optional<host::FileState> made = open.output->file().state()) prepared.resultId = idOf(*made);
+        // The replacement keeps its file when renamed; the host may know it
+        // from making it.
+        prepared.resultId = open.output->madeFile();
+        if (!prepared.resultId) {
+            if (const std::optional<host::FileState> made = open.output->file().state())
+                prepared.resultId = idOf(*made);
+        }
     }
     // A failure to put the bytes on disk, or at close, may be the first sign
     // of a full disk.
@@ -263,9 +268,8 @@ std::string inputNotOpened(host::Host& host, const Report& report, const std::st
 }
 
 std::optional<PreparedFile> prepareFile(host::Host& host, Report& report, const FileJob& job,
-                                        const RunSettings& settings, const std::set<host::FileId>* converted,
-                                        MarkerState& markers, const PassBlocks& blocks, FileTrace& trace,
-                                        bool holdInput) {
+                                        const RunSettings& settings, const FileIdSet* converted, MarkerState& markers,
+                                        const PassBlocks& blocks, FileTrace& trace, bool holdInput) {
     std::optional<OpenFiles> files = openAndAsk(host, report, job, settings.options, converted, trace);
     if (!files) return std::nullopt;
 

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 
 #include "converter/file_pass.h"
@@ -74,9 +73,8 @@ FileOutcome convertFile(host::Host& host, Report& report, const FileJob& job, co
 // keeps the input open in the result, so that whoever closes it last pays for
 // freeing the file it replaces. None: not converted (list mode).
 std::optional<PreparedFile> prepareFile(host::Host& host, Report& report, const FileJob& job,
-                                        const RunSettings& settings, const std::set<host::FileId>* converted,
-                                        MarkerState& markers, const PassBlocks& blocks, FileTrace& trace,
-                                        bool holdInput = false);
+                                        const RunSettings& settings, const FileIdSet* converted, MarkerState& markers,
+                                        const PassBlocks& blocks, FileTrace& trace, bool holdInput = false);
 // The second puts the replacement in place, counts it and writes the count.
 FileOutcome finishFile(host::Host& host, Report& report, PreparedFile& prepared, const FileJob& job, RunState& state);
 

@@ -4,9 +4,9 @@
 
 #include <cstdint>
 #include <optional>
-#include <set>
 #include <string>
 
+#include "converter/file_id_set.h"
 #include "converter/standards.h"
 #include "platform/host.h"
 
@@ -55,7 +55,7 @@ struct RunState {
     MarkerState markers = CONVERSION_ON;
     // Every file converted so far, before and after: one file reached by two
     // names of a list is converted once.
-    std::set<host::FileId> converted;
+    FileIdSet converted;
     // Characters replaced in every file so far.
     std::uint64_t replacements = 0;
 };

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -51,7 +52,10 @@ public:
     virtual File& file() = 0;
     // Puts the file's bytes on disk, closes it and puts it in the target's
     // place in one step, with the target's permissions (and owner and group,
-    // where the host lets it); then the directory's entries on disk too.
+    // where the host lets it); then the directory's entries on disk too: at
+    // once, or for a file converted in place (`opened` given), with the other
+    // files of its directory, before the program works in another directory,
+    // waits for a key or ends.
     // False when that fails, the close reports a failure, or the target is no
     // longer what the replacement was made for (targetChanged): the target is
     // as it was and the new file is gone.
@@ -59,6 +63,9 @@ public:
     // After a failed commit: another program had changed, swapped or removed
     // the target, or made a file where none stood.
     virtual bool targetChanged() const { return false; }
+    // The new file, which stands under the target's name once committed,
+    // where the host knows it from making it, without another look.
+    virtual std::optional<FileId> madeFile() const { return std::nullopt; }
 };
 
 enum class Stream { OUTPUT, ERRORS };
@@ -187,6 +194,17 @@ public:
     // byte order of their names; hidden, system and directory entries only
     // when the mask asks for them.
     virtual std::vector<DirEntry> findFiles(std::string_view pattern, std::uint8_t attributeMask) = 0;
+    // The same search, each match handed to `found` in that order as it is
+    // made, with no list of them all held (a set of many files stays small);
+    // `found` returns false to end the search early. Of the attributes, those
+    // the mask selects by (hidden, system, directory) are always right; the
+    // read-only one may be left out.
+    virtual void searchFiles(std::string_view pattern, std::uint8_t attributeMask,
+                             const std::function<bool(std::string_view name, std::uint8_t attributes)>& found) {
+        for (const DirEntry& entry : findFiles(pattern, attributeMask)) {
+            if (!found(entry.name, entry.attributes)) return;
+        }
+    }
     // 0 = A, 1 = B, 2 = C, ...
     virtual int currentDrive() = 0;
     // An unmapped drive leaves the current drive as it was.

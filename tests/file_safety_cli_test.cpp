@@ -10,9 +10,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -413,6 +417,226 @@ TEST(FileSafety, ReplacementIsSyncedBeforeTheRename) {
     ASSERT_NE(rename, std::string::npos) << calls;
     EXPECT_NE(calls.rfind("fsync(", rename), std::string::npos) << calls;
     EXPECT_NE(calls.find("fsync(", rename), std::string::npos) << calls;
+}
+
+// What a traced run did to the disk, in order: "data" for a new text synced,
+// "rename D/NAME" for one put in place in directory D, "sync D" for the
+// directory's entries synced.
+std::vector<std::string> diskSteps(const std::string& trace, const std::string& root) {
+    std::vector<std::string> steps;
+    const auto inRoot = [&](std::string_view path) {
+        if (!path.starts_with(root + "/")) return std::string();
+        return std::string(path.substr(root.size() + 1));
+    };
+    std::size_t begin = 0;
+    while (begin < trace.size()) {
+        std::size_t end = trace.find('\n', begin);
+        if (end == std::string::npos) end = trace.size();
+        const std::string line = trace.substr(begin, end - begin);
+        begin = end + 1;
+        const std::size_t open = line.find('<'), close = line.find('>');
+        if (open == std::string::npos || close < open || line.find(" = 0") == std::string::npos) continue;
+        const std::string path = inRoot(std::string_view(line).substr(open + 1, close - open - 1));
+        if (path.empty()) continue;
+        if (line.find("fsync(") != std::string::npos) {
+            steps.push_back(path.find("/.kodaris-") != std::string::npos ? "data" : "sync " + path);
+        } else if (line.find("renameat") != std::string::npos) {
+            const std::size_t quote = line.rfind('"', line.rfind('"') - 1);
+            steps.push_back("rename " + path + "/" + line.substr(quote + 1, line.rfind('"') - quote - 1));
+        }
+    }
+    return steps;
+}
+
+// Renames into one directory go on disk together: each new text is synced
+// before its rename, and its directory once after the last rename into it,
+// before the run works in another one and before the run ends, also when
+// an error or ESC ends it early.
+TEST(FileSafety, EachDirectoryIsSyncedOnceAfterItsRenames) {
+    const std::optional<std::string> strace = kt::findOnPath("strace");
+    if (!strace) GTEST_SKIP() << "strace is not installed";
+    const std::string small = "\x9F\r\n";
+    struct Row {
+        const char* name;
+        std::vector<std::string> list;  // "" in a file's place: one too long for the size limit
+        std::vector<std::string> options;
+        std::string keys;
+        std::optional<rlim_t> fileSizeLimit;
+        int exitCode;
+        std::vector<std::string> steps;
+    };
+    const std::vector<Row> rows = {
+        {"a_list_over_two_directories",
+         {"a/1.txt", "a/2.txt", "b/3.txt", "a/4.txt"},
+         {"--batch", "/DA!"},
+         "",
+         std::nullopt,
+         0,
+         {"data", "rename a/1.txt", "data", "rename a/2.txt", "sync a", "data", "rename b/3.txt", "sync b", "data",
+          "rename a/4.txt", "sync a"}},
+        {"a_write_error_ends_the_run",
+         {"a/1.txt", "a/2.txt", "", "a/4.txt"},
+         {"--batch", "/DA!"},
+         "",
+         64 * 1024,
+         14,
+         {"data", "rename a/1.txt", "data", "rename a/2.txt", "sync a"}},
+        // A key that is not ESC is read away in the first file, ESC in the second.
+        {"esc_ends_the_run",
+         {"a/1.txt", "a/2.txt", "a/4.txt"},
+         {"/DA!"},
+         "x\x1b",
+         std::nullopt,
+         1,
+         {"data", "rename a/1.txt", "sync a"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        kt::TempDir dir;
+        ASSERT_EQ(mkdir(dir.file("a").c_str(), 0755), 0);
+        ASSERT_EQ(mkdir(dir.file("b").c_str(), 0755), 0);
+        std::string list;
+        for (const std::string& name : row.list) {
+            const std::string file = name.empty() ? "a/3.txt" : name;
+            dir.write(file, name.empty() ? repeated(small, 100000) : small);
+            list += file + "\r\n";
+        }
+        dir.write("list.txt", list);
+        kt::ProcessOptions options;
+        options.workDir = dir.path();
+        options.env = {{"ASAN_OPTIONS", "detect_leaks=0"}};
+        options.input = row.keys;
+        options.fileSizeLimit = row.fileSizeLimit;
+        options.ignoreFileSizeSignal = row.fileSizeLimit.has_value();
+        const std::string log = dir.file("trace.log");
+        std::vector<std::string> args = {
+            "-f", "-y", "-o", log, "-e", "trace=fsync,fdatasync,renameat,renameat2", kt::programPath("kodaris"), "lw"};
+        args.insert(args.end(), row.options.begin(), row.options.end());
+        args.push_back("!list.txt");
+        const kt::ProcessResult traced = kt::runProcess(*strace, args, options);
+        if (!dir.exists("trace.log")) GTEST_SKIP() << "strace cannot trace here";
+        EXPECT_EQ(traced.exitCode(), row.exitCode) << traced.output;
+        EXPECT_EQ(diskSteps(kt::readFile(log), dir.path()), row.steps) << kt::readFile(log);
+    }
+}
+
+// Worker threads make the new files of a list over several directories side
+// by side: still each is on disk before its rename, and each directory is
+// synced after the last rename into it.
+TEST(FileSafety, WorkerThreadsLeaveNothingRenamedUnsynced) {
+    const std::optional<std::string> strace = kt::findOnPath("strace");
+    if (!strace) GTEST_SKIP() << "strace is not installed";
+    kt::TempDir dir;
+    std::string list;
+    for (const char* folder : {"a", "b", "c"}) ASSERT_EQ(mkdir(dir.file(folder).c_str(), 0755), 0);
+    for (int i = 0; i < 30; ++i) {
+        const std::string name = std::string(1, "aabc"[i % 4]) + "/" + std::to_string(i) + ".txt";
+        dir.write(name, "\x9F\r\n");
+        list += name + "\r\n";
+    }
+    dir.write("list.txt", list);
+    kt::ProcessOptions options;
+    options.workDir = dir.path();
+    options.env = {{"ASAN_OPTIONS", "detect_leaks=0"}};
+    const std::string log = dir.file("trace.log");
+    const kt::ProcessResult traced =
+        kt::runProcess(*strace,
+                       {"-f", "-y", "-o", log, "-e", "trace=fsync,renameat", kt::programPath("kodaris"), "lw", "--jobs",
+                        "4", "--batch", "/DA!", "!list.txt"},
+                       options);
+    if (!dir.exists("trace.log")) GTEST_SKIP() << "strace cannot trace here";
+    ASSERT_EQ(traced.exitCode(), 0) << traced.output;
+    const std::string trace = kt::readFile(log);
+    std::set<std::string> synced;                // new files on disk
+    std::map<std::string, bool> renamedInto;     // directory: renamed into since its last sync
+    std::map<std::string, std::string> syncing;  // thread: what its unfinished fsync syncs
+    std::size_t renames = 0;
+    const auto markSynced = [&](const std::string& path) {
+        if (path.find("/.kodaris-") != std::string::npos)
+            synced.insert(path.substr(path.rfind('/') + 1));
+        else
+            renamedInto[path] = false;
+    };
+    for (std::size_t begin = 0, end; begin < trace.size(); begin = end + 1) {
+        end = trace.find('\n', begin);
+        if (end == std::string::npos) end = trace.size();
+        const std::string line = trace.substr(begin, end - begin);
+        const std::string thread = line.substr(0, line.find(' '));
+        // Threads at once: a call's end may come on a line of its own.
+        if (line.find("<... fsync resumed>") != std::string::npos) {
+            if (line.find(" = 0") != std::string::npos && syncing.contains(thread)) markSynced(syncing[thread]);
+            continue;
+        }
+        const std::size_t open = line.find('<'), close = line.find('>');
+        if (open == std::string::npos || close < open) continue;
+        const std::string path = line.substr(open + 1, close - open - 1);
+        const bool unfinished = line.find("<unfinished ...>") != std::string::npos;
+        if (!unfinished && line.find(" = 0") == std::string::npos) continue;
+        if (line.find("fsync(") != std::string::npos) {
+            if (unfinished)
+                syncing[thread] = path;
+            else
+                markSynced(path);
+        } else if (line.find("renameat(") != std::string::npos) {
+            const std::size_t quote = line.find('"');
+            const std::string temporary = line.substr(quote + 1, line.find('"', quote + 1) - quote - 1);
+            EXPECT_TRUE(synced.contains(temporary)) << line;
+            renamedInto[path] = true;
+            ++renames;
+        }
+    }
+    EXPECT_EQ(renames, 30u) << trace;
+    for (const auto& [folder, owed] : renamedInto) EXPECT_FALSE(owed) << folder << "\n" << trace;
+}
+
+// A signal that ends a run over a set still puts on disk what it renamed:
+// the run is held in a write of its screen text (a full pipe) after some
+// files, and ended there.
+TEST(FileSafety, SignalledRunSyncsWhatItRenamed) {
+    const std::optional<std::string> strace = kt::findOnPath("strace");
+    if (!strace) GTEST_SKIP() << "strace is not installed";
+    kt::TempDir dir;
+    ASSERT_EQ(mkdir(dir.file("a").c_str(), 0755), 0);
+    std::string list;
+    for (int i = 0; i < 200; ++i) {
+        const std::string name = "a/" + std::to_string(1000 + i) + ".txt";
+        dir.write(name, "\x9F\r\n");
+        list += name + "\r\n";
+    }
+    dir.write("list.txt", list);
+    kt::ProcessOptions options;
+    options.workDir = dir.path();
+    options.env = {{"ASAN_OPTIONS", "detect_leaks=0"}};
+    options.pipeCapacity = 4096;
+    const std::string log = dir.file("trace.log");
+    kt::Process run(*strace,
+                    {"-f", "-y", "-o", log, "-e", "trace=fsync,renameat", kt::programPath("kodaris"), "lw", "--batch",
+                     "/DA!", "!list.txt"},
+                    options);
+    // Once a file is renamed, the run is ended wherever it is.
+    for (int tries = 0; !dir.exists("trace.log") || kt::readFile(log).find("renameat(") == std::string::npos; ++tries) {
+        if (tries > 6000) GTEST_SKIP() << "strace cannot trace here";
+        usleep(10000);
+    }
+    const std::string children =
+        kt::readFile("/proc/" + std::to_string(run.pid()) + "/task/" + std::to_string(run.pid()) + "/children");
+    const pid_t kodaris = static_cast<pid_t>(std::atoi(children.c_str()));
+    if (kodaris <= 0) GTEST_SKIP() << "the traced program cannot be found";
+    ASSERT_EQ(kill(kodaris, SIGTERM), 0);
+    run.wait();
+    const std::string trace = kt::readFile(log);
+    ASSERT_NE(trace.find("killed by SIGTERM"), std::string::npos) << trace;
+    const std::vector<std::string> steps = diskSteps(trace, dir.path());
+    const auto lastRename =
+        std::find_if(steps.rbegin(), steps.rend(), [](const std::string& step) { return step.starts_with("rename "); });
+    ASSERT_NE(lastRename, steps.rend()) << trace;
+    EXPECT_NE(std::find(steps.rbegin(), lastRename, "sync a"), lastRename) << trace;
+    // No file is left half made, and each is the old text or the new one.
+    for (const std::string& name : kt::TempDir::listOf(dir.file("a"))) {
+        EXPECT_FALSE(name.starts_with(".kodaris-")) << name;
+        const std::string text = dir.read("a/" + name);
+        EXPECT_TRUE(text == "\x9F\r\n" || text == "\xE8\r\n") << name;
+    }
 }
 
 // A conversion whose output is its input, byte for byte, leaves a file

@@ -70,13 +70,35 @@ TEST(PipeConsoleTest, KeyTestAndDiscardDoNotWait) {
     EXPECT_EQ(console.readKey(), host::NO_KEY);
 }
 
-TEST(PipeConsoleTest, OutputGoesOutAtOnceAndClearScreenOnlyToATerminal) {
+// Output to a pipe waits for a moment someone may look: a key wanted, a
+// message on standard error, a file read, the end; a terminal gets it at
+// once (the terminal tests below) and alone gets the screen cleared.
+TEST(PipeConsoleTest, OutputToAPipeWaitsUntilSomeoneMayLook) {
+    Pipe keys;
     Pipe output;
-    host::posix::FdConsole console(STDIN_FILENO, output.fds[1]);
-    console.write("one\n");
-    console.clearScreen();
-    console.write(std::string(100000, 'x').substr(0, 10));
-    EXPECT_EQ(output.drain(), "one\nxxxxxxxxxx");
+    Pipe errors;
+    {
+        host::posix::FdConsole console(keys.fds[0], output.fds[1], errors.fds[1]);
+        console.becomeScreen();
+        console.write("one\n");
+        console.clearScreen();
+        console.write("xx");
+        EXPECT_EQ(output.drain(), "");
+        EXPECT_FALSE(console.keyWaiting());
+        EXPECT_EQ(output.drain(), "one\nxx");
+        console.write("two\n");
+        console.writeErrors("three\n");
+        EXPECT_EQ(output.drain(), "two\n");
+        EXPECT_EQ(errors.drain(), "three\n");
+        console.write("four\n");
+        host::posix::flushScreen();
+        EXPECT_EQ(output.drain(), "four\n");
+        console.write("five\n");
+        console.write(std::string(20000, 'x'));
+        EXPECT_EQ(output.drain(), "five\n" + std::string(20000, 'x'));
+        console.write("six\n");
+    }
+    EXPECT_EQ(output.drain(), "six\n");
 }
 
 TEST(PipeConsoleTest, RealProgramReadsStandardInput) {

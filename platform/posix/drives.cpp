@@ -1,11 +1,17 @@
 #include "platform/posix/drives.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+#ifdef SYS_openat2
+#include <linux/openat2.h>
+#endif
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <utility>
@@ -140,11 +146,25 @@ bool crossesRefusedLink(const std::string& path, std::optional<struct stat>* lin
         const ssize_t length = readlink(next.c_str(), text.data(), text.size());
         if (length < 0 || static_cast<std::size_t>(length) >= text.size()) return false;
         text.resize(static_cast<std::size_t>(length));
-        if (text.starts_with('/')) walked = "/";
+        if (text.starts_with('/')) walked.assign(1, '/');
         pushParts(text);
     }
     if (linkFree && links == 0 && lastIsPath) *linkFree = last;
     return false;
+}
+
+int openWithoutLinks(const std::string& path, int flags) {
+#ifdef SYS_openat2
+    open_how how{};
+    how.flags = static_cast<std::uint64_t>(flags);
+    how.resolve = RESOLVE_NO_SYMLINKS;
+    const long fd = syscall(SYS_openat2, AT_FDCWD, path.c_str(), &how, sizeof how);
+    return fd < 0 ? -1 : static_cast<int>(fd);
+#else
+    (void)path;
+    (void)flags;
+    return -1;
+#endif
 }
 
 std::string joinPath(const std::string& dir, std::string_view name) {

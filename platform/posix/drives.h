@@ -51,6 +51,11 @@ std::string realPath(const std::string& path);
 bool crossesRefusedLink(const std::string& path, std::optional<struct stat>* linkFree = nullptr,
                         const std::optional<struct stat>& lastPart = std::nullopt);
 
+// Opens `path` only when no part of it is a symbolic link, which then crosses
+// no link that is refused; -1 otherwise, also where the kernel cannot tell
+// (no openat2), and the caller walks the path.
+int openWithoutLinks(const std::string& path, int flags);
+
 // The drive state of one process: the current drive, and the current
 // directory of every other drive. The current drive's directory is the
 // process's working directory.

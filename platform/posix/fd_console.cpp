@@ -138,15 +138,22 @@ int scanCode(int introducer, const std::string& params, int final) {
 
 }  // namespace
 
-FdConsole::FdConsole(int inFd, int outFd, int errFd)
-    : inFd_(inFd),
-      outFd_(outFd),
-      errFd_(errFd),
-      errorTerminal_(errFd >= 0 && isatty(errFd) == 1),
-      terminal_(isatty(inFd) == 1),
-      outputTerminal_(isatty(outFd) == 1) {}
+FdConsole::FdConsole(int inFd, int outFd, int errFd) : inFd_(inFd), outFd_(outFd), errFd_(errFd) {}
+
+bool FdConsole::known(std::atomic<int>& answer, int fd) {
+    int now = answer.load(std::memory_order_relaxed);
+    if (now < 0) {
+        now = fd >= 0 && isatty(fd) == 1 ? 1 : 0;
+        answer.store(now, std::memory_order_relaxed);
+    }
+    return now == 1;
+}
 
 namespace {
+
+std::atomic<FdConsole*> screen{nullptr};
+// Past this much, held output is written anyway.
+constexpr std::size_t HELD_LIMIT = 16384;
 
 void writeAllTo(int fd, std::string_view text) {
     while (!text.empty()) {
@@ -160,11 +167,13 @@ void writeAllTo(int fd, std::string_view text) {
 }  // namespace
 
 FdConsole::~FdConsole() {
+    if (screen_) screen.store(nullptr, std::memory_order_release);
+    flush();
     endRawInput();
     // A terminal's prompt then starts on a line of its own; pipes and files
     // get exactly the bytes the program wrote.
-    if (outputTerminal_ && lastOutput_ != 0 && lastOutput_ != '\n') writeAllTo(outFd_, "\n");
-    if (errorTerminal_ && lastError_ != 0 && lastError_ != '\n') writeAllTo(errFd_, "\n");
+    if (lastOutput_ != 0 && lastOutput_ != '\n' && outputTerminal()) writeAllTo(outFd_, "\n");
+    if (lastError_ != 0 && lastError_ != '\n' && errorTerminal()) writeAllTo(errFd_, "\n");
 }
 
 // Keys without echo and without waiting for Enter. ISIG stays, so Ctrl-C still
@@ -172,7 +181,7 @@ FdConsole::~FdConsole() {
 // read or test to the next, until the program writes again: a key typed
 // between two reads is then neither echoed nor held back for a whole line.
 void FdConsole::beginRawInput() {
-    if (!terminal_ || raw_) return;
+    if (raw_ || !inputTerminal()) return;
     if (tcgetattr(inFd_, &savedSettings_) != 0) return;
     installInterruptCleanup();
     termios raw = savedSettings_;
@@ -195,15 +204,47 @@ void FdConsole::endRawInput() {
     raw_ = false;
 }
 
+void flushScreen() {
+    if (FdConsole* console = screen.load(std::memory_order_acquire)) console->flush();
+}
+
+void FdConsole::becomeScreen() {
+    screen_ = true;
+    screen.store(this, std::memory_order_release);
+}
+
+void FdConsole::flush() {
+    if (!holding_.load(std::memory_order_acquire)) return;
+    const std::lock_guard lock(heldMutex_);
+    if (held_.empty()) return;
+    writeAllTo(outFd_, held_);
+    held_.clear();
+    holding_.store(false, std::memory_order_release);
+}
+
 void FdConsole::write(std::string_view text) {
     endRawInput();
     if (text.empty()) return;
     lastOutput_ = text.back();
-    writeAllTo(outFd_, text);
+    if (outputTerminal()) {
+        writeAllTo(outFd_, text);
+        return;
+    }
+    const std::lock_guard lock(heldMutex_);
+    held_.append(text);
+    if (held_.size() < HELD_LIMIT) {
+        holding_.store(true, std::memory_order_release);
+        return;
+    }
+    writeAllTo(outFd_, held_);
+    held_.clear();
+    holding_.store(false, std::memory_order_release);
 }
 
 void FdConsole::writeErrors(std::string_view text) {
     if (errFd_ < 0) return write(text);
+    // Both streams may go to one place: what was said first comes first.
+    flush();
     endRawInput();
     if (text.empty()) return;
     lastError_ = text.back();
@@ -211,10 +252,11 @@ void FdConsole::writeErrors(std::string_view text) {
 }
 
 void FdConsole::clearScreen() {
-    if (outputTerminal_) write("\x1b[H\x1b[2J");
+    if (outputTerminal()) write("\x1b[H\x1b[2J");
 }
 
 int FdConsole::readKey() {
+    flush();
     if (pending_.empty() && !ended_) {
         beginRawInput();
         while (pending_.empty() && takeKey(-1)) {
@@ -227,6 +269,7 @@ int FdConsole::readKey() {
 }
 
 bool FdConsole::keyWaiting() {
+    flush();
     if (pending_.empty() && !ended_) {
         beginRawInput();
         while (pending_.empty() && takeKey(0)) {
@@ -265,7 +308,7 @@ bool FdConsole::takeKey(int timeoutMs) {
         return false;
     }
     if (byte == TIMED_OUT) return false;
-    if (terminal_) {
+    if (inputTerminal()) {
         decodeTerminalKey(byte);
     } else {
         pending_.push_back(byte);

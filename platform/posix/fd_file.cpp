@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <climits>
 
+#include "platform/posix/fd_console.h"
+
 namespace host::posix {
 
 namespace {
@@ -20,6 +22,8 @@ FdFile::~FdFile() {
 // Fills the buffer unless the file ends first, so that every block of a
 // regular file but the last is full.
 long FdFile::read(void* buffer, std::size_t size) {
+    known_.reset();
+    flushScreen();
     if (fd_ < 0) return -1;
     if (size > MAX_TRANSFER) size = MAX_TRANSFER;
     auto* bytes = static_cast<char*>(buffer);
@@ -36,6 +40,8 @@ long FdFile::read(void* buffer, std::size_t size) {
 
 // Nothing is buffered: a short or failed write shows at once.
 long FdFile::write(const void* buffer, std::size_t size) {
+    known_.reset();
+    flushScreen();
     if (fd_ < 0) return -1;
     if (size > MAX_TRANSFER) return -1;
     const auto* bytes = static_cast<const char*>(buffer);
@@ -50,6 +56,7 @@ long FdFile::write(const void* buffer, std::size_t size) {
 }
 
 bool FdFile::seekToStart() {
+    known_.reset();
     return fd_ >= 0 && lseek(fd_, 0, SEEK_SET) == 0;
 }
 
@@ -60,12 +67,14 @@ FileState stateOf(const struct stat& st) {
 }
 
 std::optional<FileState> FdFile::state() {
+    if (known_ && fd_ >= 0) return known_;
     struct stat st;
     if (fd_ < 0 || fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
     return stateOf(st);
 }
 
 long long FdFile::length() {
+    if (known_ && fd_ >= 0) return static_cast<long long>(known_->length);
     struct stat st;
     if (fd_ < 0 || fstat(fd_, &st) != 0) return -1;
     return static_cast<long long>(st.st_size);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include "platform/file.h"
 
@@ -16,6 +17,10 @@ FileState stateOf(const struct stat& st);
 class FdFile final : public File {
 public:
     explicit FdFile(int fd) : fd_(fd) {}
+    // A regular file whose status was just taken through the descriptor: it
+    // serves the first questions of state and length, until the first read,
+    // write or seek.
+    FdFile(int fd, const FileState& known) : fd_(fd), known_(known) {}
     // A descriptor the file does not own (standard output): closing it only
     // ends this file's use of it.
     static FdFile borrowed(int fd) {
@@ -41,6 +46,7 @@ public:
 
 private:
     int fd_;
+    std::optional<FileState> known_;
     bool closedOk_ = true;
     bool owned_ = true;
 };

@@ -23,6 +23,10 @@ volatile sig_atomic_t terminalFd = -1;
 constexpr int TEMPORARY_SLOTS = 256;
 std::atomic<const char*> temporaries[TEMPORARY_SLOTS];
 
+// Directories renamed into and not yet synced: one per set in flight.
+constexpr int DIRECTORY_SLOTS = 8;
+std::atomic<int> unsyncedDirectories[DIRECTORY_SLOTS] = {-1, -1, -1, -1, -1, -1, -1, -1};
+
 std::atomic<bool> installed{false};
 
 void restoreTerminal() {
@@ -36,8 +40,16 @@ void removeTemporaries() {
     }
 }
 
+void syncDirectories() {
+    for (std::atomic<int>& slot : unsyncedDirectories) {
+        if (const int fd = slot.exchange(-1); fd >= 0) fsync(fd);
+    }
+}
+
 void cleanUpAndReraise(int signal) {
     removeTemporaries();
+    // What was renamed before the signal goes on disk as if the run had ended.
+    syncDirectories();
     restoreTerminal();
     // SA_RESETHAND put back the default action: the signal ends the program
     // as soon as this handler returns and the signal is unblocked.
@@ -103,6 +115,18 @@ int registerTemporary(const char* path) {
 
 void unregisterTemporary(int slot) {
     if (slot >= 0 && slot < TEMPORARY_SLOTS) temporaries[slot].store(nullptr);
+}
+
+int registerUnsyncedDirectory(int fd) {
+    for (int i = 0; i < DIRECTORY_SLOTS; ++i) {
+        int empty = -1;
+        if (unsyncedDirectories[i].compare_exchange_strong(empty, fd)) return i;
+    }
+    return -1;
+}
+
+void unregisterUnsyncedDirectory(int slot) {
+    if (slot >= 0 && slot < DIRECTORY_SLOTS) unsyncedDirectories[slot].store(-1);
 }
 
 }  // namespace host::posix

@@ -1,5 +1,6 @@
 // What the whole process owes its user on the way out, whatever ends it: the
-// terminal put back as it was, and no temporary file left behind.
+// terminal put back as it was, no temporary file left behind, and what was
+// renamed on disk.
 #pragma once
 
 #include <termios.h>
@@ -26,5 +27,10 @@ void forgetTerminal();
 // stay valid until it is unregistered. -1 when every slot is taken.
 int registerTemporary(const char* path);
 void unregisterTemporary(int slot);
+
+// A directory (its descriptor) renamed into and not yet synced, to sync
+// should a signal end the program first. -1 when every slot is taken.
+int registerUnsyncedDirectory(int fd);
+void unregisterUnsyncedDirectory(int slot);
 
 }  // namespace host::posix

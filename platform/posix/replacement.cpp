@@ -1,15 +1,20 @@
 #include "platform/posix/replacement.h"
 
 #include <fcntl.h>
+#include <sys/auxv.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
+#include <memory>
+#include <mutex>
+#include <utility>
 
 #include "platform/posix/drives.h"
 #include "platform/posix/fd_file.h"
@@ -35,9 +40,6 @@ std::string lastPartOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The directory itself, held open: the new file, the check of the target and
-// the rename all go through it, so a directory swapped on the way after it
-// was found changes nothing.
 int openDirectory(const std::string& directory) {
     const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 #ifdef O_PATH
@@ -47,32 +49,144 @@ int openDirectory(const std::string& directory) {
     return fd;
 }
 
-// Creates a file no one else has under a fresh name in the directory: the
-// name is new, and nothing that stands there already is opened or followed.
-int createExclusive(int directory, mode_t mode, std::string& name) {
-    static constexpr char LETTERS[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    for (int attempt = 0; attempt < CREATE_TRIES; ++attempt) {
-        // One call for the name's letters, and no generator to seed: a run
-        // over many files makes one name for each. Should the kernel give
-        // none, the clock and the attempt still make the names differ; the
-        // exclusive create keeps them safe either way.
-        unsigned char bytes[RANDOM_LETTERS];
-        if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
+// The directory itself, held open: the new file, the check of the target and
+// the rename all go through it, so a directory swapped on the way after it
+// was found changes nothing. Renames into it are put on disk by one sync of
+// it, owed until it is synced.
+class HeldDirectory {
+public:
+    HeldDirectory(int fd, std::string path, bool linkFree) : fd_(fd), path_(std::move(path)), linkFree_(linkFree) {
+        struct stat st;
+        if (fstat(fd_, &st) == 0) group_ = st.st_gid;
+    }
+    ~HeldDirectory() {
+        sync();
+        ::close(fd_);
+    }
+    HeldDirectory(const HeldDirectory&) = delete;
+    HeldDirectory& operator=(const HeldDirectory&) = delete;
+    int fd() const { return fd_; }
+    const std::string& path() const { return path_; }
+    // Opened by a path of which no part is a link.
+    bool linkFree() const { return linkFree_; }
+    // Its group, which a new file in it may take.
+    std::optional<gid_t> group() const { return group_; }
+
+    // A rename into it is made: a sync is owed, and paid should a signal
+    // end the program first.
+    void renamed() {
+        const std::lock_guard lock(mutex_);
+        if (owed_) return;
+        slot_ = registerUnsyncedDirectory(fd_);
+        owed_ = true;
+        // With no slot left, no signal could pay it: it is paid at once.
+        if (slot_ < 0) syncLocked();
+    }
+    void sync() {
+        const std::lock_guard lock(mutex_);
+        syncLocked();
+    }
+
+private:
+    void syncLocked() {
+        if (!owed_) return;
+        // A directory that cannot be synced (held by path only, a file
+        // system without it) has done what it can.
+        [[maybe_unused]] const int synced = fsync(fd_);
+        unregisterUnsyncedDirectory(slot_);
+        slot_ = -1;
+        owed_ = false;
+    }
+
+    int fd_;
+    std::string path_;
+    bool linkFree_;
+    std::optional<gid_t> group_;
+    std::mutex mutex_;
+    bool owed_ = false;
+    int slot_ = -1;
+};
+
+// The directory of the last file replaced in place, kept for the next one: a
+// run over a set converts file after file in one directory, which is opened
+// once and synced once, when the run moves to another one, waits for a key
+// or ends.
+std::mutex heldMutex;
+std::shared_ptr<HeldDirectory> held;
+
+std::shared_ptr<HeldDirectory> openHeld(const std::string& path, bool linkFree = false) {
+    const int fd = linkFree ? openWithoutLinks(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC) : openDirectory(path);
+    if (fd < 0) return nullptr;
+    return std::make_shared<HeldDirectory>(fd, path, linkFree);
+}
+
+// The directory held for `path`, opened now unless it is held already. With
+// `linkFree`, only one reached by a path without links, none otherwise.
+std::shared_ptr<HeldDirectory> holdDirectory(const std::string& path, bool linkFree) {
+    std::shared_ptr<HeldDirectory> previous;
+    std::shared_ptr<HeldDirectory> next;
+    {
+        const std::lock_guard lock(heldMutex);
+        if (held && held->path() == path) {
+            // Held without the link-free open, which found a link on the way.
+            if (linkFree && !held->linkFree()) return nullptr;
+            return held;
+        }
+        next = openHeld(path, linkFree);
+        if (!next) return nullptr;
+        previous = std::exchange(held, next);
+    }
+    // The last reference to the directory left syncs it; the slow part is
+    // outside the lock.
+    return next;
+}
+
+std::uint64_t mixed(std::uint64_t x) {
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9u;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBu;
+    return x ^ (x >> 31);
+}
+
+// Letters for a temporary's name: a key taken from the kernel once a run,
+// mixed with a count, so a run over many files makes no call for each name.
+// Should the kernel give no key, the clock and the process make one; the
+// exclusive create keeps the names safe either way.
+std::uint64_t nameBits() {
+    static const std::uint64_t key = [] {
+        std::uint64_t bits = 0;
+        if (getrandom(&bits, sizeof bits, 0) != static_cast<ssize_t>(sizeof bits)) {
             timespec now{};
             clock_gettime(CLOCK_REALTIME, &now);
-            std::uint64_t mix = static_cast<std::uint64_t>(now.tv_nsec) * 0x9E3779B97F4A7C15u ^
-                                static_cast<std::uint64_t>(getpid()) << 20 ^ static_cast<std::uint64_t>(attempt);
-            for (unsigned char& b : bytes) {
-                mix = mix * 6364136223846793005u + 1442695040888963407u;
-                b = static_cast<unsigned char>(mix >> 56);
-            }
+            bits = (static_cast<std::uint64_t>(now.tv_sec) * 1000000000u + static_cast<std::uint64_t>(now.tv_nsec)) ^
+                   (static_cast<std::uint64_t>(getpid()) << 40);
         }
+        return bits;
+    }();
+    static std::atomic<std::uint64_t> count{0};
+    return mixed(key + mixed(count.fetch_add(1) + 1));
+}
+
+// Creates a file no one else has under a fresh name in the directory: the
+// name is new, and nothing that stands there already is opened or followed.
+// Its path is known to the signal handlers before the file is made, so that
+// no signal can leave it behind; `path` must stay put until `slot` is freed.
+int createExclusive(int directory, const std::string& directoryPath, mode_t mode, std::string& name, std::string& path,
+                    int& slot) {
+    static constexpr char LETTERS[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < CREATE_TRIES; ++attempt) {
+        std::uint64_t bits = nameBits();
         name = REPLACEMENT_PREFIX;
-        for (const unsigned char b : bytes) name += LETTERS[b % (sizeof LETTERS - 1)];
+        for (std::size_t i = 0; i < RANDOM_LETTERS; ++i, bits /= sizeof LETTERS - 1)
+            name += LETTERS[bits % (sizeof LETTERS - 1)];
         name += REPLACEMENT_SUFFIX;
+        path = joinPath(directoryPath, name);
+        slot = registerTemporary(path.c_str());
         const int fd =
             openat(directory, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode);
-        if (fd >= 0 || errno != EEXIST) return fd;
+        if (fd >= 0) return fd;
+        unregisterTemporary(slot);
+        slot = -1;
+        if (errno != EEXIST) return -1;
     }
     return -1;
 }
@@ -105,29 +219,29 @@ private:
 // nothing at all.
 class FileReplacement final : public Replacement {
 public:
-    FileReplacement(int directory, int fd, std::string directoryPath, std::string temporary, std::string target,
-                    std::optional<FileState> expected)
-        : directory_(directory),
-          file_(fd),
-          temporary_(std::move(temporary)),
-          temporaryPath_(joinPath(directoryPath, temporary_)),
-          target_(std::move(target)),
-          expected_(expected) {
-        slot_ = registerTemporary(temporaryPath_.c_str());
-    }
+    FileReplacement(std::shared_ptr<HeldDirectory> directory, std::string target, std::optional<FileState> expected,
+                    bool syncLater)
+        : directory_(std::move(directory)), target_(std::move(target)), expected_(expected), syncLater_(syncLater) {}
     ~FileReplacement() override {
         if (!committed_) discard();
-        ::close(directory_);
+    }
+    // Makes the new file; its descriptor, or -1.
+    int create(mode_t mode) {
+        const int fd = createExclusive(directory_->fd(), directory_->path(), mode, temporary_, temporaryPath_, slot_);
+        if (fd >= 0) file_.emplace(fd);
+        return fd;
     }
     FileReplacement(const FileReplacement&) = delete;
     FileReplacement& operator=(const FileReplacement&) = delete;
-    File& file() override { return file_; }
+    File& file() override { return *file_; }
     bool targetChanged() const override { return changed_; }
+    std::optional<FileId> madeFile() const override { return made_; }
+    void knowFile(const FileId& made) { made_ = made; }
 
     bool commit() override {
         // The new bytes are on disk before any name leads to them, so a power
         // cut leaves the old text or the new one, never an empty file.
-        if ((file_.isOpen() && !file_.sync()) || !file_.close()) {
+        if ((file_->isOpen() && !file_->sync()) || !file_->close()) {
             discard();
             return false;
         }
@@ -136,8 +250,11 @@ public:
             discard();
             return false;
         }
-        const bool moved = expected_ ? renameat(directory_, temporary_.c_str(), directory_, target_.c_str()) == 0
-                                     : renameWithoutReplacing(directory_, temporary_.c_str(), target_.c_str());
+        // Owed before the rename, so a signal right after it still pays it.
+        directory_->renamed();
+        const int directory = directory_->fd();
+        const bool moved = expected_ ? renameat(directory, temporary_.c_str(), directory, target_.c_str()) == 0
+                                     : renameWithoutReplacing(directory, temporary_.c_str(), target_.c_str());
         if (!moved) {
             changed_ = !expected_ && errno == EEXIST;
             discard();
@@ -145,9 +262,9 @@ public:
         }
         committed_ = true;
         unregisterTemporary(slot_);
-        // The rename itself on disk; a directory that cannot be synced (held
-        // by path only, a file system without it) has done what it can.
-        [[maybe_unused]] const int synced = fsync(directory_);
+        // The rename itself on disk: at once, or for a file converted in
+        // place, with the others renamed into the same directory.
+        if (!syncLater_) directory_->sync();
         return true;
     }
 
@@ -156,44 +273,67 @@ private:
     // and the file there must be the one this run read or was told of.
     bool targetAsExpected() const {
         struct stat st;
-        if (fstatat(directory_, target_.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return !expected_ && errno == ENOENT;
+        if (fstatat(directory_->fd(), target_.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            return !expected_ && errno == ENOENT;
         return expected_ && S_ISREG(st.st_mode) && stateOf(st) == *expected_;
     }
 
     void discard() {
-        file_.close();
-        unlinkat(directory_, temporary_.c_str(), 0);
+        if (!file_ || discarded_) return;
+        discarded_ = true;
+        file_->close();
+        unlinkat(directory_->fd(), temporary_.c_str(), 0);
         unregisterTemporary(slot_);
         slot_ = -1;
     }
 
-    int directory_;
-    FdFile file_;
-    std::string temporary_;  // within the directory
+    std::shared_ptr<HeldDirectory> directory_;
+    std::optional<FdFile> file_;  // once made
+    std::string temporary_;       // within the directory
     std::string temporaryPath_;
     std::string target_;  // within the directory
     std::optional<FileState> expected_;
+    bool syncLater_;
+    std::optional<FileId> made_;  // the new file, as the kernel made it
     int slot_ = -1;
     bool committed_ = false;
+    bool discarded_ = false;
     bool changed_ = false;
 };
 
-std::unique_ptr<Replacement> replacementIn(const std::string& target, mode_t mode,
-                                           const std::optional<FileState>& expected, int& fd) {
+// A file replaced in place goes through the directory held for the set;
+// a new file, whose directory no check of a target vouches for, through the
+// directory as it stands now.
+std::unique_ptr<FileReplacement> replacementIn(const std::string& target, mode_t mode,
+                                               const std::optional<FileState>& expected, int& fd, bool syncLater,
+                                               std::shared_ptr<HeldDirectory> directory = nullptr) {
     const std::string directoryPath = directoryOf(target);
-    const int directory = openDirectory(directoryPath);
-    if (directory < 0) return nullptr;
-    std::string temporary;
-    fd = createExclusive(directory, mode, temporary);
-    if (fd < 0) {
-        ::close(directory);
-        return nullptr;
-    }
-    return std::make_unique<FileReplacement>(directory, fd, directoryPath, std::move(temporary), lastPartOf(target),
-                                             expected);
+    if (!directory) directory = syncLater && expected ? holdDirectory(directoryPath, false) : openHeld(directoryPath);
+    if (!directory) return nullptr;
+    auto replacement = std::make_unique<FileReplacement>(std::move(directory), lastPartOf(target), expected, syncLater);
+    fd = replacement->create(mode);
+    if (fd < 0) return nullptr;
+    return replacement;
 }
 
 }  // namespace
+
+void syncHeldDirectory() {
+    std::shared_ptr<HeldDirectory> directory;
+    {
+        const std::lock_guard lock(heldMutex);
+        directory = held;
+    }
+    if (directory) directory->sync();
+}
+
+void releaseHeldDirectory() {
+    std::shared_ptr<HeldDirectory> directory;
+    {
+        const std::lock_guard lock(heldMutex);
+        directory = std::exchange(held, nullptr);
+    }
+}
 
 bool isReplacementName(std::string_view name) {
     return name.size() == REPLACEMENT_PREFIX.size() + RANDOM_LETTERS + REPLACEMENT_SUFFIX.size() &&
@@ -204,13 +344,20 @@ std::unique_ptr<Replacement> makeReplacement(const std::string& path, bool exist
                                              const std::optional<FileState>& opened,
                                              const std::optional<struct stat>& looked) {
     std::optional<struct stat> linkFree;
-    if (crossesRefusedLink(path, &linkFree, looked)) return nullptr;
+    // A regular file replaced in place, in a directory reached without a
+    // link: neither it nor the way to it is a link, so none is refused.
+    std::shared_ptr<HeldDirectory> directory;
+    if (exists && opened && looked && S_ISREG(looked->st_mode)) {
+        directory = holdDirectory(directoryOf(path), true);
+        if (directory) linkFree = looked;
+    }
+    if (!directory && crossesRefusedLink(path, &linkFree, looked)) return nullptr;
     int fd = -1;
     if (!exists) {
         // The file that was read has gone from its name meanwhile.
         if (opened) return nullptr;
         // A new file: made as a plain create would make it, under the umask.
-        return replacementIn(path, 0666, std::nullopt, fd);
+        return replacementIn(path, 0666, std::nullopt, fd, false);
     }
     struct stat st;
     if (linkFree) {
@@ -227,7 +374,10 @@ std::unique_ptr<Replacement> makeReplacement(const std::string& path, bool exist
     }
     // Read-only holds for root too, as on DOS; and no user replaces a file
     // that is not theirs to write.
-    if ((st.st_mode & 0222) == 0 || access(path.c_str(), W_OK) != 0) return nullptr;
+    if ((st.st_mode & 0222) == 0) return nullptr;
+    if (directory ? faccessat(directory->fd(), lastPartOf(path).c_str(), W_OK, 0) != 0
+                  : access(path.c_str(), W_OK) != 0)
+        return nullptr;
     // Through a symbolic link the file it leads to is replaced, and the link
     // stays; the new file is made beside that file, on its file system.
     // A path that the walk above found free of links is its own real path.
@@ -239,15 +389,35 @@ std::unique_ptr<Replacement> makeReplacement(const std::string& path, bool exist
     // opened: another file put under the name since is not replaced.
     if (resolved.st_dev != st.st_dev || resolved.st_ino != st.st_ino) return nullptr;
     if (opened && (now.device != opened->device || now.number != opened->number)) return nullptr;
-    auto replacement = replacementIn(target, 0600, opened ? *opened : now, fd);
+    // A file of this user and group, in a directory of that group, gets
+    // them whichever rule the file system gives new files their group by:
+    // then it is made with the target's permissions at once, and its
+    // audience is the target's from the start. Any other is private until
+    // its owner and group are the target's.
+    const bool ownAndGroup = directory && st.st_uid == static_cast<uid_t>(getauxval(AT_EUID)) &&
+                             st.st_gid == static_cast<gid_t>(getauxval(AT_EGID)) && directory->group() == st.st_gid;
+    const mode_t mode = ownAndGroup ? (st.st_mode & 0777) : 0600;
+    // Only a file converted in place has its directory synced with the
+    // others of its set; any other replacement syncs it at once.
+    auto replacement =
+        replacementIn(target, mode, opened ? *opened : now, fd, opened.has_value(), std::move(directory));
     if (!replacement) return nullptr;
     // The target's owner and group first (changing them clears set-id bits),
-    // then its mode; the open descriptor writes whatever the mode says.
-    if (fchown(fd, st.st_uid, st.st_gid) != 0) {
-        // Not every user may give a file away; the group alone may still be kept.
-        [[maybe_unused]] const int groupKept = fchown(fd, static_cast<uid_t>(-1), st.st_gid);
+    // where the new file has not got them already; then its mode. The open
+    // descriptor writes whatever the mode says.
+    struct stat made;
+    const bool madeKnown = fstat(fd, &made) == 0;
+    if (madeKnown)
+        replacement->knowFile(FileId{static_cast<std::uint64_t>(made.st_dev), static_cast<std::uint64_t>(made.st_ino)});
+    if (!madeKnown || made.st_uid != st.st_uid || made.st_gid != st.st_gid) {
+        if (fchown(fd, st.st_uid, st.st_gid) != 0) {
+            // Not every user may give a file away; the group alone may still be kept.
+            [[maybe_unused]] const int groupKept = fchown(fd, static_cast<uid_t>(-1), st.st_gid);
+        }
     }
-    if (fchmod(fd, st.st_mode & 07777) != 0) return nullptr;
+    // The umask may have taken bits off, and set-id bits are never made.
+    if ((!madeKnown || (made.st_mode & 07777) != (st.st_mode & 07777)) && fchmod(fd, st.st_mode & 07777) != 0)
+        return nullptr;
     return replacement;
 }
 
@@ -263,7 +433,7 @@ std::unique_ptr<Replacement> makeReplacementLike(const std::string& path, const 
         return nullptr;
     }
     int fd = -1;
-    auto replacement = replacementIn(path, 0600, expected, fd);
+    auto replacement = replacementIn(path, 0600, expected, fd, false);
     if (!replacement) return nullptr;
     if (!model) return replacement;
     if (fchown(fd, model->st_uid, model->st_gid) != 0) {

@@ -30,6 +30,14 @@ std::unique_ptr<Replacement> makeReplacement(const std::string& path, bool exist
 // can be made beside it.
 std::unique_ptr<Replacement> makeReplacementLike(const std::string& path, const struct stat* model);
 
+// A file replaced in place by makeReplacement (`opened` given) has its
+// directory's entries put on disk with the others of its directory: when the
+// next such replacement is made in another directory, when syncHeldDirectory
+// or releaseHeldDirectory is called, or when a signal ends the program. A
+// program syncs before it waits for a person, and releases before it ends.
+void syncHeldDirectory();
+void releaseHeldDirectory();
+
 // Is `name` the file of a replacement in flight (this run's or another's)?
 bool isReplacementName(std::string_view name);
 

@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 #include "platform/host.h"
@@ -74,11 +76,22 @@ public:
     explicit SystemHost(DriveMap map)
         : drives_(std::move(map)),
           console_(STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO),
-          language_(languageOfLocale(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG"))) {}
+          language_(languageOfLocale(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG"))) {
+        console_.becomeScreen();
+    }
+    // What the run renamed is on disk before it ends.
+    ~SystemHost() override { releaseHeldDirectory(); }
+    SystemHost(const SystemHost&) = delete;
+    SystemHost& operator=(const SystemHost&) = delete;
 
     void write(std::string_view text) override { console_.write(text); }
     void writeErrors(std::string_view text) override { console_.writeErrors(text); }
-    int readKey() override { return console_.readKey(); }
+    // No rename is left off the disk while the program waits for a person.
+    int readKey() override {
+        forgetOpened();
+        syncHeldDirectory();
+        return console_.readKey();
+    }
     bool keyWaiting() override { return console_.keyWaiting(); }
     void discardWaitingKeys() override { console_.discardWaitingKeys(); }
     void clearScreen() override { console_.clearScreen(); }
@@ -117,19 +130,38 @@ public:
     std::unique_ptr<File> openStandardInput() override { return posix::openStandardInput(); }
     std::unique_ptr<Replacement> standardOutput() override { return posix::standardOutput(); }
     std::vector<DirEntry> findFiles(std::string_view pattern, std::uint8_t attributeMask) override {
+        forgetOpened();
         return posix::findFiles(drives_, pattern, attributeMask);
+    }
+    void searchFiles(std::string_view pattern, std::uint8_t attributeMask,
+                     const std::function<bool(std::string_view, std::uint8_t)>& found) override {
+        forgetOpened();
+        posix::searchFiles(drives_, pattern, attributeMask, found);
     }
 
     int currentDrive() override { return drives_.currentDrive(); }
-    void setCurrentDrive(int drive) override { drives_.setCurrentDrive(drive); }
+    void setCurrentDrive(int drive) override {
+        forgetOpened();
+        drives_.setCurrentDrive(drive);
+    }
     std::string currentDirectory(int drive) override { return drives_.currentDirectory(drive); }
-    bool changeDirectory(std::string_view name) override { return drives_.changeDirectory(name); }
+    bool changeDirectory(std::string_view name) override {
+        forgetOpened();
+        return drives_.changeDirectory(name);
+    }
 
 private:
     // The names of the directory that holds `path` are read afresh.
     void changedDirectoryOf(const std::string& path) {
         const std::size_t slash = path.rfind('/');
         drives_.forgetListing(slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash));
+    }
+    // Where the name leads now. The look-up of a file just opened to be read
+    // is kept for the replacement that follows it at once, for that name,
+    // and for nothing else: any other call forgets it.
+    std::optional<HostName> lookUp(std::string_view name) {
+        forgetOpened();
+        return drives_.resolve(name);
     }
     // The host path of an existing entry the name reaches, with its status.
     std::optional<std::string> existing(std::string_view name, struct stat& st);
@@ -138,9 +170,37 @@ private:
     FdConsole console_;
     Language language_;
     std::string ownPath_;  // the program file does not move while it runs
+    // Kept for the thread that opened it: files converted side by side each
+    // keep their own.
+    struct Opened {
+        std::thread::id by;
+        std::string name;
+        HostName resolved;
+    };
+    void forgetOpened() {
+        const std::lock_guard lock(openedMutex_);
+        lastOpened_.reset();
+    }
+    void keepOpened(std::string_view name, HostName resolved) {
+        const std::lock_guard lock(openedMutex_);
+        lastOpened_ = Opened{std::this_thread::get_id(), std::string(name), std::move(resolved)};
+    }
+    std::optional<HostName> takeOpened(std::string_view name) {
+        const std::lock_guard lock(openedMutex_);
+        std::optional<HostName> kept;
+        if (lastOpened_ && lastOpened_->by == std::this_thread::get_id() && lastOpened_->name == name)
+            kept = std::move(lastOpened_->resolved);
+        lastOpened_.reset();
+        return kept;
+    }
+    std::mutex openedMutex_;
+    std::optional<Opened> lastOpened_;
 };
 
 void SystemHost::pauseSeconds(unsigned count) {
+    forgetOpened();
+    console_.flush();
+    syncHeldDirectory();
     std::time_t target = std::time(nullptr) + static_cast<std::time_t>(count);
     // Bounded by elapsed time too, so a clock set back cannot stretch the pause.
     timespec begin;
@@ -166,7 +226,7 @@ void SystemHost::pauseSeconds(unsigned count) {
 }
 
 std::optional<std::string> SystemHost::existing(std::string_view name, struct stat& st) {
-    const auto resolved = drives_.resolve(name);
+    const auto resolved = lookUp(name);
     if (!resolved || !resolved->exists) return std::nullopt;
     // The look-up's own look serves unless the entry is a link to follow.
     if (resolved->status && !S_ISLNK(resolved->status->st_mode)) {
@@ -178,16 +238,28 @@ std::optional<std::string> SystemHost::existing(std::string_view name, struct st
 }
 
 std::unique_ptr<File> SystemHost::openRead(std::string_view name) {
-    const auto resolved = drives_.resolve(name);
+    auto resolved = lookUp(name);
     if (!resolved || !resolved->exists) return nullptr;
-    return openRegular(resolved->path, resolved->status);
+    std::unique_ptr<File> file = openRegular(resolved->path, resolved->status);
+    if (file) keepOpened(name, std::move(*resolved));
+    return file;
 }
 
 std::unique_ptr<File> openRegular(const std::string& path, const std::optional<struct stat>& looked) {
+    constexpr int READING = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    struct stat st;
+    // A regular file on a path without links: the open itself says that no
+    // part of the path is a link, so none is refused.
+    if (looked && S_ISREG(looked->st_mode)) {
+        if (const int fd = openWithoutLinks(path, READING); fd >= 0) {
+            if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) return std::make_unique<FdFile>(fd, stateOf(st));
+            ::close(fd);
+            return nullptr;
+        }
+    }
     // Where no part of the path is a link, the walk's last look is the stat.
     std::optional<struct stat> linkFree;
     if (crossesRefusedLink(path, &linkFree, looked)) return nullptr;
-    struct stat st;
     if (linkFree) {
         st = *linkFree;
     } else if (stat(path.c_str(), &st) != 0) {
@@ -196,23 +268,19 @@ std::unique_ptr<File> openRegular(const std::string& path, const std::optional<s
     if (!S_ISREG(st.st_mode)) return nullptr;
     // Non-blocking until the descriptor is known to be a regular file: a pipe
     // put in its place meanwhile must not hold the program.
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = open(path.c_str(), READING);
     if (fd < 0) return nullptr;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         return nullptr;
     }
-    // Of the status flags a descriptor can change, it was opened with
-    // O_NONBLOCK alone, so clearing them all clears just that one.
-    if (fcntl(fd, F_SETFL, 0) != 0) {
-        ::close(fd);
-        return nullptr;
-    }
-    return std::make_unique<FdFile>(fd);
+    // O_NONBLOCK stays: it has no effect on a regular file, whose reads
+    // block (briefly) whatever the flag says.
+    return std::make_unique<FdFile>(fd, stateOf(st));
 }
 
 std::unique_ptr<File> SystemHost::createReadWrite(std::string_view name) {
-    const auto resolved = drives_.resolve(name);
+    const auto resolved = lookUp(name);
     if (!resolved || crossesRefusedLink(resolved->path)) return nullptr;
     struct stat st;
     if (resolved->exists && stat(resolved->path.c_str(), &st) == 0) {
@@ -226,7 +294,7 @@ std::unique_ptr<File> SystemHost::createReadWrite(std::string_view name) {
 }
 
 std::optional<std::uint8_t> SystemHost::attributes(std::string_view name) {
-    const auto resolved = drives_.resolve(name);
+    const auto resolved = lookUp(name);
     if (!resolved || !resolved->exists) return std::nullopt;
     std::string_view entryName;
     if (!drives_.isDriveRoot(resolved->path)) {
@@ -241,8 +309,8 @@ bool SystemHost::isWritableFile(std::string_view name) {
 }
 
 bool SystemHost::rename(std::string_view from, std::string_view to) {
-    const auto source = drives_.resolve(from);
-    const auto target = drives_.resolve(to);
+    const auto source = lookUp(from);
+    const auto target = lookUp(to);
     if (!source || !source->exists || !target || target->exists) return false;
     changedDirectoryOf(source->path);
     changedDirectoryOf(target->path);
@@ -278,7 +346,8 @@ std::optional<FileId> SystemHost::fileId(std::string_view name) {
 }
 
 std::unique_ptr<Replacement> SystemHost::createReplacement(std::string_view target, std::optional<FileState> opened) {
-    const std::optional<HostName> resolved = drives_.resolve(target);
+    std::optional<HostName> resolved = takeOpened(target);
+    if (!resolved) resolved = lookUp(target);
     if (!resolved) return nullptr;
     if (!resolved->exists) changedDirectoryOf(resolved->path);
     return makeReplacement(resolved->path, resolved->exists, opened, resolved->status);
@@ -296,25 +365,25 @@ bool SystemHost::syncDirectory(std::string_view name) {
 }
 
 bool SystemHost::refusedLink(std::string_view name) {
-    const auto resolved = drives_.resolve(name);
+    const auto resolved = lookUp(name);
     return resolved && resolved->exists && crossesRefusedLink(resolved->path);
 }
 
 bool SystemHost::isLink(std::string_view name) {
-    const auto resolved = drives_.resolve(name);
+    const auto resolved = lookUp(name);
     struct stat st;
     return resolved && resolved->exists && lstat(resolved->path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
 bool SystemHost::ownedByUser(std::string_view name) {
-    const auto resolved = drives_.resolve(name);
+    const auto resolved = lookUp(name);
     struct stat st;
     if (!resolved || !resolved->exists || lstat(resolved->path.c_str(), &st) != 0) return false;
     return st.st_uid == geteuid() || st.st_uid == 0;
 }
 
 std::unique_ptr<Replacement> SystemHost::createReplacementLike(std::string_view target, std::string_view model) {
-    const std::optional<HostName> resolved = drives_.resolve(target);
+    const std::optional<HostName> resolved = lookUp(target);
     if (!resolved) return nullptr;
     struct stat st;
     if (resolved->exists && (lstat(resolved->path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || readOnly(st) ||
@@ -323,7 +392,7 @@ std::unique_ptr<Replacement> SystemHost::createReplacementLike(std::string_view 
     }
     std::optional<struct stat> like;
     if (!model.empty()) {
-        const std::optional<HostName> modelName = drives_.resolve(model);
+        const std::optional<HostName> modelName = lookUp(model);
         if (!modelName || !modelName->exists || lstat(modelName->path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
             return nullptr;
         }
@@ -334,7 +403,7 @@ std::unique_ptr<Replacement> SystemHost::createReplacementLike(std::string_view 
 }
 
 OpenFailure SystemHost::whyNotReadable(std::string_view name) {
-    const std::optional<HostName> resolved = drives_.resolve(name);
+    const std::optional<HostName> resolved = lookUp(name);
     struct stat st;
     if (!resolved || !resolved->exists || stat(resolved->path.c_str(), &st) != 0) return OpenFailure::NOT_FOUND;
     if (S_ISDIR(st.st_mode)) return OpenFailure::IS_DIRECTORY;
@@ -343,7 +412,7 @@ OpenFailure SystemHost::whyNotReadable(std::string_view name) {
 }
 
 OpenFailure SystemHost::whyNotWritable(std::string_view target) {
-    const std::optional<HostName> resolved = drives_.resolve(target);
+    const std::optional<HostName> resolved = lookUp(target);
     if (!resolved) return OpenFailure::NO_SUCH_FOLDER;
     std::string path = resolved->path;
     struct stat st;
