@@ -472,8 +472,10 @@ TEST(FileSafety, EachDirectoryIsSyncedOnceAfterItsRenames) {
          "",
          std::nullopt,
          0,
-         {"data", "rename a/1.txt", "data", "rename a/2.txt", "sync a", "data", "rename b/3.txt", "sync b", "data",
-          "rename a/4.txt", "sync a"}},
+         // Both directories stay held: each is synced once, at the end, the one
+         // used least recently first.
+         {"data", "rename a/1.txt", "data", "rename a/2.txt", "data", "rename b/3.txt", "data", "rename a/4.txt",
+          "sync b", "sync a"}},
         {"a_write_error_ends_the_run",
          {"a/1.txt", "a/2.txt", "", "a/4.txt"},
          {"--batch", "/DA!"},

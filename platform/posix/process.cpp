@@ -23,9 +23,10 @@ volatile sig_atomic_t terminalFd = -1;
 constexpr int TEMPORARY_SLOTS = 256;
 std::atomic<const char*> temporaries[TEMPORARY_SLOTS];
 
-// Directories renamed into and not yet synced: one per set in flight.
-constexpr int DIRECTORY_SLOTS = 8;
-std::atomic<int> unsyncedDirectories[DIRECTORY_SLOTS] = {-1, -1, -1, -1, -1, -1, -1, -1};
+// Directories renamed into and not yet synced, as their descriptor plus one
+// (0: a free slot): the few a set holds at once, and some spare.
+constexpr int DIRECTORY_SLOTS = 136;
+std::atomic<int> unsyncedDirectories[DIRECTORY_SLOTS];
 
 std::atomic<bool> installed{false};
 
@@ -42,7 +43,7 @@ void removeTemporaries() {
 
 void syncDirectories() {
     for (std::atomic<int>& slot : unsyncedDirectories) {
-        if (const int fd = slot.exchange(-1); fd >= 0) fsync(fd);
+        if (const int stored = slot.exchange(0); stored > 0) fsync(stored - 1);
     }
 }
 
@@ -119,14 +120,14 @@ void unregisterTemporary(int slot) {
 
 int registerUnsyncedDirectory(int fd) {
     for (int i = 0; i < DIRECTORY_SLOTS; ++i) {
-        int empty = -1;
-        if (unsyncedDirectories[i].compare_exchange_strong(empty, fd)) return i;
+        int empty = 0;
+        if (unsyncedDirectories[i].compare_exchange_strong(empty, fd + 1)) return i;
     }
     return -1;
 }
 
 void unregisterUnsyncedDirectory(int slot) {
-    if (slot >= 0 && slot < DIRECTORY_SLOTS) unsyncedDirectories[slot].store(-1);
+    if (slot >= 0 && slot < DIRECTORY_SLOTS) unsyncedDirectories[slot].store(0);
 }
 
 }  // namespace host::posix

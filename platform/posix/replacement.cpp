@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 #include "platform/posix/drives.h"
 #include "platform/posix/fd_file.h"
@@ -107,12 +108,14 @@ private:
     int slot_ = -1;
 };
 
-// The directory of the last file replaced in place, kept for the next one: a
-// run over a set converts file after file in one directory, which is opened
-// once and synced once, when the run moves to another one, waits for a key
-// or ends.
+// The directories of the last files replaced in place, kept for the next
+// ones: a run over a set converts file after file in a few directories (a
+// list may take them in turns, and several workers at once work in several),
+// each opened once and synced once, when it has been the least recently used
+// of too many, or the run waits for a key or ends.
+constexpr std::size_t MAX_HELD = 128;
 std::mutex heldMutex;
-std::shared_ptr<HeldDirectory> held;
+std::vector<std::shared_ptr<HeldDirectory>> held;  // the most recently used last
 
 std::shared_ptr<HeldDirectory> openHeld(const std::string& path, bool linkFree = false) {
     const int fd = linkFree ? openWithoutLinks(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC) : openDirectory(path);
@@ -127,14 +130,24 @@ std::shared_ptr<HeldDirectory> holdDirectory(const std::string& path, bool linkF
     std::shared_ptr<HeldDirectory> next;
     {
         const std::lock_guard lock(heldMutex);
-        if (held && held->path() == path) {
+        for (auto it = held.rbegin(); it != held.rend(); ++it) {
+            if ((*it)->path() != path) continue;
             // Held without the link-free open, which found a link on the way.
-            if (linkFree && !held->linkFree()) return nullptr;
-            return held;
+            if (linkFree && !(*it)->linkFree()) return nullptr;
+            next = *it;
+            if (it != held.rbegin()) {
+                held.erase(std::next(it).base());
+                held.push_back(next);
+            }
+            return next;
         }
         next = openHeld(path, linkFree);
         if (!next) return nullptr;
-        previous = std::exchange(held, next);
+        if (held.size() == MAX_HELD) {
+            previous = std::move(held.front());
+            held.erase(held.begin());
+        }
+        held.push_back(next);
     }
     // The last reference to the directory left syncs it; the slow part is
     // outside the lock.
@@ -319,19 +332,19 @@ std::unique_ptr<FileReplacement> replacementIn(const std::string& target, mode_t
 }  // namespace
 
 void syncHeldDirectory() {
-    std::shared_ptr<HeldDirectory> directory;
+    std::vector<std::shared_ptr<HeldDirectory>> directories;
     {
         const std::lock_guard lock(heldMutex);
-        directory = held;
+        directories = held;
     }
-    if (directory) directory->sync();
+    for (const auto& directory : directories) directory->sync();
 }
 
 void releaseHeldDirectory() {
-    std::shared_ptr<HeldDirectory> directory;
+    std::vector<std::shared_ptr<HeldDirectory>> directories;
     {
         const std::lock_guard lock(heldMutex);
-        directory = std::exchange(held, nullptr);
+        directories.swap(held);
     }
 }
 

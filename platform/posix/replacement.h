@@ -31,9 +31,10 @@ std::unique_ptr<Replacement> makeReplacement(const std::string& path, bool exist
 std::unique_ptr<Replacement> makeReplacementLike(const std::string& path, const struct stat* model);
 
 // A file replaced in place by makeReplacement (`opened` given) has its
-// directory's entries put on disk with the others of its directory: when the
-// next such replacement is made in another directory, when syncHeldDirectory
-// or releaseHeldDirectory is called, or when a signal ends the program. A
+// directory's entries put on disk with the others of its directory: when more
+// directories are held than are kept and it is the least recently used, when
+// syncHeldDirectory or releaseHeldDirectory is called, or when a signal ends
+// the program. A
 // program syncs before it waits for a person, and releases before it ends.
 void syncHeldDirectory();
 void releaseHeldDirectory();
