@@ -304,15 +304,15 @@ TEST(CrosciiContext, ScansStopAtTheBlockEdges) {
     for (const std::string& run : runs) agreesWithReference(run);
 }
 
-TEST(CrosciiBeforeLetter, AgreesWithTheRulesForEveryPairOfNeighbours) {
+TEST(CrosciiLetterBeside, AgreesWithTheRulesForEveryPairOfNeighbours) {
     // Whatever else stands in the run, before or after: the rules the
     // shortcut takes for granted look no further than the two neighbours.
     const std::string contexts[][2] = {{"", ""}, {"x ", " y"}, {"C:\\a.b/", ".hr"}, {"ivo.", ":80"}};
     for (std::uint8_t byte : CROSCII_TABLE) {
         for (int before = 0; before < 256; ++before) {
             for (int after = 0; after < 256; ++after) {
-                const LetterCode code = crosciiLetterBeforeLetter(static_cast<std::uint8_t>(before), byte,
-                                                                  static_cast<std::uint8_t>(after));
+                const LetterCode code =
+                    crosciiLetterBeside(static_cast<std::uint8_t>(before), byte, static_cast<std::uint8_t>(after));
                 if (code == NOT_A_LETTER) continue;
                 for (const auto& context : contexts) {
                     const std::string text = context[0] + static_cast<char>(before) + static_cast<char>(byte) +
