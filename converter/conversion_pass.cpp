@@ -193,6 +193,8 @@ void BlockConverter::prepareCroscii() {
         t.length[code] = letterLength_[code];
         t.letter[code] = {letterBytes_[code][0], letterBytes_[code][1]};
     }
+    // A '\\' the kernel decides stands beside a small letter: Dj.
+    for (std::size_t k = 0; k < CROSCII_TABLE.size(); ++k) t.code[CROSCII_TABLE[k]] = static_cast<LetterCode>(k + 1);
     // A byte the kernel puts as it is when the resolver finds no letter.
     const auto keptAsItIs = [&](std::uint8_t byte) { return byte < 0x80 || (!intoUtf8_ && !sourceCodePage_); };
     for (int b = 0; b < 256; ++b) {
@@ -202,8 +204,7 @@ void BlockConverter::prepareCroscii() {
                 t.kind[byte] = byte == '$' ? Kinds::LEAVE : Kinds::PLAIN;
                 break;
             case CROSCII_CANDIDATE:
-                t.code[byte] = CROSCII_LETTER_BESIDE[byte];
-                t.kind[byte] = t.code[byte] != NOT_A_LETTER ? Kinds::LOCAL : Kinds::ASK;
+                t.kind[byte] = CROSCII_LETTER_BESIDE[byte] != NOT_A_LETTER ? Kinds::LOCAL : Kinds::ASK;
                 break;
             case FIXED_LETTER:
             case TABLE_LETTER:
@@ -213,7 +214,7 @@ void BlockConverter::prepareCroscii() {
                 t.kind[byte] = Kinds::LEAVE;
         }
         if (byte >= 0x80 && t.kind[byte] != Kinds::PLAIN) t.highBytes = true;
-        if (t.kind[byte] == Kinds::LOCAL && letterLength_[t.code[byte]] == 1) {
+        if (kind_[byte] == CROSCII_CANDIDATE && letterLength_[t.code[byte]] == 1) {
             t.from[t.blendCount] = kernels::broadcast(byte);
             t.to[t.blendCount] = kernels::broadcast(letterBytes_[t.code[byte]][0]);
             ++t.blendCount;
@@ -320,6 +321,16 @@ std::uint8_t BlockConverter::resolveCroscii(void* context, std::size_t p) {
     // The kernel has tried the neighbours already.
     if (asked.self.kind_[byte] == CROSCII_CANDIDATE) return asked.croscii.classify(at);
     return asked.self.classify(asked.view, at, byte, asked.croscii);
+}
+
+std::size_t BlockConverter::undottedCroscii(void* context, std::size_t p) {
+    return static_cast<std::size_t>(
+        static_cast<const CrosciiAsked*>(context)->croscii.undottedThrough(static_cast<std::ptrdiff_t>(p)));
+}
+
+std::size_t BlockConverter::undrivenCroscii(void* context, std::size_t p) {
+    return static_cast<std::size_t>(
+        static_cast<const CrosciiAsked*>(context)->croscii.undrivenThrough(static_cast<std::ptrdiff_t>(p)));
 }
 
 std::size_t BlockConverter::takeMarker(const std::uint8_t* in, std::size_t n, std::size_t p, std::uint8_t* out,
@@ -532,7 +543,7 @@ std::size_t BlockConverter::convert(const std::uint8_t* in, std::size_t n, std::
     std::size_t p = startBlock(in, n, out, o, counters);
     ByteScanner::Window window;
     CrosciiAsked asked{*this, view, croscii};
-    const kernels::CrosciiResolver resolver{resolveCroscii, &asked};
+    const kernels::CrosciiResolver resolver{resolveCroscii, undottedCroscii, undrivenCroscii, &asked};
     while (p < n) {
         if (state != CONVERSION_OFF) {
             if (substitution_.enabled()) {

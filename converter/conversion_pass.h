@@ -101,6 +101,8 @@ private:
         CrosciiClassifier& croscii;
     };
     static std::uint8_t resolveCroscii(void* context, std::size_t p);
+    static std::size_t undottedCroscii(void* context, std::size_t p);
+    static std::size_t undrivenCroscii(void* context, std::size_t p);
     LetterCode classify(const BlockView& view, std::ptrdiff_t p, std::uint8_t byte, CrosciiClassifier& croscii) const;
     // A byte of a legacy source that is no letter.
     void putUnconverted(std::uint8_t byte, std::uint8_t* out, std::size_t& o, PassCounters& counters) const;

@@ -31,6 +31,12 @@ public:
     bool dottedWordAfter(std::ptrdiff_t p);
     bool dotBefore(std::ptrdiff_t p);
     bool driveBefore(std::ptrdiff_t p);
+    // The last position up to which, from `first` on, every position has no
+    // dotted word after it (dottedWordAfter answers no), or no drive colon
+    // before it; first - 1 when `first` itself has. With the rules off the
+    // facts count for nothing: the block's end.
+    std::ptrdiff_t undottedThrough(std::ptrdiff_t first);
+    std::ptrdiff_t undrivenThrough(std::ptrdiff_t first);
 
 private:
     void readUpTo(std::ptrdiff_t last);
@@ -45,6 +51,8 @@ private:
     // Ahead: valid for every position up to the one they were found from.
     std::ptrdiff_t runEnd_ = -1;
     std::ptrdiff_t nextDotted_ = -1;
+    // The end of the last stretch undrivenThrough found.
+    std::ptrdiff_t undrivenLast_ = -1;
 };
 
 // The common cases decided by the neighbours alone. A candidate other than

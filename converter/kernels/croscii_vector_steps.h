@@ -26,10 +26,12 @@ KODARIS_VECTOR_TARGET inline typename V::Reg jloLanes(typename V::Reg bytes) {
 }
 
 // crosciiLetterBeside lane by lane: the lanes of `piece` whose candidate (of
-// those it may decide) is a letter by its neighbours.
+// those it may decide) is a letter by its neighbours, given the lanes of
+// small letters before and after.
 template <typename V>
 KODARIS_VECTOR_TARGET inline typename V::Reg decidedBesideLanes(typename V::Reg piece, typename V::Reg before,
-                                                                typename V::Reg after) {
+                                                                typename V::Reg after, typename V::Reg smallBefore,
+                                                                typename V::Reg smallAfter) {
     const typename V::Reg bar = V::eq(piece, V::set1('|'));
     const typename V::Reg caret = V::eq(piece, V::set1('^'));
     const typename V::Reg afterNamed =
@@ -40,16 +42,44 @@ KODARIS_VECTOR_TARGET inline typename V::Reg decidedBesideLanes(typename V::Reg 
     const typename V::Reg beforeNamed = V::orr(
         caret,
         V::orr(V::andd(bar, jloLanes<V>(before)), V::andd(V::eq(piece, V::set1(']')), V::eq(before, V::set1('x')))));
-    return V::orr(V::andnot(afterNamed, inRangeLanes<V>(after, 'a', 'z' - 'a')),
-                  V::andnot(beforeNamed, inRangeLanes<V>(before, 'a', 'z' - 'a')));
+    return V::orr(V::andnot(afterNamed, smallAfter), V::andnot(beforeNamed, smallBefore));
+}
+
+// c, o, v and x: the small letters the rules for '\\' name beside it.
+template <typename V>
+KODARIS_VECTOR_TARGET inline typename V::Reg covxLanes(typename V::Reg bytes) {
+    return V::orr(V::orr(V::eq(bytes, V::set1('c')), V::eq(bytes, V::set1('o'))),
+                  V::orr(V::eq(bytes, V::set1('v')), V::eq(bytes, V::set1('x'))));
+}
+
+// Of the lanes in `open` (at q + their bit), those up to which the run
+// leaves them letters, asking `through` once for each stretch.
+inline std::uint64_t runDecided(std::uint64_t open, std::size_t q, std::size_t width,
+                                std::size_t (*through)(void*, std::size_t), void* context) {
+    std::uint64_t decided = 0;
+    while (open != 0) {
+        const std::size_t i = static_cast<std::size_t>(__builtin_ctzll(open));
+        const std::size_t last = through(context, q + i);
+        if (last < q + i) {
+            open &= open - 1;
+            continue;
+        }
+        // Lanes i to last - q, within the piece.
+        const std::uint64_t upTo = last - q >= width - 1 ? ~std::uint64_t{0} : (std::uint64_t{2} << (last - q)) - 1;
+        decided |= open & upTo;
+        open &= ~upTo;
+    }
+    return decided;
 }
 
 // Each piece is read with the byte before it and the piece after it. One
-// with nothing but plain bytes is stored as it is; in one with candidates,
-// those decided by their neighbours are blended in as their one-byte letters,
-// and each other candidate (or letter of a two-byte form, or byte the
-// resolver decides) is put in its place, the rest of the piece stored again
-// after it.
+// with nothing but plain bytes is stored as it is. In one with candidates,
+// those decided by their neighbours, and the '@' and '\\' that only their
+// run decides (asked a stretch at a time), are blended in as their one-byte
+// letters; every other candidate (or letter of two bytes, or byte the
+// resolver decides) is put in its place in order, the rest of the piece
+// stored again after it. The resolver is asked in the order of the block:
+// a run is asked ahead only for the lanes before the first it is asked about.
 template <typename V>
 KODARIS_VECTOR_TARGET std::size_t decideCrosciiPieces(const CrosciiTables& t, const std::uint8_t* in, std::size_t p,
                                                       std::size_t n, std::uint8_t* out, std::size_t& o,
@@ -80,18 +110,37 @@ KODARIS_VECTOR_TARGET std::size_t decideCrosciiPieces(const CrosciiTables& t, co
             q += W;
             continue;
         }
-        const std::uint64_t far = V::mask(V::orr(V::eq(piece, V::set1('@')), V::eq(piece, V::set1('\\'))));
-        const std::uint64_t decided =
-            V::mask(decidedBesideLanes<V>(piece, V::load(in + q - 1), V::load(in + q + 1))) & candidates & ~far;
+        const typename V::Reg before = V::load(in + q - 1);
+        const typename V::Reg after = V::load(in + q + 1);
+        const typename V::Reg smallBefore = inRangeLanes<V>(before, 'a', 'z' - 'a');
+        const typename V::Reg smallAfter = inRangeLanes<V>(after, 'a', 'z' - 'a');
+        const typename V::Reg at = V::eq(piece, V::set1('@'));
+        const typename V::Reg backslash = V::eq(piece, V::set1('\\'));
+        // Beside a small letter (for '\\', one its rules do not name) only
+        // the run can keep them from being letters.
+        const typename V::Reg open = V::orr(V::andd(at, V::orr(smallBefore, smallAfter)),
+                                            V::andd(backslash, V::orr(V::andnot(covxLanes<V>(before), smallBefore),
+                                                                      V::andnot(covxLanes<V>(after), smallAfter))));
+        const typename V::Reg local =
+            V::andnot(V::orr(at, backslash), decidedBesideLanes<V>(piece, before, after, smallBefore, smallAfter));
+        const typename V::Reg where = V::orr(local, open);
         typename V::Reg result = piece;
         typename V::Reg blended = V::zero();
         for (std::size_t i = 0; i < blendCount; ++i) {
-            const typename V::Reg match = V::eq(piece, V::lanes(t.from[i]));
+            const typename V::Reg match = V::andd(V::eq(piece, V::lanes(t.from[i])), where);
             result = V::blend(result, V::lanes(t.to[i]), match);
             blended = V::orr(blended, match);
         }
-        const std::uint64_t swapped = decided & V::mask(blended);
-        std::uint64_t lanes = (candidates & ~swapped) | others;
+        const std::uint64_t ats = V::mask(at);
+        const std::uint64_t opened = V::mask(open);
+        const std::uint64_t decided = V::mask(local) & candidates;
+        const std::uint64_t asked = (candidates & ~decided & ~opened) | others;
+        // The open lanes before the first one asked about, decided now.
+        const std::uint64_t early = opened & (asked != 0 ? (asked & (~asked + 1)) - 1 : ~std::uint64_t{0});
+        const std::uint64_t letters = decided | runDecided(early & ats, q, W, resolver.undotted, resolver.context) |
+                                      runDecided(early & ~ats, q, W, resolver.undriven, resolver.context);
+        const std::uint64_t swapped = letters & V::mask(blended);
+        std::uint64_t lanes = (candidates | others) & ~swapped;
         if (lanes == 0) {
             V::store(out + o, result);
             o += W;
@@ -105,21 +154,28 @@ KODARIS_VECTOR_TARGET std::size_t decideCrosciiPieces(const CrosciiTables& t, co
         std::size_t done = q;  // the input up to here is in place
         for (; lanes != 0; lanes &= lanes - 1) {
             const std::size_t i = static_cast<std::size_t>(__builtin_ctzll(lanes));
-            const std::size_t at = q + i;
-            o += at - done;
-            const std::uint8_t byte = in[at];
+            const std::size_t position = q + i;
+            o += position - done;
+            const std::uint8_t byte = in[position];
             const CrosciiTables::Kind kind = t.kind[byte];
             if (kind == CrosciiTables::LEAVE) {
                 changes += static_cast<std::uint64_t>(__builtin_popcountll(swapped & ((std::uint64_t{1} << i) - 1)));
-                return at;
+                return position;
             }
             LetterCode code = NOT_A_LETTER;
-            if ((decided >> i & 1) != 0)
+            const std::uint64_t bit = std::uint64_t{1} << i;
+            if ((letters & bit) != 0) {
                 code = t.code[byte];
-            else if (kind != CrosciiTables::PLAIN)
-                code = resolver.classify(resolver.context, at);
+            } else if ((early & bit) != 0) {
+                // Its run keeps it.
+            } else if ((opened & bit) != 0) {
+                const auto through = (ats & bit) != 0 ? resolver.undotted : resolver.undriven;
+                if (through(resolver.context, position) >= position) code = t.code[byte];
+            } else if (kind != CrosciiTables::PLAIN) {
+                code = resolver.classify(resolver.context, position);
+            }
             putCroscii(t, byte, code, out, o, changes);
-            done = at + 1;
+            done = position + 1;
             V::store(out + o, V::load(stored + (done - q)));
         }
         o += q + W - done;

@@ -103,9 +103,15 @@ struct ContractionTables {
 
 // What a CROSCII piece asks of the context rules, in the order of the block:
 // the letter code (0 for none) of the byte at p, a candidate its neighbours
-// alone do not decide or a letter of the other source read with it.
+// alone do not decide or a letter of the other source read with it; and, for
+// a run of '@' or '\\' whose neighbours leave only the run to decide, the
+// last position up to which, from p on, nothing in the run keeps an '@'
+// (a dotted word after it) or a '\\' (a drive colon before it) from being a
+// letter; below p when p itself has one.
 struct CrosciiResolver {
     std::uint8_t (*classify)(void* context, std::size_t p);
+    std::size_t (*undotted)(void* context, std::size_t p);
+    std::size_t (*undriven)(void* context, std::size_t p);
     void* context;
 };
 
@@ -115,20 +121,20 @@ struct CrosciiTables {
     enum Kind : std::uint8_t {
         PLAIN = 0,  // copied as it is
         LOCAL,      // a candidate the byte before it or after it may decide (see crosciiLetterBeside)
-        ASK,        // the resolver decides; when it is no letter, it is copied as it is
+        ASK,        // the resolver decides ('@' and '\\' too); when it is no letter, it is copied as it is
         LEAVE,      // left to the byte steps (a marker's '$', a byte of the code page into UTF-8)
     };
-    static constexpr std::size_t LOCAL_COUNT = 8;
+    static constexpr std::size_t CANDIDATES = 10;
     bool enabled = false;
     bool highBytes = false;       // some byte from 0x80 up is not PLAIN
-    std::uint8_t blendCount = 0;  // the LOCAL bytes whose letters are one byte, blended in the vector
+    std::uint8_t blendCount = 0;  // the candidates whose letters are one byte, blended in the vector
     std::array<Kind, 256> kind{};
-    std::array<std::uint8_t, 256> code{};  // a LOCAL candidate's letter code
+    std::array<std::uint8_t, 256> code{};  // a candidate's letter code when it is one (Dj for '\\')
     std::array<std::array<std::uint8_t, 2>, 12> letter{};
     std::array<std::uint8_t, 12> length{};  // of each letter code's bytes; 0 for none
     // Each of those bytes and its letter.
-    Broadcast from[LOCAL_COUNT] = {};
-    Broadcast to[LOCAL_COUNT] = {};
+    Broadcast from[CANDIDATES] = {};
+    Broadcast to[CANDIDATES] = {};
 };
 
 struct Kernel {
