@@ -274,6 +274,10 @@ const ByteScanner& boundaryScanner() {
 // The first position from `from` on whose byte is in the scanner's set, the
 // NUL after the block counting as one.
 std::ptrdiff_t scanFrom(const ByteScanner& scanner, const BlockView& block, std::ptrdiff_t from, std::ptrdiff_t end) {
+    // Most runs are words: their end is near, and found sooner a byte at a time.
+    constexpr std::ptrdiff_t NEAR = 16;
+    for (const std::ptrdiff_t near = end - from > NEAR ? from + NEAR : end; from < near; ++from)
+        if (scanner.stopsAt(block.bytes[from])) return from;
     if (from >= end) return from;
     return static_cast<std::ptrdiff_t>(
         scanner.next(block.bytes, static_cast<std::size_t>(from), static_cast<std::size_t>(end)));

@@ -72,6 +72,33 @@ inline std::uint64_t runDecided(std::uint64_t open, std::size_t q, std::size_t w
     return decided;
 }
 
+// A lane's code is this when its byte is left to the byte steps.
+inline constexpr std::uint8_t LEFT = 0xFF;
+
+// The code of lane i of the piece at q that the neighbours did not decide:
+// an open '@' or '\\' by its run (kept by it when asked already, `early`),
+// any other candidate or letter by the resolver.
+inline std::uint8_t askedLane(const CrosciiTables& t, const std::uint8_t* in, std::size_t q, std::size_t i,
+                              std::uint64_t opened, std::uint64_t early, std::uint64_t ats,
+                              const CrosciiResolver& resolver) {
+    const std::size_t position = q + i;
+    const std::uint8_t byte = in[position];
+    const std::uint64_t bit = std::uint64_t{1} << i;
+    if ((early & bit) != 0) return NOT_A_LETTER;
+    if ((opened & bit) != 0) {
+        const auto through = (ats & bit) != 0 ? resolver.undotted : resolver.undriven;
+        return through(resolver.context, position) >= position ? t.code[byte] : NOT_A_LETTER;
+    }
+    switch (t.kind[byte]) {
+        case CrosciiTables::LEAVE:
+            return LEFT;
+        case CrosciiTables::PLAIN:
+            return NOT_A_LETTER;
+        default:
+            return resolver.classify(resolver.context, position);
+    }
+}
+
 // Each piece is read with the byte before it and the piece after it. One
 // with nothing but plain bytes is stored as it is. In one with candidates,
 // those decided by their neighbours, and the '@' and '\\' that only their
@@ -96,6 +123,7 @@ KODARIS_VECTOR_TARGET std::size_t decideCrosciiPieces(const CrosciiTables& t, co
     // compiler knows.
     const bool highBytes = t.highBytes;
     const std::size_t blendCount = t.blendCount;
+    const bool oneByte = blendCount == CrosciiTables::CANDIDATES;
     std::uint8_t stored[2 * MAX_WIDTH];
     while (q + 2 * W <= n) {
         const typename V::Reg piece = V::load(in + q);
@@ -116,14 +144,26 @@ KODARIS_VECTOR_TARGET std::size_t decideCrosciiPieces(const CrosciiTables& t, co
         const typename V::Reg smallAfter = inRangeLanes<V>(after, 'a', 'z' - 'a');
         const typename V::Reg at = V::eq(piece, V::set1('@'));
         const typename V::Reg backslash = V::eq(piece, V::set1('\\'));
+        const std::uint64_t ats = V::mask(at);
+        const std::uint64_t far = ats | V::mask(backslash);
         // Beside a small letter (for '\\', one its rules do not name) only
         // the run can keep them from being letters.
-        const typename V::Reg open = V::orr(V::andd(at, V::orr(smallBefore, smallAfter)),
-                                            V::andd(backslash, V::orr(V::andnot(covxLanes<V>(before), smallBefore),
-                                                                      V::andnot(covxLanes<V>(after), smallAfter))));
-        const typename V::Reg local =
-            V::andnot(V::orr(at, backslash), decidedBesideLanes<V>(piece, before, after, smallBefore, smallAfter));
-        const typename V::Reg where = V::orr(local, open);
+        typename V::Reg open = V::zero();
+        if (far != 0)
+            open = V::orr(V::andd(at, V::orr(smallBefore, smallAfter)),
+                          V::andd(backslash, V::orr(V::andnot(covxLanes<V>(before), smallBefore),
+                                                    V::andnot(covxLanes<V>(after), smallAfter))));
+        const typename V::Reg local = decidedBesideLanes<V>(piece, before, after, smallBefore, smallAfter);
+        const std::uint64_t opened = V::mask(open);
+        const std::uint64_t decided = V::mask(local) & candidates & ~far;
+        const std::uint64_t asked = (candidates & ~decided & ~opened) | others;
+        // The open lanes before the first one asked about, decided now.
+        const std::uint64_t early = opened & (asked != 0 ? (asked & (~asked + 1)) - 1 : ~std::uint64_t{0});
+        std::uint64_t letters = decided;
+        if (early != 0)
+            letters |= runDecided(early & ats, q, W, resolver.undotted, resolver.context) |
+                       runDecided(early & ~ats, q, W, resolver.undriven, resolver.context);
+        const typename V::Reg where = V::orr(V::andnot(V::orr(at, backslash), local), open);
         typename V::Reg result = piece;
         typename V::Reg blended = V::zero();
         for (std::size_t i = 0; i < blendCount; ++i) {
@@ -131,14 +171,27 @@ KODARIS_VECTOR_TARGET std::size_t decideCrosciiPieces(const CrosciiTables& t, co
             result = V::blend(result, V::lanes(t.to[i]), match);
             blended = V::orr(blended, match);
         }
-        const std::uint64_t ats = V::mask(at);
-        const std::uint64_t opened = V::mask(open);
-        const std::uint64_t decided = V::mask(local) & candidates;
-        const std::uint64_t asked = (candidates & ~decided & ~opened) | others;
-        // The open lanes before the first one asked about, decided now.
-        const std::uint64_t early = opened & (asked != 0 ? (asked & (~asked + 1)) - 1 : ~std::uint64_t{0});
-        const std::uint64_t letters = decided | runDecided(early & ats, q, W, resolver.undotted, resolver.context) |
-                                      runDecided(early & ~ats, q, W, resolver.undriven, resolver.context);
+        if (oneByte) {
+            // Every letter one byte: the lanes the rules are asked about put
+            // in place, in order, over the piece stored.
+            V::store(out + o, result);
+            for (std::uint64_t lanes = (candidates | others) & ~letters; lanes != 0; lanes &= lanes - 1) {
+                const std::size_t i = static_cast<std::size_t>(__builtin_ctzll(lanes));
+                const std::uint8_t code = askedLane(t, in, q, i, opened, early, ats, resolver);
+                if (code == LEFT) {
+                    changes +=
+                        static_cast<std::uint64_t>(__builtin_popcountll(letters & ((std::uint64_t{1} << i) - 1)));
+                    o += i;
+                    return q + i;
+                }
+                out[o + i] = code != NOT_A_LETTER ? t.letter[code][0] : in[q + i];
+                changes += code != NOT_A_LETTER;
+            }
+            changes += static_cast<std::uint64_t>(__builtin_popcountll(letters));
+            o += W;
+            q += W;
+            continue;
+        }
         const std::uint64_t swapped = letters & V::mask(blended);
         std::uint64_t lanes = (candidates | others) & ~swapped;
         if (lanes == 0) {
@@ -157,22 +210,12 @@ KODARIS_VECTOR_TARGET std::size_t decideCrosciiPieces(const CrosciiTables& t, co
             const std::size_t position = q + i;
             o += position - done;
             const std::uint8_t byte = in[position];
-            const CrosciiTables::Kind kind = t.kind[byte];
-            if (kind == CrosciiTables::LEAVE) {
-                changes += static_cast<std::uint64_t>(__builtin_popcountll(swapped & ((std::uint64_t{1} << i) - 1)));
-                return position;
-            }
-            LetterCode code = NOT_A_LETTER;
             const std::uint64_t bit = std::uint64_t{1} << i;
-            if ((letters & bit) != 0) {
-                code = t.code[byte];
-            } else if ((early & bit) != 0) {
-                // Its run keeps it.
-            } else if ((opened & bit) != 0) {
-                const auto through = (ats & bit) != 0 ? resolver.undotted : resolver.undriven;
-                if (through(resolver.context, position) >= position) code = t.code[byte];
-            } else if (kind != CrosciiTables::PLAIN) {
-                code = resolver.classify(resolver.context, position);
+            const std::uint8_t code =
+                (letters & bit) != 0 ? t.code[byte] : askedLane(t, in, q, i, opened, early, ats, resolver);
+            if (code == LEFT) {
+                changes += static_cast<std::uint64_t>(__builtin_popcountll(swapped & (bit - 1)));
+                return position;
             }
             putCroscii(t, byte, code, out, o, changes);
             done = position + 1;
