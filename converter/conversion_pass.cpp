@@ -218,6 +218,8 @@ void BlockConverter::prepareCroscii() {
             t.from[t.blendCount] = kernels::broadcast(byte);
             t.to[t.blendCount] = kernels::broadcast(letterBytes_[t.code[byte]][0]);
             ++t.blendCount;
+            kernels::Broadcast& letters = (byte & 0x20) != 0 ? t.highLetters : t.lowLetters;
+            letters[byte & 0x0F] = letters[(byte & 0x0F) + 16] = letterBytes_[t.code[byte]][0];
         }
     }
     t.enabled = true;

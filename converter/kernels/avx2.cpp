@@ -39,6 +39,8 @@ struct Avx2Lanes {
     KODARIS_VECTOR_TARGET static Reg min(Reg a, Reg b) { return _mm256_min_epu8(a, b); }
     // b where the mask is set, else a.
     KODARIS_VECTOR_TARGET static Reg blend(Reg a, Reg b, Reg mask) { return _mm256_blendv_epi8(a, b, mask); }
+    // Each lane of `table`'s sixteen-byte half picked by the low four bits of the index.
+    KODARIS_VECTOR_TARGET static Reg shuffle(Reg table, Reg indices) { return _mm256_shuffle_epi8(table, indices); }
     KODARIS_VECTOR_TARGET static std::uint64_t mask(Reg v) {
         return static_cast<std::uint32_t>(_mm256_movemask_epi8(v));
     }

@@ -129,8 +129,8 @@ KODARIS_VECTOR_TARGET std::size_t decideCrosciiPieces(const CrosciiTables& t, co
         const typename V::Reg piece = V::load(in + q);
         // '@' and '`', '[' to '^' and '{' to '~': with bit 5 cleared, 0x40 and 0x5B to 0x5E.
         const typename V::Reg folded = V::andd(piece, V::set1(0xDF));
-        const std::uint64_t candidates =
-            V::mask(V::orr(V::eq(folded, V::set1(0x40)), inRangeLanes<V>(folded, 0x5B, 3)));
+        const typename V::Reg candidateLanes = V::orr(V::eq(folded, V::set1(0x40)), inRangeLanes<V>(folded, 0x5B, 3));
+        const std::uint64_t candidates = V::mask(candidateLanes);
         const std::uint64_t others = V::mask(V::eq(piece, V::set1('$'))) | (highBytes ? V::mask(piece) : 0);
         if ((candidates | others) == 0) {
             V::store(out + o, piece);
@@ -156,7 +156,9 @@ KODARIS_VECTOR_TARGET std::size_t decideCrosciiPieces(const CrosciiTables& t, co
         const typename V::Reg local = decidedBesideLanes<V>(piece, before, after, smallBefore, smallAfter);
         const std::uint64_t opened = V::mask(open);
         const std::uint64_t decided = V::mask(local) & candidates & ~far;
-        const std::uint64_t asked = (candidates & ~decided & ~opened) | others;
+        // '[' after ESC opens an ANSI sequence, with the rules on or off.
+        const std::uint64_t kept = V::mask(V::andd(V::eq(piece, V::set1('[')), V::eq(before, V::set1(0x1B))));
+        const std::uint64_t asked = (candidates & ~decided & ~opened & ~kept) | others;
         // The open lanes before the first one asked about, decided now.
         const std::uint64_t early = opened & (asked != 0 ? (asked & (~asked + 1)) - 1 : ~std::uint64_t{0});
         std::uint64_t letters = decided;
@@ -166,16 +168,28 @@ KODARIS_VECTOR_TARGET std::size_t decideCrosciiPieces(const CrosciiTables& t, co
         const typename V::Reg where = V::orr(V::andnot(V::orr(at, backslash), local), open);
         typename V::Reg result = piece;
         typename V::Reg blended = V::zero();
-        for (std::size_t i = 0; i < blendCount; ++i) {
-            const typename V::Reg match = V::andd(V::eq(piece, V::lanes(t.from[i])), where);
-            result = V::blend(result, V::lanes(t.to[i]), match);
-            blended = V::orr(blended, match);
+        if constexpr (requires(typename V::Reg r) { V::shuffle(r, r); }) {
+            if (oneByte) {
+                // The letters looked up by the candidates' low four bits.
+                const typename V::Reg low = V::andd(piece, V::set1(0x0F));
+                const typename V::Reg letter =
+                    V::blend(V::shuffle(V::lanes(t.lowLetters), low), V::shuffle(V::lanes(t.highLetters), low),
+                             V::eq(V::andd(piece, V::set1(0x20)), V::set1(0x20)));
+                result = V::blend(piece, letter, V::andd(where, candidateLanes));
+            }
+        }
+        if (!oneByte || !requires(typename V::Reg r) { V::shuffle(r, r); }) {
+            for (std::size_t i = 0; i < blendCount; ++i) {
+                const typename V::Reg match = V::andd(V::eq(piece, V::lanes(t.from[i])), where);
+                result = V::blend(result, V::lanes(t.to[i]), match);
+                blended = V::orr(blended, match);
+            }
         }
         if (oneByte) {
             // Every letter one byte: the lanes the rules are asked about put
             // in place, in order, over the piece stored.
             V::store(out + o, result);
-            for (std::uint64_t lanes = (candidates | others) & ~letters; lanes != 0; lanes &= lanes - 1) {
+            for (std::uint64_t lanes = (candidates | others) & ~letters & ~kept; lanes != 0; lanes &= lanes - 1) {
                 const std::size_t i = static_cast<std::size_t>(__builtin_ctzll(lanes));
                 const std::uint8_t code = askedLane(t, in, q, i, opened, early, ats, resolver);
                 if (code == LEFT) {
@@ -193,7 +207,7 @@ KODARIS_VECTOR_TARGET std::size_t decideCrosciiPieces(const CrosciiTables& t, co
             continue;
         }
         const std::uint64_t swapped = letters & V::mask(blended);
-        std::uint64_t lanes = (candidates | others) & ~swapped;
+        std::uint64_t lanes = (candidates | others) & ~swapped & ~kept;
         if (lanes == 0) {
             V::store(out + o, result);
             o += W;

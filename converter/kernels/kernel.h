@@ -135,6 +135,10 @@ struct CrosciiTables {
     // Each of those bytes and its letter.
     Broadcast from[CANDIDATES] = {};
     Broadcast to[CANDIDATES] = {};
+    // The same by the low four bits of the candidate, for '@' and '[' to '^'
+    // and for '`' and '{' to '~' (bit 5 set), twice over.
+    Broadcast lowLetters = {};
+    Broadcast highLetters = {};
 };
 
 struct Kernel {
