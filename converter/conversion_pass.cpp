@@ -219,7 +219,9 @@ void BlockConverter::prepareCroscii() {
             t.to[t.blendCount] = kernels::broadcast(letterBytes_[t.code[byte]][0]);
             ++t.blendCount;
             kernels::Broadcast& letters = (byte & 0x20) != 0 ? t.highLetters : t.lowLetters;
+            kernels::Broadcast& single = (byte & 0x20) != 0 ? t.highSingle : t.lowSingle;
             letters[byte & 0x0F] = letters[(byte & 0x0F) + 16] = letterBytes_[t.code[byte]][0];
+            single[byte & 0x0F] = single[(byte & 0x0F) + 16] = 0xFF;
         }
     }
     t.enabled = true;

@@ -169,16 +169,16 @@ KODARIS_VECTOR_TARGET std::size_t decideCrosciiPieces(const CrosciiTables& t, co
         typename V::Reg result = piece;
         typename V::Reg blended = V::zero();
         if constexpr (requires(typename V::Reg r) { V::shuffle(r, r); }) {
-            if (oneByte) {
-                // The letters looked up by the candidates' low four bits.
-                const typename V::Reg low = V::andd(piece, V::set1(0x0F));
-                const typename V::Reg letter =
-                    V::blend(V::shuffle(V::lanes(t.lowLetters), low), V::shuffle(V::lanes(t.highLetters), low),
-                             V::eq(V::andd(piece, V::set1(0x20)), V::set1(0x20)));
-                result = V::blend(piece, letter, V::andd(where, candidateLanes));
-            }
-        }
-        if (!oneByte || !requires(typename V::Reg r) { V::shuffle(r, r); }) {
+            // The letters looked up by the candidates' low four bits, and
+            // whether each is one byte.
+            const typename V::Reg low = V::andd(piece, V::set1(0x0F));
+            const typename V::Reg high = V::eq(V::andd(piece, V::set1(0x20)), V::set1(0x20));
+            const typename V::Reg letter =
+                V::blend(V::shuffle(V::lanes(t.lowLetters), low), V::shuffle(V::lanes(t.highLetters), low), high);
+            blended = V::andd(V::andd(where, candidateLanes), V::blend(V::shuffle(V::lanes(t.lowSingle), low),
+                                                                       V::shuffle(V::lanes(t.highSingle), low), high));
+            result = V::blend(piece, letter, blended);
+        } else {
             for (std::size_t i = 0; i < blendCount; ++i) {
                 const typename V::Reg match = V::andd(V::eq(piece, V::lanes(t.from[i])), where);
                 result = V::blend(result, V::lanes(t.to[i]), match);

@@ -139,6 +139,8 @@ struct CrosciiTables {
     // and for '`' and '{' to '~' (bit 5 set), twice over.
     Broadcast lowLetters = {};
     Broadcast highLetters = {};
+    Broadcast lowSingle = {};  // 0xFF for those whose letter is one byte
+    Broadcast highSingle = {};
 };
 
 struct Kernel {
