@@ -53,17 +53,20 @@ KODARIS_VECTOR_TARGET inline typename V::Reg covxLanes(typename V::Reg bytes) {
 }
 
 // Of the lanes in `open` (at q + their bit), those up to which the run
-// leaves them letters, asking `through` once for each stretch.
+// leaves them letters, asking `through` once for each stretch; `known` is the
+// end of the last stretch found (0 for none), which a long run carries from
+// piece to piece.
 inline std::uint64_t runDecided(std::uint64_t open, std::size_t q, std::size_t width,
-                                std::size_t (*through)(void*, std::size_t), void* context) {
+                                std::size_t (*through)(void*, std::size_t), void* context, std::size_t& known) {
     std::uint64_t decided = 0;
     while (open != 0) {
         const std::size_t i = static_cast<std::size_t>(__builtin_ctzll(open));
-        const std::size_t last = through(context, q + i);
+        const std::size_t last = q + i <= known ? known : through(context, q + i);
         if (last < q + i) {
             open &= open - 1;
             continue;
         }
+        known = last;
         // Lanes i to last - q, within the piece.
         const std::uint64_t upTo = last - q >= width - 1 ? ~std::uint64_t{0} : (std::uint64_t{2} << (last - q)) - 1;
         decided |= open & upTo;
@@ -125,6 +128,8 @@ KODARIS_VECTOR_TARGET std::size_t decideCrosciiPieces(const CrosciiTables& t, co
     const std::size_t blendCount = t.blendCount;
     const bool oneByte = blendCount == CrosciiTables::CANDIDATES;
     std::uint8_t stored[2 * MAX_WIDTH];
+    std::size_t undottedKnown = 0;
+    std::size_t undrivenKnown = 0;
     while (q + 2 * W <= n) {
         const typename V::Reg piece = V::load(in + q);
         // '@' and '`', '[' to '^' and '{' to '~': with bit 5 cleared, 0x40 and 0x5B to 0x5E.
@@ -163,8 +168,8 @@ KODARIS_VECTOR_TARGET std::size_t decideCrosciiPieces(const CrosciiTables& t, co
         const std::uint64_t early = opened & (asked != 0 ? (asked & (~asked + 1)) - 1 : ~std::uint64_t{0});
         std::uint64_t letters = decided;
         if (early != 0)
-            letters |= runDecided(early & ats, q, W, resolver.undotted, resolver.context) |
-                       runDecided(early & ~ats, q, W, resolver.undriven, resolver.context);
+            letters |= runDecided(early & ats, q, W, resolver.undotted, resolver.context, undottedKnown) |
+                       runDecided(early & ~ats, q, W, resolver.undriven, resolver.context, undrivenKnown);
         const typename V::Reg where = V::orr(V::andnot(V::orr(at, backslash), local), open);
         typename V::Reg result = piece;
         typename V::Reg blended = V::zero();
