@@ -2,8 +2,10 @@
 // line (or every *.txt of the working directory) read whole, its bytes mapped
 // through the Latin 2 → Win 1250 table, written into a new temporary file
 // beside it and renamed over it. No more system calls than the job needs.
+// With -s each temporary is synced to disk before its rename and the working
+// directory after it, so that a replacement survives a crash.
 //
-//   file_loop [FILE...]
+//   file_loop [-s] [FILE...]
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -19,6 +21,9 @@
 
 namespace {
 
+// The working directory when syncing, or -1.
+int syncedDirectory = -1;
+
 bool convert(const char* name) {
     static std::uint8_t buffer[1 << 16];
     const int in = open(name, O_RDONLY);
@@ -30,13 +35,21 @@ bool convert(const char* name) {
     const std::string temporary = std::string(name) + ".tmp";
     const int out = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
     if (out < 0) return false;
-    const bool written = write(out, buffer, static_cast<std::size_t>(n)) == n;
-    return close(out) == 0 && written && rename(temporary.c_str(), name) == 0;
+    bool written = write(out, buffer, static_cast<std::size_t>(n)) == n;
+    if (syncedDirectory >= 0) written = written && fsync(out) == 0;
+    if (close(out) != 0 || !written || rename(temporary.c_str(), name) != 0) return false;
+    return syncedDirectory < 0 || fsync(syncedDirectory) == 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], "-s") == 0) {
+        syncedDirectory = open(".", O_RDONLY | O_DIRECTORY);
+        if (syncedDirectory < 0) return 1;
+        --argc;
+        ++argv;
+    }
     std::vector<std::string> names(argv + 1, argv + argc);
     if (names.empty()) {
         DIR* dir = opendir(".");

@@ -1,9 +1,13 @@
 // Writes the benchmark corpus: Croatian-like text of a given size in every
 // source standard, plus the files that stress one step of the converter (box
 // drawing, CROSCII mail, long runs of one CROSCII character, detection decided
-// at the very end). The bytes depend only on the size.
+// at the very end). The bytes depend only on the size. With -f it writes
+// many small files instead, for the runs over file sets.
 //
 //   make_corpus MIB DIRECTORY
+//   make_corpus -f COUNT FOLDERS DIRECTORY
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -19,11 +23,16 @@
 
 namespace {
 
+[[noreturn]] void fail(const char* what, const std::string& path) {
+    std::fprintf(stderr, "make_corpus: %s %s: %s\n", what, path.c_str(), std::strerror(errno));
+    std::exit(1);
+}
+
 // A file that takes exactly `limit` bytes.
 class FileSink : public corpus::Sink {
 public:
     FileSink(const std::string& path, std::uint64_t limit) : path_(path), limit_(limit), file_(path, std::ios::binary) {
-        if (!file_) fail("cannot create");
+        if (!file_) fail("cannot create", path_);
     }
     bool full() const override { return written_ >= limit_; }
     void put(std::string_view bytes) override {
@@ -35,14 +44,10 @@ public:
     void setLimit(std::uint64_t limit) { limit_ = limit; }
     void finish() {
         file_.close();
-        if (!file_) fail("cannot write");
+        if (!file_) fail("cannot write", path_);
     }
 
 private:
-    [[noreturn]] void fail(const char* what) const {
-        std::fprintf(stderr, "make_corpus: %s %s: %s\n", what, path_.c_str(), std::strerror(errno));
-        std::exit(1);
-    }
     std::string path_;
     std::uint64_t limit_;
     std::uint64_t written_ = 0;
@@ -97,6 +102,40 @@ void writeDetectionAtEnd(const std::string& dir, std::uint64_t size) {
     file.finish();
 }
 
+// COUNT files of 1 to 4 KiB of Latin 2 prose, f000000.txt on, spread over
+// FOLDERS folders d000 on (straight in `dir` with none), and `dir`/files.lst
+// naming every file, one to a line, relative to `dir`. The same count and
+// folders give the same bytes.
+void writeManyFiles(const std::string& dir, unsigned long count, unsigned long folders) {
+    corpus::StringSink sink(1 << 20);
+    corpus::writeProse(sink, corpus::LATIN2);
+    const std::string& text = sink.text();
+    corpus::Random random(count);
+    std::FILE* list = std::fopen((dir + "/files.lst").c_str(), "wb");
+    if (!list) fail("cannot create", dir + "/files.lst");
+    for (unsigned long folder = 0; folder < folders; ++folder) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/d%03lu", folder);
+        if (mkdir((dir + name).c_str(), 0755) != 0 && errno != EEXIST) fail("cannot create", dir + name);
+    }
+    for (unsigned long i = 0; i < count; ++i) {
+        char name[64];
+        if (folders > 0)
+            std::snprintf(name, sizeof name, "d%03lu/f%06lu.txt", i % folders, i);
+        else
+            std::snprintf(name, sizeof name, "f%06lu.txt", i);
+        const std::size_t size = 1024 + random.below(3 * 1024 + 1);
+        const std::size_t offset = random.below(text.size() - size);
+        const std::string path = dir + "/" + name;
+        std::FILE* file = std::fopen(path.c_str(), "wb");
+        if (!file) fail("cannot create", path);
+        const bool written = std::fwrite(text.data() + offset, 1, size, file) == size;
+        if (std::fclose(file) != 0 || !written) fail("cannot write", path);
+        std::fprintf(list, "%s\n", name);
+    }
+    if (std::fclose(list) != 0) fail("cannot write", dir + "/files.lst");
+}
+
 template <typename Write>
 void writeFile(const std::string& path, std::uint64_t size, Write write) {
     FileSink file(path, size);
@@ -104,13 +143,33 @@ void writeFile(const std::string& path, std::uint64_t size, Write write) {
     file.finish();
 }
 
+int usage() {
+    std::fprintf(stderr, "usage: make_corpus MIB DIRECTORY\n       make_corpus -f COUNT FOLDERS DIRECTORY\n");
+    return 2;
+}
+
+// A whole number from 0 to `most`, or -1.
+long number(const char* text, long most) {
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(text, &end, 10);
+    return end == text || *end != '\0' || errno != 0 || value < 0 || value > most ? -1 : value;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: make_corpus MIB DIRECTORY\n");
-        return 2;
+    if (argc == 5 && std::strcmp(argv[1], "-f") == 0) {
+        const long count = number(argv[2], 999999);
+        const long folders = number(argv[3], 999);
+        if (count < 1 || folders < 0) {
+            std::fprintf(stderr, "make_corpus: 1 to 999999 files in 0 to 999 folders\n");
+            return 2;
+        }
+        writeManyFiles(argv[4], static_cast<unsigned long>(count), static_cast<unsigned long>(folders));
+        return 0;
     }
+    if (argc != 3) return usage();
     char* end = nullptr;
     const unsigned long mib = std::strtoul(argv[1], &end, 10);
     if (end == argv[1] || *end != '\0' || mib == 0 || mib > 4095) {

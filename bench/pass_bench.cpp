@@ -96,6 +96,7 @@ BENCHMARK_CAPTURE(convertBlock, latin2_to_win, Text::LATIN2, LATIN2, WIN_EE);
 BENCHMARK_CAPTURE(convertBlock, latin2_to_ascii, Text::LATIN2, LATIN2, ASCII);
 BENCHMARK_CAPTURE(convertBlock, win_to_latin2, Text::WIN1250, WIN_EE, LATIN2);
 BENCHMARK_CAPTURE(convertBlock, iso_to_latin2, Text::ISO8859_2, ISO_8859_2, LATIN2);
+BENCHMARK_CAPTURE(convertBlock, iso_to_ascii, Text::ISO8859_2, ISO_8859_2, ASCII);
 BENCHMARK_CAPTURE(convertBlock, d_standard_to_latin2, Text::D_STANDARD, D_STANDARD, LATIN2);
 BENCHMARK_CAPTURE(convertBlock, user_table_to_latin2, Text::WIN1250, USER_DEFINED, LATIN2);
 BENCHMARK_CAPTURE(convertBlock, croscii_to_latin2, Text::CROSCII, CROSCII, LATIN2);
@@ -107,6 +108,7 @@ BENCHMARK_CAPTURE(convertBlock, run_at_croscii_to_latin2, Text::RUN_AT, CROSCII,
 BENCHMARK_CAPTURE(convertBlock, latin2_to_utf8, Text::LATIN2, LATIN2, UTF8);
 BENCHMARK_CAPTURE(convertBlock, croscii_to_utf8, Text::CROSCII, CROSCII, UTF8);
 BENCHMARK_CAPTURE(convertBlock, utf8_to_latin2, Text::UTF8, UTF8, LATIN2);
+BENCHMARK_CAPTURE(convertBlock, utf8_to_ascii, Text::UTF8, UTF8, ASCII);
 
 // The context rules alone, at every candidate byte of a mail block, read in
 // order as the pass reads them.

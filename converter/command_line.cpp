@@ -25,10 +25,23 @@ bool CommandLine::isStandardStream(std::size_t index) const {
     return index < namesFrom && arguments[index] == STANDARD_STREAM;
 }
 
+// A number of jobs from 0 to MAX_JOBS, in decimal digits alone.
+std::optional<unsigned> jobCount(std::string_view text) {
+    if (text.empty() || text.size() > 4) return std::nullopt;
+    unsigned count = 0;
+    for (char digit : text) {
+        if (digit < '0' || digit > '9') return std::nullopt;
+        count = count * 10 + static_cast<unsigned>(digit - '0');
+    }
+    if (count > MAX_JOBS) return std::nullopt;
+    return count;
+}
+
 CommandLine readCommandLine(const std::vector<std::string>& words) {
     CommandLine line;
     bool optionsEnded = false;
-    for (const std::string& word : words) {
+    for (std::size_t at = 0; at < words.size(); ++at) {
+        const std::string& word = words[at];
         if (optionsEnded || !word.starts_with("--")) {
             line.arguments.push_back(word);
             continue;
@@ -51,6 +64,16 @@ CommandLine readCommandLine(const std::vector<std::string>& words) {
             options.list = true;
         } else if (word == "--all-characters") {
             options.allCharacters = true;
+        } else if (word == "--jobs" || word.starts_with("--jobs=")) {
+            // The count is the next word, or follows the '='.
+            std::string count;
+            if (word.size() > 6) {
+                count = word.substr(7);
+            } else if (at + 1 < words.size()) {
+                count = words[++at];
+            }
+            options.jobs = jobCount(count);
+            if (!options.jobs && !options.badJobs) options.badJobs = count;
         } else if (!options.unknown) {
             options.unknown = word;
         }

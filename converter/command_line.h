@@ -12,14 +12,22 @@
 
 namespace kodaris {
 
+// More threads than this buy nothing on files that come from one disk, and
+// each holds a few descriptors open.
+inline constexpr unsigned MAX_JOBS = 64;
+
 struct LongOptions {
-    bool help = false;                   // --help
-    bool version = false;                // --version
-    bool batch = false;                  // --batch: no key is read
-    bool quiet = false;                  // --quiet: only failures and warnings; batch too
-    bool detect = false;                 // --detect: the standard of each named file, nothing converted
-    bool list = false;                   // --list: the standards there are
-    bool allCharacters = false;          // --all-characters: every character through the code pages
+    bool help = false;           // --help
+    bool version = false;        // --version
+    bool batch = false;          // --batch: no key is read
+    bool quiet = false;          // --quiet: only failures and warnings; batch too
+    bool detect = false;         // --detect: the standard of each named file, nothing converted
+    bool list = false;           // --list: the standards there are
+    bool allCharacters = false;  // --all-characters: every character through the code pages
+    // --jobs N: the files of a set or a list converted by N at once; 0 is
+    // one per processor. None: one at a time.
+    std::optional<unsigned> jobs;
+    std::optional<std::string> badJobs;  // what followed --jobs, when it was no number of jobs
     std::optional<std::string> unknown;  // the first word beginning with "--" that is none of these
 };
 

@@ -246,9 +246,32 @@ void BlockConverter::prepareExpansion() {
             t.length[byte] = letterLength_[code];
             t.bytes[byte] = {letterBytes_[code][0], letterBytes_[code][1], 0, 0};
             t.letter[byte] = true;
+        } else if (kind_[byte] == TABLE_LETTER && byte >= 0x80 && letterBytes_[10][0] == letterBytes_[11][0] &&
+                   letterBytes_[10][1] == letterBytes_[11][1]) {
+            // A letter its neighbours may make a frame: taken where the
+            // frame's character in the source's code page is the letter
+            // itself, so only whether it counts depends on them.
+            std::size_t k = 0;
+            while ((*recognitionTable_)[k] != byte) ++k;
+            const auto code = static_cast<LetterCode>(k + 1);
+            const Utf8Form& form = (*sourcePage_)[byte];
+            if (form.replaced || form.length != 2 || form.bytes[0] != letterBytes_[code][0] ||
+                form.bytes[1] != letterBytes_[code][1])
+                continue;
+            t.length[byte] = 2;
+            t.bytes[byte] = {form.bytes[0], form.bytes[1], 0, 0};
+            t.letter[byte] = true;
+            t.frame[byte] = inBoxDrawingRange(byte);
         } else if (byte < 0x80) {
             return;
         }
+    }
+    for (int b = 0x80; b < 256; ++b) {
+        if (t.length[b] != 2) continue;
+        const int i = b - 0x80;
+        t.leadMap[i / 32][i % 32] = t.bytes[b][0];
+        t.trailMap[i / 32][i % 32] = t.bytes[b][1];
+        t.letterMap[i / 32][i % 32] = t.frame[b] ? 2 : t.letter[b] ? 1 : 0;
     }
     t.enabled = true;
 }
@@ -258,10 +281,19 @@ void BlockConverter::prepareContraction() {
     for (char32_t point = 0x80; point < 0x800; ++point) {
         const LetterCode code = letterOfPoint(point);
         if (code != NOT_A_LETTER) {
-            // Đ's case depends on its neighbours: the byte steps take it.
-            if (code == 10 || letterLength_[code] != 1) continue;
+            // Đ is Dj or DJ by its neighbours' case, which may differ only
+            // in the second byte here.
+            const LetterCode other = code == 10 ? CAPITAL_DJ_UPPER : code;
+            if (letterLength_[code] != letterLength_[other] || letterBytes_[code][0] != letterBytes_[other][0])
+                continue;
             t.kind[point] = kernels::ContractionTables::LETTER;
             t.byte[point] = letterBytes_[code][0];
+            if (letterLength_[code] == 2) {
+                t.second[point] = letterBytes_[code][1];
+                t.widens = true;
+                t.cased[point] = letterBytes_[other][1] != letterBytes_[code][1];
+                t.secondUpper[point] = letterBytes_[other][1];
+            }
         } else if (const std::optional<std::uint8_t> byte =
                        destinationPage_ ? destinationPage_->byteFor(point) : std::nullopt;
                    byte && !misread_[*byte]) {
@@ -271,36 +303,52 @@ void BlockConverter::prepareContraction() {
             t.byte[point] = *byte;
         }
     }
+    for (char32_t point = 0x80; point < 0x180; ++point) {
+        const std::size_t i = point - 0x80;
+        if (t.kind[point] == kernels::ContractionTables::LEAVE) continue;
+        t.byteMap[i / 32][i % 32] = t.byte[point];
+        t.secondMap[i / 32][i % 32] = t.second[point];
+        t.secondUpperMap[i / 32][i % 32] = t.cased[point] ? t.secondUpper[point] : t.second[point];
+        t.letterMap[i / 32][i % 32] = t.cased[point] ? 3 : t.kind[point] == kernels::ContractionTables::LETTER ? 1 : 0;
+    }
     t.enabled = true;
 }
 
 void BlockConverter::prepareSubstitution() {
     using Action = LetterSubstitution::Action;
-    std::array<Action, 256> actions{};
-    std::array<std::uint8_t, 256> letters{};
-    const auto oneByte = [&](LetterCode code) { return letterLength_[code] == 1; };
+    LetterSubstitution::Tables t;
     for (int b = 0; b < 256; ++b) {
         const auto byte = static_cast<std::uint8_t>(b);
-        actions[b] = kind_[byte] == PLAIN && byte != '$' ? Action::KEEP : Action::STOP;
-        if (kind_[byte] == FIXED_LETTER && oneByte(fixedCode_[byte])) {
-            actions[b] = Action::SWAP;
-            letters[b] = letterBytes_[fixedCode_[byte]][0];
+        t.actions[b] = kind_[byte] == PLAIN && byte != '$' ? Action::KEEP : Action::STOP;
+        LetterCode code = NOT_A_LETTER;
+        if (kind_[byte] == FIXED_LETTER) {
+            code = fixedCode_[byte];
+            t.actions[b] = Action::SWAP;
         } else if (kind_[byte] == TABLE_LETTER) {
             const LetterTable& table = *recognitionTable_;
             std::size_t k = 0;
             while (table[k] != byte) ++k;
-            const auto code = static_cast<LetterCode>(k + 1);
+            code = static_cast<LetterCode>(k + 1);
+            t.actions[b] = inBoxDrawingRange(byte) ? Action::SWAP_UNLESS_FRAME : Action::SWAP;
             // Dj and DJ differ only by their neighbours' case: taken here
-            // where both come out as the same byte.
-            const bool sameEitherCase =
-                k != 9 || (oneByte(CAPITAL_DJ_UPPER) && letterBytes_[10][0] == letterBytes_[CAPITAL_DJ_UPPER][0]);
-            if (oneByte(code) && sameEitherCase) {
-                actions[b] = inBoxDrawingRange(byte) ? Action::SWAP_UNLESS_FRAME : Action::SWAP;
-                letters[b] = letterBytes_[code][0];
+            // where they differ at most in a second byte.
+            if (k == 9) {
+                const bool sameFirst = letterBytes_[10][0] == letterBytes_[CAPITAL_DJ_UPPER][0];
+                const bool oneByteEach = letterLength_[10] == 1 && letterLength_[CAPITAL_DJ_UPPER] == 1;
+                const bool twoBytesEach = letterLength_[10] == 2 && letterLength_[CAPITAL_DJ_UPPER] == 2;
+                if (!sameFirst || !(oneByteEach || twoBytesEach)) t.actions[b] = Action::STOP;
+                if (twoBytesEach && letterBytes_[10][1] != letterBytes_[CAPITAL_DJ_UPPER][1]) {
+                    t.cased[b] = true;
+                    t.secondUpper[b] = letterBytes_[CAPITAL_DJ_UPPER][1];
+                }
             }
         }
+        if (code == NOT_A_LETTER || t.actions[b] == Action::STOP) continue;
+        t.letters[b] = letterBytes_[code][0];
+        if (letterLength_[code] == 2) t.second[b] = letterBytes_[code][1];
+        if (t.cased[b] && t.secondUpper[b] == t.second[b]) t.cased[b] = false;
     }
-    substitution_ = LetterSubstitution(actions, letters, kernel_);
+    substitution_ = LetterSubstitution(t, kernel_);
 }
 
 LetterCode BlockConverter::classify(const BlockView& view, std::ptrdiff_t p, std::uint8_t byte,
@@ -551,7 +599,11 @@ std::size_t BlockConverter::convert(const std::uint8_t* in, std::size_t n, std::
     while (p < n) {
         if (state != CONVERSION_OFF) {
             if (substitution_.enabled()) {
+                const std::size_t from = p;
                 p = substitution_.run(in, p, n, out, o, counters.changes);
+                // Two-byte letters move the output: the scanner's stored
+                // piece is done with.
+                if (p != from && substitution_.widens()) window.length = 0;
             } else if (croscii_.enabled) {
                 // It goes on to a marker's '$' (or the end), and leaves what
                 // it stored past the output: the scanner's piece is done with.

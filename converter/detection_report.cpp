@@ -76,8 +76,10 @@ Found reportOne(host::Host& host, Report& report, const std::string& name, const
         return Found::MISSING;
     }
     const long long length = input->length();
+    // A stream keeps what is read to be read again: it is read a block at a time.
     const DetectionResult detected =
-        scanForSourceStandard(*input, length <= 0 ? UINT64_MAX : static_cast<std::uint64_t>(length), inputBlock);
+        scanForSourceStandard(*input, length <= 0 ? UINT64_MAX : static_cast<std::uint64_t>(length), inputBlock,
+                              length < 0 ? INPUT_BLOCK_SIZE : sizeof inputBlock);
     if (detected.status == DetectionStatus::READ_FAILED) {
         report.warn(msg::asLine(report.text(msg::READ_ERROR)));
         return Found::NOT_DETECTED;

@@ -112,15 +112,16 @@ std::optional<WildcardSet> findWildcardSet(host::Host& host, Report& report, std
     return set;
 }
 
-ListSummary convertSet(const WildcardSet& set, const ConvertEntry& convertEntry) {
+ListSummary convertSet(const WildcardSet& set, EntryConverter& converter) {
     ListSummary summary{set.leftOut};
     for (const SetEntry& entry : set.entries) {
-        if (convertEntry(entry) == FileOutcome::NOT_CONVERTED) ++summary.notConverted;
+        if (converter.convert(entry) == FileOutcome::NOT_CONVERTED) ++summary.notConverted;
     }
+    summary.notConverted += converter.finish();
     return summary;
 }
 
-ListSummary walkList(host::Host& host, Report& report, std::string_view listName, const ConvertEntry& convertEntry) {
+ListSummary walkList(host::Host& host, Report& report, std::string_view listName, EntryConverter& converter) {
     // Closed on every way out, also when an entry ends the run.
     std::unique_ptr<host::TextReader> list = host.openTextRead(listName);
     if (!list) endRun(report, msg::LIST_NOT_OPENED, ExitCode::LIST_NOT_OPENED);
@@ -128,8 +129,9 @@ ListSummary walkList(host::Host& host, Report& report, std::string_view listName
     ListSummary summary;
     while (const std::optional<std::string> line = nextLine(report, *list, summary.notConverted)) {
         if (line->empty() || *line == TEMPORARY_LIST_NAME) continue;
-        if (convertEntry(SetEntry{*line, *line}) == FileOutcome::NOT_CONVERTED) ++summary.notConverted;
+        if (converter.convert(SetEntry{*line, *line}) == FileOutcome::NOT_CONVERTED) ++summary.notConverted;
     }
+    summary.notConverted += converter.finish();
     // A list that cannot be read to its end has not been walked.
     if (list->failed()) endRun(report, msg::READ_ERROR, ExitCode::READ_ERROR);
     list->close();

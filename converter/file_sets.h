@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,16 +41,28 @@ struct ListSummary {
     std::size_t notConverted = 0;
 };
 
-using ConvertEntry = std::function<FileOutcome(const SetEntry& entry)>;
+// Where the entries of a set or a list go, in order: converted one at a
+// time, or handed on to be converted several at once.
+class EntryConverter {
+public:
+    // NOT_CONVERTED when the entry is known not to be converted now; an
+    // entry handed on is counted by `finish`.
+    virtual FileOutcome convert(const SetEntry& entry) = 0;
+    // Waits for every entry handed on; how many of them were not converted.
+    virtual std::size_t finish() { return 0; }
 
-// Hands every entry of the set to `convertEntry`.
-ListSummary convertSet(const WildcardSet& set, const ConvertEntry& convertEntry);
+protected:
+    ~EntryConverter() = default;
+};
 
-// Walks the list file, hands each entry to `convertEntry`, then closes the
+// Hands every entry of the set to `converter`.
+ListSummary convertSet(const WildcardSet& set, EntryConverter& converter);
+
+// Walks the list file, hands each entry to `converter`, then closes the
 // list and deletes it when it is named as the temporary list. Ends the run
 // (RunExit 11) when the list cannot be opened, 13 when it cannot be read to
 // its end.
-ListSummary walkList(host::Host& host, Report& report, std::string_view listName, const ConvertEntry& convertEntry);
+ListSummary walkList(host::Host& host, Report& report, std::string_view listName, EntryConverter& converter);
 
 // Writes the summary of a list; the run's exit code.
 ExitCode endOfList(Report& report, const ListSummary& summary);

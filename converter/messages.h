@@ -79,6 +79,9 @@ inline constexpr std::string_view USAGE_TEXT =
     "             --quiet the standard alone; convert nothing\n"
     "  --all-characters  convert every character through the code pages, not\n"
     "             only the ten letters; what has no place falls back (exit 17)\n"
+    "  --jobs N   convert the files of a pattern or a list N at a time (0: one\n"
+    "             per processor, at most 64); needs /DA! or --batch; each file's\n"
+    "             report is written whole, in the order of the set\n"
     "  --list     list the standards, the user-defined ones found included\n"
     "  --help     this text\n"
     "  --version  the version\n"
@@ -147,6 +150,8 @@ enum Id : std::uint8_t {
     FILE_NOT_PERMITTED,
     SOURCE_STANDARD_NOT_FOUND,
     DESTINATION_STANDARD_NOT_FOUND,
+    JOBS_VALUE,
+    JOBS_NEED_ANSWERS,
     MESSAGE_COUNT,
 };
 
@@ -215,6 +220,9 @@ inline constexpr Table CROATIAN = Tables::of({
     {SOURCE_STANDARD_NOT_FOUND, "\n*** Nije nadjena datoteka %s u kojoj bi bio ulazni standard (trazena je: %s)! ***\n"},
     {DESTINATION_STANDARD_NOT_FOUND,
         "\n*** Nije nadjena datoteka %s u kojoj bi bio izlazni standard (trazena je: %s)! ***\n"},
+    // Many files at once.
+    {JOBS_VALUE, "*** Greska u parametrima: --jobs trazi broj od 0 do 64 (0: po jedan posao na procesor). ***\n"},
+    {JOBS_NEED_ANSWERS, "*** Uz --jobs nitko ne odgovara na pitanja: navedite /DA! ili --batch. ***\n"},
 });
 // clang-format on
 

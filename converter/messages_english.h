@@ -61,6 +61,8 @@ inline constexpr Table ENGLISH = Tables::of({
     {SOURCE_STANDARD_NOT_FOUND, "\n*** File %s, which would hold the source standard, not found (looked for as: %s)! ***\n"},
     {DESTINATION_STANDARD_NOT_FOUND,
         "\n*** File %s, which would hold the destination standard, not found (looked for as: %s)! ***\n"},
+    {JOBS_VALUE, "*** Wrong parameters: --jobs wants a number from 0 to 64 (0: one job per processor). ***\n"},
+    {JOBS_NEED_ANSWERS, "*** With --jobs no question can be answered: give /DA! or --batch. ***\n"},
 });
 
 // The help of the DOS program, line by line.

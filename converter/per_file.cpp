@@ -15,19 +15,6 @@ namespace kodaris {
 
 namespace {
 
-// The two files of one conversion, open. The output is a replacement: of the
-// two-name output, or of the input itself when converting in place; dropped
-// unfinished, it leaves the file it was to replace as it was.
-struct OpenFiles {
-    std::unique_ptr<host::File> input;
-    std::optional<std::uint64_t> inputLength;  // none for a pipe
-    std::optional<host::FileId> inputId;
-    // How the input stood when it was opened; none for standard input.
-    std::optional<host::FileState> opened;
-    bool inPlace;
-    std::unique_ptr<host::Replacement> output;
-};
-
 // A failure that belongs to this one file: the list goes on, a single run ends.
 FileOutcome fileFailed(RunMode mode, ExitCode code) {
     if (mode == RunMode::LIST) return FileOutcome::NOT_CONVERTED;
@@ -89,7 +76,7 @@ host::FileId idOf(const host::FileState& state) {
 // Opens the input, asks before overwriting and makes the replacement; none
 // when the entry of a list is not converted.
 std::optional<OpenFiles> openAndAsk(host::Host& host, Report& report, const FileJob& job, const RunOptions& options,
-                                    const RunState& state) {
+                                    const std::set<host::FileId>* converted, FileTrace& trace) {
     std::unique_ptr<host::File> input = job.inputIsStream ? host.openStandardInput() : host.openRead(job.inputName);
     if (!input) {
         // Another user's link in a shared directory is there, but not followed.
@@ -108,7 +95,8 @@ std::optional<OpenFiles> openAndAsk(host::Host& host, Report& report, const File
     const std::optional<host::FileId> inputId = opened              ? std::optional(idOf(*opened))
                                                 : job.inputIsStream ? std::nullopt
                                                                     : host.fileId(job.inputName);
-    if (inputId && state.converted.contains(*inputId)) {
+    trace.inputId = inputId;
+    if (inputId && converted && converted->contains(*inputId)) {
         report.warn(msg::fill(report.text(msg::ALREADY_CONVERTED), job.inputShown));
         fileFailed(job.mode, ExitCode::OUTPUT_NOT_OPENED);
         return std::nullopt;
@@ -157,18 +145,14 @@ std::optional<OpenFiles> openAndAsk(host::Host& host, Report& report, const File
 
 // The file's own source: the run's, or the one detection finds. None when
 // the entry of a list is not converted.
-std::optional<StandardId> sourceOf(Report& report, OpenFiles& files, StandardId runSource, RunMode mode) {
+std::optional<StandardId> sourceOf(Report& report, OpenFiles& files, StandardId runSource, RunMode mode,
+                                   std::uint8_t* block) {
     if (runSource != UNDETECTED) return runSource;
     report.write(msg::asLine(report.text(msg::DETECTING)));
-    // A file that tells a length of 0 (as /proc files do) is read to its end.
-    const DetectionResult detected = scanForSourceStandard(
-        *files.input, files.inputLength && *files.inputLength > 0 ? *files.inputLength : UINT64_MAX, inputBlock);
+    const DetectionResult detected = detectForConversion(files.input, files.inputLength, block, INPUT_PIECE_SIZE);
     if (detected.status == DetectionStatus::READ_FAILED) endRun(report, msg::READ_ERROR, ExitCode::READ_ERROR);
-    if (detected.plainAscii) {
-        // Nothing in it is written differently anywhere: it is copied as it is.
-        if (!files.input->seekToStart()) endRun(report, msg::READ_ERROR, ExitCode::READ_ERROR);
-        return ASCII;
-    }
+    // Nothing in it is written differently anywhere: it is copied as it is.
+    if (detected.plainAscii) return ASCII;
     if (detected.status == DetectionStatus::NOT_DETECTED) {
         report.warn(msg::asLine(report.text(msg::NOT_DETECTED)));
         report.warn(msg::asLine(report.text(msg::SPECIFY_STANDARD)));
@@ -182,12 +166,12 @@ std::optional<StandardId> sourceOf(Report& report, OpenFiles& files, StandardId 
 // A plain ASCII text holds no letter and no byte any standard writes
 // differently, so its output is the input byte for byte, markers included.
 void copyUnchanged(Report& report, host::File& input, host::File& output, std::optional<std::uint64_t> length,
-                   PassCounters& counters) {
+                   PassCounters& counters, std::uint8_t* block) {
     // A file that tells a length of 0 may still hold bytes: it is read to its end.
     const std::uint64_t limit = length && *length > 0 ? *length : UINT64_MAX;
     std::uint64_t left = limit;
     while (left > 0) {
-        const long n = host::readUntilFull(input, inputBlock, std::min<std::uint64_t>(left, INPUT_BLOCK_SIZE));
+        const long n = host::readUntilFull(input, block, std::min<std::uint64_t>(left, INPUT_BLOCK_SIZE));
         if (n < 0) endRun(report, msg::READ_ERROR, ExitCode::READ_ERROR);
         if (n == 0) {
             // Cut short by another program: the caller keeps the file as it is now.
@@ -196,32 +180,52 @@ void copyUnchanged(Report& report, host::File& input, host::File& output, std::o
         }
         counters.bytesRead += static_cast<std::uint64_t>(n);
         if (!host::writeAll(output,
-                            std::string_view(reinterpret_cast<const char*>(inputBlock), static_cast<std::size_t>(n))))
+                            std::string_view(reinterpret_cast<const char*>(block), static_cast<std::size_t>(n))))
             endRun(report, msg::WRITE_ERROR, ExitCode::WRITE_ERROR);
         left -= static_cast<std::uint64_t>(n);
     }
 }
 
-// Runs the pass, closes both files and puts the output in place.
-FileOutcome convertAndReplace(host::Host& host, Report& report, OpenFiles& files, const FileJob& job,
-                              const PassSettings& pass, const RunOptions& options, RunState& state) {
-    PassCounters counters;
+// Runs the pass into the replacement, closes the input and puts the output's
+// bytes on disk.
+PreparedFile convertIntoReplacement(Report& report, OpenFiles&& files, const FileJob& job, const PassSettings& pass,
+                                    const RunOptions& options, MarkerState& markers, const PassBlocks& blocks,
+                                    FileTrace& trace, bool holdInput) {
+    PreparedFile prepared{std::move(files), {}, false, std::nullopt};
+    OpenFiles& open = prepared.files;
+    PassCounters& counters = prepared.counters;
     if (pass.source == ASCII) {
-        copyUnchanged(report, *files.input, files.output->file(), files.inputLength, counters);
+        copyUnchanged(report, *open.input, open.output->file(), open.inputLength, counters, blocks.input);
     } else {
-        runConversionPass(report, PassFiles{*files.input, files.output->file(), files.inputLength}, pass,
-                          options.escIgnored, state.markers, counters, PassBlocks{inputBlock, outputBlock});
+        trace.markersRead = true;
+        runConversionPass(report, PassFiles{*open.input, open.output->file(), open.inputLength}, pass,
+                          options.escIgnored, markers, counters, blocks);
     }
 
     // The input must have been read as it stood when opened, to its end.
-    if (counters.endedEarly || (files.opened && files.input->state() != files.opened))
+    if (counters.endedEarly || (open.opened && open.input->state() != open.opened))
         changedMeanwhile(report, job.inputShown);
-    files.input.reset();
-    const bool untouched = files.inPlace && counters.identical;
+    if (!holdInput) open.input.reset();
+    prepared.untouched = open.inPlace && counters.identical;
+    if (prepared.untouched) {
+        prepared.resultId = open.inputId;
+    } else if (!job.outputIsStream) {
+        // The replacement keeps its file when renamed.
+        if (const std::optional<host::FileState> made = open.output->file().state()) prepared.resultId = idOf(*made);
+    }
     // A failure to put the bytes on disk, or at close, may be the first sign
     // of a full disk.
-    if (!untouched && (!files.output->file().sync() || !files.output->file().close()))
+    if (!prepared.untouched && (!open.output->file().sync() || !open.output->file().close()))
         endRun(report, msg::WRITE_ERROR, ExitCode::WRITE_ERROR);
+    return prepared;
+}
+
+}  // namespace
+
+FileOutcome finishFile(host::Host& host, Report& report, PreparedFile& prepared, const FileJob& job, RunState& state) {
+    OpenFiles& files = prepared.files;
+    const PassCounters& counters = prepared.counters;
+    const bool untouched = prepared.untouched;
     if (untouched) {
         // Nothing would change: the file keeps its bytes, its times and its inode.
         files.output.reset();
@@ -232,8 +236,9 @@ FileOutcome convertAndReplace(host::Host& host, Report& report, OpenFiles& files
     }
     if (files.inputId) state.converted.insert(*files.inputId);
     if (!job.outputIsStream) {
-        if (const std::optional<host::FileId> result = host.fileId(files.inPlace ? job.inputName : job.outputName))
-            state.converted.insert(*result);
+        const std::optional<host::FileId> result =
+            prepared.resultId ? prepared.resultId : host.fileId(files.inPlace ? job.inputName : job.outputName);
+        if (result) state.converted.insert(*result);
     }
     state.replacements += counters.replacements;
     if (untouched) {
@@ -249,8 +254,6 @@ FileOutcome convertAndReplace(host::Host& host, Report& report, OpenFiles& files
     return FileOutcome::CONVERTED;
 }
 
-}  // namespace
-
 std::string inputNotOpened(host::Host& host, const Report& report, const std::string& name, const std::string& shown) {
     const host::OpenFailure why = host.whyNotReadable(name);
     if (why == host::OpenFailure::NO_PERMISSION) return msg::fill(report.text(msg::INPUT_NOT_READABLE), shown);
@@ -259,16 +262,18 @@ std::string inputNotOpened(host::Host& host, const Report& report, const std::st
     return msg::fill(report.text(msg::FILE_NOT_FOUND), shown);
 }
 
-FileOutcome convertFile(host::Host& host, Report& report, const FileJob& job, const RunSettings& settings,
-                        RunState& state) {
-    std::optional<OpenFiles> files = openAndAsk(host, report, job, settings.options, state);
-    if (!files) return FileOutcome::NOT_CONVERTED;
+std::optional<PreparedFile> prepareFile(host::Host& host, Report& report, const FileJob& job,
+                                        const RunSettings& settings, const std::set<host::FileId>* converted,
+                                        MarkerState& markers, const PassBlocks& blocks, FileTrace& trace,
+                                        bool holdInput) {
+    std::optional<OpenFiles> files = openAndAsk(host, report, job, settings.options, converted, trace);
+    if (!files) return std::nullopt;
 
     report.write(msg::fill(report.text(msg::CONVERTING_NAMES), job.inputShown) +
                  (files->inPlace ? job.inputShown : job.outputName) + "\n");
 
-    const std::optional<StandardId> source = sourceOf(report, *files, settings.source, job.mode);
-    if (!source) return FileOutcome::NOT_CONVERTED;
+    const std::optional<StandardId> source = sourceOf(report, *files, settings.source, job.mode, blocks.input);
+    if (!source) return std::nullopt;
 
     const bool english = report.language() == host::Language::ENGLISH;
     report.write(msg::fill(report.text(msg::CONVERSION_REPORT), sourceName(*source, settings.destination, english),
@@ -283,7 +288,17 @@ FileOutcome convertFile(host::Host& host, Report& report, const FileJob& job, co
                             settings.options.markerOutput,
                             settings.options.contextRulesOff,
                             settings.options.allCharacters};
-    return convertAndReplace(host, report, *files, job, pass, settings.options, state);
+    return convertIntoReplacement(report, std::move(*files), job, pass, settings.options, markers, blocks, trace,
+                                  holdInput);
+}
+
+FileOutcome convertFile(host::Host& host, Report& report, const FileJob& job, const RunSettings& settings,
+                        RunState& state) {
+    FileTrace trace;
+    std::optional<PreparedFile> prepared = prepareFile(host, report, job, settings, &state.converted, state.markers,
+                                                       PassBlocks{inputBlock, outputBlock}, trace);
+    if (!prepared) return FileOutcome::NOT_CONVERTED;
+    return finishFile(host, report, *prepared, job, state);
 }
 
 }  // namespace kodaris

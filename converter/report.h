@@ -46,6 +46,9 @@ public:
     bool isTerminal(host::Stream stream) override { return console_.isTerminal(stream); }
 
     bool batch() const { return mode_.batch; }
+    Mode mode() const { return mode_; }
+    // The console beneath, for text already sorted by a report of the same mode.
+    host::Console& screen() { return console_; }
     bool quiet() const { return mode_.quiet; }
     host::Language language() const { return mode_.language; }
     // A text in the run's language.

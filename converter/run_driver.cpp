@@ -6,6 +6,7 @@
 #include "converter/command_line.h"
 #include "converter/detection_report.h"
 #include "converter/file_sets.h"
+#include "converter/jobs.h"
 #include "converter/messages.h"
 #include "converter/per_file.h"
 #include "converter/run_exit.h"
@@ -117,6 +118,22 @@ RunSettings readSettings(host::Host& host, Report& report, const CommandLine& li
     return settings;
 }
 
+// The entries of a set converted as they come.
+class OneAtATime final : public EntryConverter {
+public:
+    OneAtATime(host::Host& host, Report& report, const RunSettings& settings, RunState& state)
+        : host_(host), report_(report), settings_(settings), state_(state) {}
+    FileOutcome convert(const SetEntry& entry) override {
+        return convertFile(host_, report_, FileJob{entry.name, entry.shown, {}, RunMode::LIST}, settings_, state_);
+    }
+
+private:
+    host::Host& host_;
+    Report& report_;
+    const RunSettings& settings_;
+    RunState& state_;
+};
+
 // Converted, unless characters stood replaced: a caller must know.
 ExitCode converted(const RunState& state) {
     return state.replacements == 0 ? ExitCode::CONVERTED : ExitCode::CONVERTED_WITH_REPLACEMENTS;
@@ -136,21 +153,30 @@ ExitCode convert(host::Host& host, Report& report, const CommandLine& line) {
     const RunSettings settings = readSettings(host, report, line);
     RunState state;
     state.markers = settings.options.markerState;
-    const ConvertEntry convertEntry = [&](const SetEntry& entry) {
-        return convertFile(host, report, FileJob{entry.name, entry.shown, {}, RunMode::LIST}, settings, state);
-    };
+    // Many files at once only where a set or a list has many, and only where
+    // no question waits for an answer.
+    const unsigned workers = line.longOptions.jobs ? workerCount(*line.longOptions.jobs) : 1;
+    const std::optional<FileArguments> files = chooseFiles(line);
+    const bool manyFiles = settings.options.listFileName || (files && files->mode == RunMode::LIST);
+    if (manyFiles && line.longOptions.jobs && *line.longOptions.jobs != 1 && !settings.options.overwriteWithoutAsking &&
+        !report.batch())
+        endRun(report, msg::JOBS_NEED_ANSWERS, ExitCode::PARAMETER_ERROR);
+    OneAtATime oneAtATime(host, report, settings, state);
+    std::optional<JobPool> pool;
+    if (manyFiles && workers > 1) pool.emplace(host, report, settings, state, workers);
+    EntryConverter& converter = pool ? static_cast<EntryConverter&>(*pool) : oneAtATime;
+    Report& setReport = pool ? pool->report() : report;
 
     if (settings.options.listFileName)
-        return endOfRunList(report, walkList(host, report, *settings.options.listFileName, convertEntry), state);
+        return endOfRunList(report, walkList(host, setReport, *settings.options.listFileName, converter), state);
 
     // Where the shell has put the matching names in place of a wildcard, the
     // last of them would be overwritten by the one before it.
     if (host::shellExpandsWildcards() && countFileNames(line) > 2)
         endRun(report, msg::TOO_MANY_NAMES, ExitCode::PARAMETER_ERROR);
-    const std::optional<FileArguments> files = chooseFiles(line);
     if (!files) endRun(report, msg::NO_FILE_NAME_ERROR, ExitCode::PARAMETER_ERROR);
     if (files->mode == RunMode::LIST)
-        return endOfRunList(report, convertSet(buildWildcardSet(host, report, files->outputName), convertEntry), state);
+        return endOfRunList(report, convertSet(buildWildcardSet(host, report, files->outputName), converter), state);
     FileJob job{files->outputName, files->outputName, {}, RunMode::SINGLE_FILE};
     if (files->mode == RunMode::TWO_NAMES || files->inputIsStream) {
         // A single "-" is a filter: standard input into standard output.
@@ -193,6 +219,7 @@ int run(host::Host& host, const CommandLine& line, Report& report) {
     if (options.unknown) {
         endRun(report, msg::fill(report.text(msg::UNKNOWN_OPTION), *options.unknown), ExitCode::PARAMETER_ERROR);
     }
+    if (options.badJobs) endRun(report, msg::JOBS_VALUE, ExitCode::PARAMETER_ERROR);
     if (options.list) {
         listStandards(host, report);
         return 0;

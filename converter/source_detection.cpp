@@ -4,9 +4,11 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "converter/byte_scan.h"
 #include "converter/croscii_context.h"
+#include "converter/kernels/detection_steps.h"
 #include "converter/utf8.h"
 
 namespace kodaris {
@@ -63,6 +65,23 @@ constexpr Membership IN_ANY_SIGNATURE = [] {
     return any;
 }();
 
+// Every byte from 0x80 up and the CROSCII candidates: what can make a block
+// more than plain ASCII.
+constexpr Membership IN_PLAIN_ASCII_STOPS = [] {
+    Membership stops{};
+    for (int b = 0; b < 256; ++b) stops[b] = b >= 0x80 || isCrosciiCandidate(static_cast<std::uint8_t>(b));
+    return stops;
+}();
+
+// A block without any of the bytes the detection kernels scan for (and
+// without a UTF-8 sequence carried into it) leaves every rule where it was:
+// they are every signature byte, candidate and high byte.
+static_assert([] {
+    for (int b = 0; b < 256; ++b)
+        if (kernels::STIRRING_BYTES[b] != (IN_PLAIN_ASCII_STOPS[b] || IN_ANY_SIGNATURE[b])) return false;
+    return true;
+}());
+
 // The standard the byte at p proposes, or UNDETECTED. The five tests run in
 // order and a later match overwrites an earlier one; only NUL can match more
 // than one, and so it ends on the last test that it passes.
@@ -100,8 +119,9 @@ StandardId candidateAt(const BlockView& block, std::ptrdiff_t p) {
 bool isUtf8WithLetters(const BlockView& block) {
     const auto count = static_cast<std::size_t>(block.count);
     if (!isValidUtf8Prefix(block.bytes, count)) return false;
-    // Every letter's form is C4 or C5 and a second byte.
-    for (std::size_t i = 0; i + 1 < count; ++i) {
+    // Every letter's form is C4 or C5 and a second byte; ASCII is passed over.
+    for (std::size_t i = asciiPrefixLength(block.bytes, count); i + 1 < count;
+         i += 1 + asciiPrefixLength(block.bytes + i + 1, count - i - 1)) {
         const std::uint8_t lead = block.bytes[i];
         if (lead != 0xC4 && lead != 0xC5) continue;
         for (LetterCode code = 1; code <= 10; ++code) {
@@ -124,11 +144,14 @@ StandardId detectInBlock(const BlockView& block) {
 }
 
 bool isPlainAsciiBlock(const BlockView& block) {
+    // Only a high byte or a candidate can make a block more than ASCII.
+    static const ByteScanner scanner(IN_PLAIN_ASCII_STOPS);
     CrosciiClassifier croscii(block, false);
-    for (std::ptrdiff_t p = 0; p < block.count; ++p) {
+    const auto n = static_cast<std::size_t>(block.count);
+    for (std::size_t p = scanner.next(block.bytes, 0, n); p < n; p = scanner.next(block.bytes, p + 1, n)) {
         const std::uint8_t byte = block.bytes[p];
         if (byte > 0x7F) return false;
-        if (isCrosciiCandidate(byte) && croscii.classify(p) != NOT_A_LETTER) return false;
+        if (isCrosciiCandidate(byte) && croscii.classify(static_cast<std::ptrdiff_t>(p)) != NOT_A_LETTER) return false;
     }
     return true;
 }
@@ -184,47 +207,131 @@ StandardId checkAgainstText(StandardId decided, const HighByteCounts& counts) {
 
 }  // namespace
 
-DetectionResult scanForSourceStandard(host::File& input, std::uint64_t length, std::uint8_t* block) {
-    Utf8Validator utf8;
-    HighByteCounts counts{};
-    StandardId decided = UNDETECTED;
-    bool plainAscii = true;
+namespace {
+
+// What the blocks read so far have shown, block by block.
+class BlockScan {
+public:
+    // The next block (all of INPUT_BLOCK_SIZE bytes but the file's last);
+    // false once nothing later can change the outcome.
+    bool take(const std::uint8_t* bytes, std::size_t n) {
+        const BlockView view{bytes, static_cast<std::ptrdiff_t>(n)};
+        if (decided_ == UNDETECTED) {
+            // Plain ASCII prose changes nothing here, and is passed over at
+            // the cost of one vector scan.
+            const bool quiet = !utf8_.pending() && kernel_.firstStirring(bytes, n) == n;
+            if (!quiet) {
+                utf8_.feed(bytes, n);
+                decided_ = first_ && isUtf8WithLetters(view) ? UTF8 : detectInBlock(view);
+                countHighBytes(view, counts_);
+                plainAscii_ = plainAscii_ && decided_ == UNDETECTED && isPlainAsciiBlock(view);
+            }
+        } else {
+            utf8_.feed(bytes, n);
+        }
+        first_ = false;
+        // UTF-8 either way; or decided, and no longer UTF-8 by its form.
+        return !(decided_ == UTF8 || (decided_ != UNDETECTED && !utf8_.validSoFar()));
+    }
+
+    // The file's source, given whether its last block has been taken.
+    StandardId standard(bool atEnd) const {
+        return atEnd && utf8_.wholeFileIsUtf8() ? UTF8 : checkAgainstText(decided_, counts_);
+    }
+    bool plainAscii() const { return plainAscii_; }
+
+private:
+    const kernels::DetectionKernel& kernel_ = kernels::detectionKernelFor();
+    Utf8Validator utf8_{kernel_};
+    HighByteCounts counts_{};
+    StandardId decided_ = UNDETECTED;
+    bool plainAscii_ = true;
+    bool first_ = true;
+};
+
+}  // namespace
+
+DetectionResult scanForSourceStandard(host::File& input, std::uint64_t length, std::uint8_t* buffer, std::size_t size) {
+    const std::size_t piece = std::max(INPUT_BLOCK_SIZE, size - size % INPUT_BLOCK_SIZE);
+    BlockScan scan;
     bool atEnd = false;
-    for (std::uint64_t scanned = 0;;) {
+    std::uint64_t scanned = 0;
+    std::size_t lastFill = 0;  // the bytes of the last piece read, at the buffer's start
+    for (bool more = true; more;) {
         const std::uint64_t left = length - std::min(scanned, length);
         if (left == 0) {
             atEnd = true;
             break;
         }
-        const long count = host::readUntilFull(input, block, std::min<std::uint64_t>(left, INPUT_BLOCK_SIZE));
-        if (count < 0) return {DetectionStatus::READ_FAILED};
-        if (count == 0) {
+        const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(left, piece));
+        // Read until full, as the pass reads: a failure still lets the whole
+        // blocks before it be looked at, which may decide without it.
+        std::size_t filled = 0;
+        bool failed = false;
+        while (filled < wanted) {
+            const long got = input.read(buffer + filled, wanted - filled);
+            if (got < 0) failed = true;
+            if (got <= 0) break;
+            filled += static_cast<std::size_t>(got);
+        }
+        const std::size_t whole = failed ? filled - filled % INPUT_BLOCK_SIZE : filled;
+        for (std::size_t at = 0; more && at < whole; at += INPUT_BLOCK_SIZE) {
+            const std::size_t n = std::min(INPUT_BLOCK_SIZE, whole - at);
+            more = scan.take(buffer + at, n);
+            // A short block is the file's last.
+            if (more && n < INPUT_BLOCK_SIZE) {
+                atEnd = true;
+                more = false;
+            }
+        }
+        if (more && failed) return {DetectionStatus::READ_FAILED};
+        if (more && filled == 0) {
             atEnd = true;
-            break;
+            more = false;
         }
-
-        const BlockView view{block, count};
-        utf8.feed(block, static_cast<std::size_t>(count));
-        if (decided == UNDETECTED) {
-            decided = scanned == 0 && isUtf8WithLetters(view) ? UTF8 : detectInBlock(view);
-            countHighBytes(view, counts);
-            plainAscii = plainAscii && decided == UNDETECTED && isPlainAsciiBlock(view);
-        }
-        // UTF-8 either way; or decided, and no longer UTF-8 by its form.
-        if (decided == UTF8 || (decided != UNDETECTED && !utf8.validSoFar())) break;
-        // A short block is the file's last.
-        if (count < static_cast<long>(INPUT_BLOCK_SIZE)) {
-            atEnd = true;
-            break;
-        }
-        scanned += static_cast<std::uint64_t>(count);
+        // Where the reads failed, the position in the file is not known; a
+        // read at the end leaves the buffer as it was.
+        if (filled > 0 || failed) lastFill = failed ? 0 : filled;
+        scanned += filled;
     }
-    const StandardId standard = atEnd && utf8.wholeFileIsUtf8() ? UTF8 : checkAgainstText(decided, counts);
-    if (standard == UNDETECTED) return {DetectionStatus::NOT_DETECTED, UNDETECTED, plainAscii};
-    // The conversion reads the whole file again, the bytes before the
-    // deciding one included.
-    if (!input.seekToStart()) return {DetectionStatus::READ_FAILED};
-    return {DetectionStatus::DECIDED, standard};
+    // Everything read is still at the buffer's start, and the input stands
+    // right after it: the conversion takes it from there.
+    const std::size_t held = scanned == lastFill ? lastFill : 0;
+    const StandardId standard = scan.standard(atEnd);
+    if (standard == UNDETECTED) return {DetectionStatus::NOT_DETECTED, UNDETECTED, scan.plainAscii(), held};
+    if (held == 0 && !input.seekToStart()) return {DetectionStatus::READ_FAILED};
+    return {DetectionStatus::DECIDED, standard, false, held};
+}
+
+DetectionResult detectForConversion(std::unique_ptr<host::File>& input, std::optional<std::uint64_t> length,
+                                    std::uint8_t* buffer, std::size_t size) {
+    const bool stream = !length;
+    // A file that tells a length of 0 (as /proc files do) is read to its end.
+    DetectionResult detected = scanForSourceStandard(*input, length && *length > 0 ? *length : UINT64_MAX, buffer,
+                                                     stream ? INPUT_BLOCK_SIZE : size);
+    if (detected.status != DetectionStatus::DECIDED && !detected.plainAscii) return detected;
+    if (detected.held > 0 && !stream) {
+        input = std::make_unique<HeldInput>(std::move(input), buffer, detected.held);
+        return detected;
+    }
+    // Plain ASCII was not taken back to its start, nor a stream held.
+    if ((detected.plainAscii || detected.held > 0) && !input->seekToStart()) return {DetectionStatus::READ_FAILED};
+    detected.held = 0;
+    return detected;
+}
+
+long HeldInput::read(void* buffer, std::size_t size) {
+    if (taken_ == count_) return file_->read(buffer, size);
+    const std::size_t n = std::min(size, count_ - taken_);
+    // Read back into the buffer it stands in, it is in place already.
+    if (buffer != held_ + taken_) std::memmove(buffer, held_ + taken_, n);
+    taken_ += n;
+    return static_cast<long>(n);
+}
+
+bool HeldInput::seekToStart() {
+    taken_ = count_;
+    return file_->seekToStart();
 }
 
 }  // namespace kodaris

@@ -4,16 +4,10 @@
 
 namespace kodaris {
 
-bool isValidUtf8Prefix(const std::uint8_t* bytes, std::size_t count) {
-    std::size_t i = 0;
-    while (i < count) {
-        i += asciiPrefixLength(bytes + i, count - i);
-        if (i == count) break;
-        const Utf8Step step = decodeUtf8(bytes + i, count - i);
-        if (step.status == Utf8Status::INVALID) return false;
-        i += step.length;  // a TRUNCATED step takes the rest
-    }
-    return true;
+bool isValidUtf8Prefix(const std::uint8_t* bytes, std::size_t count, const kernels::DetectionKernel& check) {
+    bool multibyte = false;
+    const std::size_t whole = check.wellFormed(bytes, count, multibyte);
+    return whole == count || decodeUtf8(bytes + whole, count - whole).status == Utf8Status::TRUNCATED;
 }
 
 std::size_t Utf8Validator::completePending(const std::uint8_t* bytes, std::size_t count) {
@@ -39,26 +33,17 @@ std::size_t Utf8Validator::completePending(const std::uint8_t* bytes, std::size_
 
 bool Utf8Validator::feed(const std::uint8_t* bytes, std::size_t count) {
     if (!valid_) return false;
-    std::size_t i = pendingLength_ > 0 ? completePending(bytes, count) : 0;
-    while (valid_ && i < count) {
-        i += asciiPrefixLength(bytes + i, count - i);
-        // Runs of two-byte characters (most accented letters) without the
-        // general decoder.
-        while (i + 1 < count && bytes[i] >= 0xC2 && bytes[i] <= 0xDF && (bytes[i + 1] & 0xC0) == 0x80) {
-            multibyte_ = true;
-            i += 2;
-        }
-        if (i >= count || bytes[i] < 0x80) continue;
-        const Utf8Step step = decodeUtf8(bytes + i, count - i);
-        if (step.status == Utf8Status::INVALID) {
-            valid_ = false;
-        } else if (step.status == Utf8Status::TRUNCATED) {
-            std::memcpy(pending_, bytes + i, step.length);
-            pendingLength_ = step.length;
-        } else {
-            multibyte_ = true;
-        }
-        i += step.length;
+    const std::size_t from = pendingLength_ > 0 ? completePending(bytes, count) : 0;
+    if (!valid_ || from >= count) return valid_;
+    const std::size_t whole = from + check_->wellFormed(bytes + from, count - from, multibyte_);
+    if (whole == count) return true;
+    // What stops the check is no UTF-8, or a sequence the block's end cuts off.
+    const Utf8Step step = decodeUtf8(bytes + whole, count - whole);
+    if (step.status == Utf8Status::TRUNCATED) {
+        std::memcpy(pending_, bytes + whole, step.length);
+        pendingLength_ = step.length;
+    } else {
+        valid_ = false;
     }
     return valid_;
 }

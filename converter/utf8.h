@@ -22,6 +22,8 @@
 #include <immintrin.h>
 #endif
 
+#include "converter/kernels/kernel.h"
+
 namespace kodaris {
 
 inline constexpr char32_t REPLACEMENT_CHARACTER = 0xFFFD;
@@ -152,7 +154,8 @@ inline std::size_t asciiPrefixLength(const std::uint8_t* bytes, std::size_t coun
 
 // True when the bytes are well-formed UTF-8 but for, perhaps, a sequence cut
 // off at their end: what detection asks of a file's first block.
-bool isValidUtf8Prefix(const std::uint8_t* bytes, std::size_t count);
+bool isValidUtf8Prefix(const std::uint8_t* bytes, std::size_t count,
+                       const kernels::DetectionKernel& check = kernels::detectionKernelFor());
 
 // Follows a file block by block and tells whether the whole of it is UTF-8:
 // well-formed from its first byte to its last, with at least one character
@@ -162,9 +165,13 @@ bool isValidUtf8Prefix(const std::uint8_t* bytes, std::size_t count);
 // looked at.
 class Utf8Validator {
 public:
+    explicit Utf8Validator(const kernels::DetectionKernel& check = kernels::detectionKernelFor()) : check_(&check) {}
+
     // The next block of the file; false from the first byte that is no UTF-8 on.
     bool feed(const std::uint8_t* bytes, std::size_t count);
     bool validSoFar() const { return valid_; }
+    // A sequence the last block cut off waits for the next one.
+    bool pending() const { return pendingLength_ > 0; }
     // After the file's last block.
     bool wholeFileIsUtf8() const { return valid_ && pendingLength_ == 0 && multibyte_; }
 
@@ -173,6 +180,7 @@ private:
     // this block it took.
     std::size_t completePending(const std::uint8_t* bytes, std::size_t count);
 
+    const kernels::DetectionKernel* check_;
     bool valid_ = true;
     bool multibyte_ = false;
     std::uint8_t pending_[MAX_UTF8_LENGTH] = {};

@@ -29,6 +29,10 @@ bool isOptionArgument(std::string_view argument);
 // before a program sees it?
 bool shellExpandsWildcards();
 
+// Can a file that is open be replaced by a rename, the open descriptor
+// keeping the old file until it is closed?
+bool renameKeepsOpenFiles();
+
 // Is a backslash a separator in this host's own paths, rather than a
 // character a file's name can hold?
 bool backslashSeparatesHostPaths();

@@ -27,6 +27,7 @@ kodaris_test(file_sets_cli_test file_sets_cli_test.cpp LIBS kodaris_test_support
 # Code pages and UTF-8
 kodaris_test(code_pages_test code_pages_test.cpp LIBS kodaris_core kodaris_test_support)
 kodaris_test(utf8_test utf8_test.cpp LIBS kodaris_core kodaris_test_support)
+kodaris_test(detection_kernels_test detection_kernels_test.cpp LIBS kodaris_core kodaris_test_support)
 
 # Faults, signals, parallel runs and large inputs through the real binary.
 kodaris_test(kodaris_faults_cli_test kodaris_faults_cli_test.cpp LIBS kodaris_test_support)
@@ -57,11 +58,13 @@ kodaris_test(readme_guides_test readme_guides_test.cpp LIBS kodaris_test_support
 
 # The pass suites again with each kernel forced (a kernel the processor lacks
 # falls back to the best it has).
-foreach(kernel scalar sse2 avx2)
+foreach(kernel scalar sse2 avx2 avx512)
   foreach(suite byte_scan_test conversion_pass_test utf8_pass_test)
     gtest_discover_tests(${suite} DISCOVERY_TIMEOUT 60 TEST_SUFFIX .${kernel}
                          PROPERTIES ENVIRONMENT KODARIS_KERNEL=${kernel} LABELS kernel)
   endforeach()
+  gtest_discover_tests(kernels_test DISCOVERY_TIMEOUT 60 TEST_SUFFIX .${kernel} TEST_FILTER "KernelsThroughThePass.*"
+                       PROPERTIES ENVIRONMENT KODARIS_KERNEL=${kernel} LABELS kernel)
 endforeach()
 
 # Every failure's cause named, in both languages, through the real binary.
@@ -72,3 +75,15 @@ kodaris_test(messages_test messages_test.cpp LIBS kodaris_core kodaris_test_supp
 # The bash completion, sourced into bash and asked to complete command lines.
 kodaris_test(completion_cli_test completion_cli_test.cpp LIBS kodaris_test_support)
 add_dependencies(completion_cli_test kodaris)
+
+# Many files at once (--jobs) against one at a time.
+kodaris_test(jobs_cli_test jobs_cli_test.cpp LIBS kodaris_test_support)
+add_dependencies(jobs_cli_test kodaris)
+
+# Detection and the UTF-8 validator with each kernel forced.
+foreach(kernel scalar sse2 avx2 avx512)
+  foreach(suite source_detection_test utf8_test detection_run_test)
+    gtest_discover_tests(${suite} DISCOVERY_TIMEOUT 60 TEST_SUFFIX .${kernel}
+                         PROPERTIES ENVIRONMENT KODARIS_KERNEL=${kernel} LABELS kernel)
+  endforeach()
+endforeach()

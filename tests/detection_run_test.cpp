@@ -156,4 +156,44 @@ TEST_F(DetectionRun, MixedSourceIsNeverDetected) {
     EXPECT_EQ(read("m.txt"), "{uma {ume");
 }
 
+// A file detection read whole is converted from the bytes it read, one it
+// read in part from its start again: the same output and screen either way
+// as with the source given, at the edges of a piece.
+TEST_F(DetectionRun, FilesAroundAPieceConvertAsWithTheSourceGiven) {
+    const std::size_t piece = kodaris::INPUT_PIECE_SIZE;
+    std::string prose;
+    while (prose.size() < piece + 2 * INPUT_BLOCK_SIZE)
+        prose +=
+            "Dobar dan, \x9F"
+            "ovje\xE7"
+            "e, \xA7"
+            "ena i dje\x9F"
+            "a.\r\n";
+    const std::string report = "Konverzija iz Latin 2 standarda u Win 3.1 EE";
+    for (std::size_t size : {piece - 1, piece, piece + 1, piece + INPUT_BLOCK_SIZE}) {
+        for (bool decidedLate : {false, true}) {
+            SCOPED_TRACE(std::to_string(size) + (decidedLate ? ", decided by its last byte" : ""));
+            std::string text = decidedLate ? std::string(size - 1, 'a') + "\x9F" : prose.substr(0, size);
+            files.put("given.txt", text);
+            ASSERT_EQ(run({"lw", "/DA!", "given.txt", "given.out"}), 0) << host.output;
+            const std::string given = host.output;
+            files.put("found.txt", text);
+            ASSERT_EQ(run({"w", "/DA!", "found.txt", "found.out"}), 0) << host.output;
+            EXPECT_EQ(read("found.out"), read("given.out"));
+            const std::size_t shown = given.find(report);
+            ASSERT_NE(shown, std::string::npos) << given;
+            EXPECT_TRUE(said(given.substr(shown))) << host.output;
+        }
+    }
+    // Plain ASCII is copied from the bytes detection read, whole or not.
+    for (std::size_t size : {piece - 1, piece, piece + 1}) {
+        std::string plain;
+        for (int line = 0; plain.size() < size; ++line) plain += "Redak " + std::to_string(line) + ".\r\n";
+        plain.resize(size);
+        files.put("plain.txt", plain);
+        EXPECT_EQ(run({"l", "/DA!", "plain.txt", "plain.out"}), 0) << host.output;
+        EXPECT_EQ(read("plain.out"), plain) << size;
+    }
+}
+
 }  // namespace

@@ -1,16 +1,21 @@
 // Every kernel the processor runs gives what the plain one gives: the same
 // bytes, letters counted and marker state, for every byte value at every
-// place of the vector pieces and at the end of a full block, for each kind of
-// source. KODARIS_KERNEL is honoured by the choice made at start.
+// place of the vector pieces and at the edges of a full block, for each kind
+// of source, and through the file pass at the edges of its pieces.
+// KODARIS_KERNEL is honoured by the choice made at start.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "converter/conversion_pass.h"
+#include "converter/file_pass.h"
 #include "converter/kernels/kernel.h"
+#include "tests/support/memory_file.h"
+#include "tests/support/test_support.h"
 
 namespace kodaris {
 namespace {
@@ -144,6 +149,167 @@ TEST(Kernels, AgreeOnEveryNeighbourOfACrosciiCandidateInPlainText) {
                 }
             }
         }
+    }
+}
+
+// Plain text, where the vector kernels take pieces whole and groups of
+// pieces at a time.
+std::string plainText(std::size_t n) {
+    std::string text;
+    while (text.size() < n) text += "ab cd ef.gh ";
+    text.resize(n);
+    return text;
+}
+
+void expectSameAsPlain(const PassSettings& settings, const std::string& text, const std::string& what) {
+    const Converted plain = convertWith(kernels::SCALAR, settings, text, CONVERSION_ON);
+    for (const kernels::Kernel* kernel : kernels::available()) {
+        if (kernel == &kernels::SCALAR) continue;
+        ASSERT_EQ(convertWith(*kernel, settings, text, CONVERSION_ON), plain) << kernel->name << ", " << what;
+    }
+}
+
+// Table sources into one-byte destinations and into ASCII, where the letters
+// of two bytes are.
+constexpr StandardId TABLE_PAIRS[][2] = {{LATIN2, WIN_EE},      {LATIN2, ASCII},       {WIN_EE, ASCII},
+                                         {ISO_8859_2, LATIN2},  {ISO_8859_2, ASCII},   {D_STANDARD, ASCII},
+                                         {USER_DEFINED, ASCII}, {WIN_EE, USER_DEFINED}};
+
+TEST(Kernels, AgreeOnEveryByteInPlainTextAtEveryPlaceAndAtBlockEdges) {
+    // Every byte alone in plain text: at every place of a group of pieces
+    // and of the rest after it, and at a full block's start and end.
+    std::vector<std::array<StandardId, 2>> pairs;
+    for (const auto& pair : TABLE_PAIRS) pairs.push_back({pair[0], pair[1]});
+    // And into and out of UTF-8, whose kernels take long steps too.
+    for (const auto& pair :
+         {std::array{LATIN2, UTF8}, std::array{WIN_EE, UTF8}, std::array{UTF8, LATIN2}, std::array{UTF8, ASCII}})
+        pairs.push_back(pair);
+    for (const auto& pair : pairs) {
+        const PassSettings settings = settingsFor(pair[0], pair[1], MarkerOutput::COPIED);
+        struct Stretch {
+            std::size_t length, from, to;
+        };
+        for (const Stretch& s : {Stretch{4 * 64 + 7, 0, 4 * 64 + 7}, Stretch{INPUT_BLOCK_SIZE, 0, 40},
+                                 Stretch{INPUT_BLOCK_SIZE, INPUT_BLOCK_SIZE - 140, INPUT_BLOCK_SIZE}}) {
+            std::string text = plainText(s.length);
+            for (std::size_t at = s.from; at < s.to; ++at) {
+                for (int b = 0; b < 256; ++b) {
+                    const char kept = text[at];
+                    text[at] = static_cast<char>(b);
+                    expectSameAsPlain(settings, text,
+                                      nameOf(pair[0], pair[1]) + ", byte " + std::to_string(b) + " at " +
+                                          std::to_string(at) + " of " + std::to_string(s.length));
+                    text[at] = kept;
+                }
+            }
+        }
+    }
+}
+
+TEST(Kernels, AgreeOnEveryNeighbourOfALetterThatItsNeighboursDecide) {
+    // A letter on a box-drawing byte is a frame beside box drawing; Đ into
+    // ASCII is Dj or DJ by its neighbours' case. Every byte before it and
+    // after it, at every place of the pieces, with a second letter of two
+    // bytes further on moving the output.
+    std::vector<std::array<StandardId, 2>> pairs;
+    for (const auto& pair : TABLE_PAIRS) pairs.push_back({pair[0], pair[1]});
+    // Into UTF-8 a frame and its letter have one form, and only the count
+    // tells them apart.
+    pairs.push_back({LATIN2, UTF8});
+    pairs.push_back({ISO_8859_2, UTF8});
+    for (const auto& pair : pairs) {
+        const PassSettings settings = settingsFor(pair[0], pair[1], MarkerOutput::REMOVED);
+        const LetterTable& table = settings.sourceTable;
+        for (std::size_t k = 0; k < 10; ++k) {
+            const std::uint8_t letter = table[k];
+            if (k != 9 && !(letter >= 0xB0 && letter <= 0xDF)) continue;
+            std::string text = plainText(2 * 64 + 7);
+            text[100] = static_cast<char>(table[4]);
+            for (std::size_t at = 0; at + 1 < text.size(); ++at) {
+                if (at == 100 || at + 1 == 100) continue;
+                for (int b = 0; b < 256; ++b) {
+                    for (const std::size_t other : {at, at + 1}) {
+                        std::string sample = text;
+                        sample[other == at ? at + 1 : at] = static_cast<char>(letter);
+                        sample[other] = static_cast<char>(b);
+                        expectSameAsPlain(settings, sample,
+                                          nameOf(pair[0], pair[1]) + ", letter " + std::to_string(letter) + ", byte " +
+                                              std::to_string(b) + " at " + std::to_string(other));
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(Kernels, AgreeOnEveryByteOfATwoByteCharacterInPlainText) {
+    // A character of two bytes at every place of the long steps and of the
+    // pieces after them, each of its bytes and its neighbours in turn every
+    // value: a letter, a character the destination has or lacks, a lead
+    // without its second byte, a second byte without its lead; Đ, which is
+    // Dj or DJ in ASCII by its neighbours' case.
+    for (const StandardId destination : {LATIN2, ASCII, WIN_EE, D_STANDARD}) {
+        const PassSettings settings = settingsFor(UTF8, destination, MarkerOutput::COPIED);
+        const std::string text = plainText(4 * 64 + 7);
+        const char second = destination == ASCII ? '\x90' : '\x8D';
+        for (std::size_t at = 1; at + 2 < text.size(); ++at) {
+            for (const std::size_t which : {at - 1, at, at + 1, at + 2}) {
+                for (int b = 0; b < 256; ++b) {
+                    std::string sample = text;
+                    sample[at] = '\xC4';
+                    sample[at + 1] = second;
+                    sample[which] = static_cast<char>(b);
+                    expectSameAsPlain(
+                        settings, sample,
+                        nameOf(UTF8, destination) + ", byte " + std::to_string(b) + " at " + std::to_string(which));
+                }
+            }
+        }
+    }
+}
+
+// The file pass reads 128 KiB pieces and hands the kernel 16384-byte blocks;
+// a letter at a block's or a piece's edge comes out as the plain kernel puts
+// it block by block. Run once for each kernel forced by KODARIS_KERNEL.
+TEST(KernelsThroughThePass, LettersAtBlockAndPieceEdgesComeOutAsThePlainKernelPutsThem) {
+    const StandardId pairs[][2] = {{LATIN2, WIN_EE}, {LATIN2, ASCII}, {ISO_8859_2, ASCII},
+                                   {LATIN2, UTF8},   {UTF8, LATIN2},  {UTF8, ASCII}};
+    for (const auto& pair : pairs) {
+        const PassSettings settings = settingsFor(pair[0], pair[1], MarkerOutput::COPIED);
+        std::string text = plainText(2 * INPUT_PIECE_SIZE + INPUT_BLOCK_SIZE / 2);
+        // Around each block's edge: a letter on a box-drawing byte beside
+        // another, Đ, đ and č; in UTF-8 a letter cut by the edge.
+        const std::string legacy = pair[0] == LATIN2 ? "\xD0\xD1 \xD0\x9Fx" : "\xC8\xD0 \xF0\xE8x";
+        const std::string utf8 = "\xC4\x90\xC4\x91 \xC4\x8D\xE2\x94\x80";
+        const std::string& letters = pair[0] == UTF8 ? utf8 : legacy;
+        for (std::size_t edge = INPUT_BLOCK_SIZE; edge < text.size(); edge += INPUT_BLOCK_SIZE) {
+            const std::size_t shift = (edge / INPUT_BLOCK_SIZE) % letters.size();
+            text.replace(edge - shift, letters.size(), letters);
+        }
+        BlockConverter plain(settings, kernels::SCALAR);
+        std::vector<std::uint8_t> out(OUTPUT_BLOCK_SIZE);
+        std::string expected;
+        MarkerState plainState = CONVERSION_ON;
+        PassCounters plainCounters;
+        for (std::size_t at = 0; at < text.size(); at += INPUT_BLOCK_SIZE) {
+            const std::size_t n = std::min(INPUT_BLOCK_SIZE, text.size() - at);
+            const std::size_t length = plain.convert(reinterpret_cast<const std::uint8_t*>(text.data() + at), n,
+                                                     out.data(), plainState, plainCounters);
+            expected.append(reinterpret_cast<const char*>(out.data()), length);
+        }
+        expected.append(reinterpret_cast<const char*>(out.data()), plain.finish(out.data(), plainCounters));
+
+        kt::MemoryFile input(text);
+        kt::MemoryFile output;
+        kt::ScriptedHost host;
+        Report report(host, {});
+        MarkerState state = CONVERSION_ON;
+        PassCounters counters;
+        runConversionPass(report, PassFiles{input, output, text.size()}, settings, false, state, counters,
+                          PassBlocks{inputBlock, outputBlock});
+        ASSERT_EQ(output.written, expected) << kernels::active().name << ", " << nameOf(pair[0], pair[1]);
+        EXPECT_EQ(counters.changes, plainCounters.changes) << nameOf(pair[0], pair[1]);
+        EXPECT_EQ(counters.replacements, plainCounters.replacements) << nameOf(pair[0], pair[1]);
     }
 }
 

@@ -5,14 +5,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <optional>
+#include <ostream>
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "converter/block_view.h"
+#include "converter/utf8.h"
 #include "tests/reference/detection_reference.h"
 #include "tests/support/memory_file.h"
 
@@ -372,7 +378,8 @@ TEST(ScanForSourceStandardFailures, ReadOrSeekFailure) {
         {"read of the second block fails", text(BLOCK + 100, 'a') + "\x9F", Reads::WHOLE, 1, false},
         // A decision in the bytes gathered so far does not hide the failure.
         {"read fails while a block is gathered", toBytes("a{b") + text(BLOCK, 'a'), Reads::ONE_BYTE, 5, false},
-        {"seek back to the start fails", toBytes("\x9F"), Reads::WHOLE, -1, true},
+        // Decided past the first piece read, so the input has to go back.
+        {"seek back to the start fails", text(BLOCK, 'a') + "\x9F", Reads::WHOLE, -1, true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -461,6 +468,275 @@ TEST(DetectionCheckedAgainstText, HalfOfTheHighBytesKeepTheDecision) {
         {"undecided blocks before it are", undecidedBlock + "x\x9Ey", kodaris::LATIN2},
     };
     for (const Row& row : rows) EXPECT_EQ(int(scanned(row.data)), int(row.expected)) << row.name;
+}
+
+// ---------------------------------------------------------------------------
+// Reading in pieces of several blocks: the rules see the same blocks, so the
+// outcome is that of reading block by block; what was read whole is handed on.
+
+const std::size_t PIECE = kodaris::INPUT_PIECE_SIZE;
+
+struct Outcome {
+    DetectionStatus status;
+    StandardId standard;
+    bool plainAscii;
+    bool operator==(const Outcome&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Outcome& o) {
+    return out << "status " << int(o.status) << ", standard " << int(o.standard) << ", plain ASCII " << o.plainAscii;
+}
+
+Outcome scannedIn(const Bytes& data, std::size_t size, Reads reads = Reads::WHOLE) {
+    kt::MemoryFile file = memoryFile(data, reads);
+    Bytes buffer(size);
+    const kodaris::DetectionResult result =
+        kodaris::scanForSourceStandard(file, static_cast<std::uint64_t>(data.size()), buffer.data(), size);
+    return {result.status, result.standard, result.plainAscii};
+}
+
+// The scan as it is defined, block by block through the rules' own functions:
+// what reading in pieces and passing over quiet blocks must not change.
+Outcome referenceScan(const Bytes& data) {
+    kodaris::Utf8Validator utf8;
+    std::array<std::uint64_t, 128> counts{};
+    StandardId decided = kodaris::UNDETECTED;
+    bool plainAscii = true;
+    bool atEnd = true;
+    for (std::size_t at = 0; at < data.size(); at += BLOCK) {
+        const std::size_t n = std::min(BLOCK, data.size() - at);
+        const BlockView view{data.data() + at, static_cast<std::ptrdiff_t>(n)};
+        utf8.feed(view.bytes, n);
+        if (decided == kodaris::UNDETECTED) {
+            decided = at == 0 && kodaris::isUtf8WithLetters(view) ? kodaris::UTF8 : kodaris::detectInBlock(view);
+            for (std::size_t p = 0; p < n; ++p)
+                if (view.bytes[p] >= 0x80) ++counts[view.bytes[p] - 0x80];
+            plainAscii = plainAscii && decided == kodaris::UNDETECTED && kodaris::isPlainAsciiBlock(view);
+        }
+        if (decided == kodaris::UTF8 || (decided != kodaris::UNDETECTED && !utf8.validSoFar())) {
+            atEnd = false;
+            break;
+        }
+    }
+    if (atEnd && utf8.wholeFileIsUtf8()) return {DetectionStatus::DECIDED, kodaris::UTF8, false};
+    if (decided == kodaris::UNDETECTED) return {DetectionStatus::NOT_DETECTED, kodaris::UNDETECTED, plainAscii};
+    // The check against the text, as a plain count of each standard's letters.
+    StandardId chosen = decided;
+    const StandardId eightBit[] = {kodaris::LATIN2, kodaris::D_STANDARD, kodaris::WIN_EE, kodaris::ISO_8859_2};
+    if (std::find(std::begin(eightBit), std::end(eightBit), decided) != std::end(eightBit)) {
+        std::uint64_t total = 0;
+        for (std::uint64_t c : counts) total += c;
+        const auto letters = [&](StandardId standard) {
+            std::uint64_t sum = 0;
+            for (std::uint8_t b : kodaris::builtInTable(standard))
+                if (b >= 0x80) sum += counts[b - 0x80];
+            return sum;
+        };
+        std::uint64_t best = letters(decided);
+        if (2 * best < total) {
+            for (StandardId other : eightBit) {
+                if (letters(other) > best) {
+                    best = letters(other);
+                    chosen = other;
+                }
+            }
+        }
+    }
+    return {DetectionStatus::DECIDED, chosen, false};
+}
+
+TEST(ScanInPieces, BlockAndPieceEdges) {
+    const struct Row {
+        const char* name;
+        Bytes data;
+        Outcome expected;
+    } rows[] = {
+        {"deciding byte last in a piece",
+         text(PIECE - 2, 'a') + "a\x9F",
+         {DetectionStatus::DECIDED, kodaris::LATIN2, false}},
+        {"deciding byte first in the second piece",
+         text(PIECE, 'a') + "\x9F"
+                            "a",
+         {DetectionStatus::DECIDED, kodaris::LATIN2, false}},
+        {"deciding byte last in the second piece",
+         text(2 * PIECE - 1, 'a') + "\x9F",
+         {DetectionStatus::DECIDED, kodaris::LATIN2, false}},
+        {"a NUL between letters, late in plain text",
+         text(PIECE + 5, 'a') + "a" + std::string(1, '\0') + "a",
+         {DetectionStatus::DECIDED, kodaris::ISO_8859_2, false}},
+        {"a CROSCII pair across a piece edge",
+         text(PIECE - 1, 'a') + "~b" + text(10, 'b'),
+         {DetectionStatus::NOT_DETECTED, kodaris::UNDETECTED, false}},
+        {"a candidate beside punctuation, late",
+         text(PIECE + BLOCK + 3, 'a') + " (@) ",
+         {DetectionStatus::NOT_DETECTED, kodaris::UNDETECTED, true}},
+        {"a letter's candidate, late",
+         text(PIECE + 3, 'a') + " ma~ka ",
+         {DetectionStatus::DECIDED, kodaris::CROSCII, false}},
+        {"UTF-8 sequence across a piece edge",
+         text(PIECE - 1, 'a') + "\xC3\xA9" + text(100, 'a'),
+         {DetectionStatus::DECIDED, kodaris::UTF8, false}},
+        {"UTF-8 sequence across a block edge",
+         text(BLOCK - 2, 'a') + "\xE2\x82\xAC" + text(100, 'a'),
+         {DetectionStatus::DECIDED, kodaris::UTF8, false}},
+        // The second block is plain text: the sequence the first left open
+        // must still be completed by it, and is not.
+        {"UTF-8 sequence left open before a plain block",
+         text(BLOCK - 1, 'a') + "\xC3" + text(BLOCK, 'b') + "\xB6",
+         {DetectionStatus::NOT_DETECTED, kodaris::UNDETECTED, false}},
+        {"decided, then read on to a byte that is no UTF-8 past a piece",
+         text(100, 'a') + "Ma~ka" + text(PIECE, 'b') + "\x9F" + text(BLOCK, 'c'),
+         {DetectionStatus::DECIDED, kodaris::CROSCII, false}},
+        {"decided, valid UTF-8 to its end past a piece",
+         toBytes("Ma~ka ") + text(PIECE, 'b') + "\xC3\xA9",
+         {DetectionStatus::DECIDED, kodaris::UTF8, false}},
+        {"a piece of plain text exactly", text(PIECE, 'a'), {DetectionStatus::NOT_DETECTED, kodaris::UNDETECTED, true}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(referenceScan(row.data), row.expected);
+        for (Reads reads : {Reads::WHOLE, Reads::RANDOM_SHORT}) {
+            EXPECT_EQ(scannedIn(row.data, PIECE, reads), row.expected);
+            EXPECT_EQ(scannedIn(row.data, BLOCK, reads), row.expected);
+        }
+    }
+}
+
+// Blocks of plain prose, now and then a byte that matters: a signature byte,
+// a candidate, a high byte, a UTF-8 character, a NUL; in any block, at any
+// place, the edges of blocks and pieces among them.
+TEST(ScanInPieces, AgreesWithTheBlockByBlockScanOnRandomFiles) {
+    const std::string special[] = {"~",       "a{b",  "@",        " \\ ",     "\x9F",     "\xD1", "\xCD\xB9",
+                                   "\x86",    "\xE8", "\xC3\xA9", "\xC4\x8D", "\xE2\x82", "\xFF", std::string(1, '\0'),
+                                   "\x9E\x9E"};
+    std::mt19937 random(23);
+    std::uniform_int_distribution<std::size_t> blocks(1, 18);
+    std::uniform_int_distribution<std::size_t> pick(0, std::size(special) - 1);
+    std::uniform_int_distribution<int> sprinkle(0, 5);
+    for (int round = 0; round < 150; ++round) {
+        const std::size_t size = blocks(random) * BLOCK - random() % 3;
+        Bytes data = text(size, 'a');
+        for (std::size_t i = 0; i < size; i += 7) data[i] = ' ';
+        for (int n = sprinkle(random); n > 0; --n) {
+            const std::string& s = special[pick(random)];
+            // Often right at a block's edge.
+            std::size_t at = random() % 2 ? random() % size : (random() % (size / BLOCK + 1)) * BLOCK - 1;
+            at = std::min(at, size - std::min(size, s.size()));
+            std::copy(s.begin(), s.end(), data.begin() + static_cast<std::ptrdiff_t>(at));
+        }
+        ASSERT_EQ(scannedIn(data, PIECE), referenceScan(data)) << "round " << round;
+    }
+}
+
+TEST(ScanInPieces, WhatWasReadWholeIsHandedOnAndTheRestReadAgain) {
+    const struct Row {
+        const char* name;
+        Bytes data;
+        bool held;
+    } rows[] = {
+        {"a short file", toBytes("Ma~ka"), true},
+        {"a piece exactly", text(PIECE - 1, 'a') + "\x9F", true},
+        {"decided in the first piece, read no further", text(10, 'a') + "\x9F" + text(PIECE + 10, 'a'), true},
+        {"a byte more than a piece", text(PIECE, 'a') + "\x9F", false},
+        {"plain ASCII in a piece", text(PIECE - 7, 'a'), true},
+        {"plain ASCII, a piece exactly", text(PIECE, 'a'), true},
+        {"plain ASCII past a piece", text(PIECE + 7, 'a'), false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        // Read on into the same buffer as the pass does, a piece at a time,
+        // and as a plain copy does, a block at a time.
+        // A file that tells no length is read until a read gives nothing.
+        for (const auto& [step, length] : {std::pair{PIECE, row.data.size()}, std::pair{BLOCK, SIZE_MAX}}) {
+            auto owned = std::make_unique<kt::MemoryFile>(std::string(row.data.begin(), row.data.end()),
+                                                          Reads::RANDOM_SHORT, static_cast<unsigned>(step));
+            kt::MemoryFile& file = *owned;
+            Bytes buffer(PIECE);
+            const kodaris::DetectionResult result =
+                kodaris::scanForSourceStandard(file, length, buffer.data(), buffer.size());
+            ASSERT_NE(result.status, DetectionStatus::READ_FAILED);
+            EXPECT_EQ(result.held > 0, row.held);
+            EXPECT_EQ(file.seekCalls, result.status == DetectionStatus::DECIDED && !row.held ? 1 : 0);
+            EXPECT_LE(file.largestRequest, PIECE);
+            kodaris::HeldInput input(std::move(owned), buffer.data(), result.held);
+            if (result.held == 0) {
+                ASSERT_TRUE(input.seekToStart());
+            }
+            Bytes again;
+            for (std::size_t filled = step; filled == step;) {
+                for (filled = 0; filled < step;) {
+                    const long got = input.read(buffer.data() + filled, step - filled);
+                    ASSERT_GE(got, 0);
+                    if (got == 0) break;
+                    filled += static_cast<std::size_t>(got);
+                }
+                again.insert(again.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(filled));
+            }
+            EXPECT_TRUE(again == row.data) << "read again: " << again.size() << " bytes";
+        }
+    }
+}
+
+// A seek drops what was held: the file is read from its start.
+TEST(ScanInPieces, HeldInputStartsAgainAfterASeek) {
+    const Bytes data = toBytes("Ma~ka i ~ovjek\r\n");
+    Bytes buffer(PIECE);
+    auto file = std::make_unique<kt::MemoryFile>(std::string(data.begin(), data.end()));
+    const kodaris::DetectionResult result = kodaris::scanForSourceStandard(*file, data.size(), buffer.data(), PIECE);
+    ASSERT_EQ(result.held, data.size());
+    kodaris::HeldInput input(std::move(file), buffer.data(), result.held);
+    std::uint8_t first[4];
+    ASSERT_EQ(input.read(first, 4), 4);
+    std::fill(buffer.begin(), buffer.end(), 'x');
+    ASSERT_TRUE(input.seekToStart());
+    Bytes again(64);
+    again.resize(static_cast<std::size_t>(host::readUntilFull(input, again.data(), again.size())));
+    EXPECT_TRUE(again == data);
+}
+
+// For a conversion: a file is handed on as read, a stream (which keeps what
+// is read only until it goes back) read a block at a time and taken from its
+// start again, so it keeps no more than its first block.
+TEST(DetectForConversion, FilesAreHandedOnAndStreamsStartAgain) {
+    const struct Row {
+        const char* name;
+        Bytes data;
+        bool stream;
+        DetectionStatus status;
+        bool plainAscii;
+        bool handedOn;
+        int seeks;
+    } rows[] = {
+        {"a file decided in its first piece", toBytes("Ma~ka ") + text(PIECE / 2, 'a'), false, DetectionStatus::DECIDED,
+         false, true, 0},
+        {"a stream decided in its first block", toBytes("Ma~ka ") + text(PIECE / 2, 'a'), true,
+         DetectionStatus::DECIDED, false, false, 1},
+        {"plain ASCII in a file", text(1000, 'a'), false, DetectionStatus::NOT_DETECTED, true, true, 0},
+        {"plain ASCII on a stream", text(1000, 'a'), true, DetectionStatus::NOT_DETECTED, true, false, 1},
+        {"plain ASCII past a piece", text(PIECE + 1, 'a'), false, DetectionStatus::NOT_DETECTED, true, false, 1},
+        {"nothing decides", toBytes("a\x86"), false, DetectionStatus::NOT_DETECTED, false, false, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto owned = std::make_unique<kt::MemoryFile>(std::string(row.data.begin(), row.data.end()));
+        kt::MemoryFile* file = owned.get();
+        std::unique_ptr<host::File> input = std::move(owned);
+        Bytes buffer(PIECE);
+        const std::optional<std::uint64_t> length =
+            row.stream ? std::nullopt : std::optional<std::uint64_t>(row.data.size());
+        const kodaris::DetectionResult result =
+            kodaris::detectForConversion(input, length, buffer.data(), buffer.size());
+        EXPECT_EQ(result.status, row.status);
+        EXPECT_EQ(result.plainAscii, row.plainAscii);
+        EXPECT_EQ(dynamic_cast<kodaris::HeldInput*>(input.get()) != nullptr, row.handedOn);
+        EXPECT_EQ(file->seekCalls, row.seeks);
+        EXPECT_LE(file->largestRequest, row.stream ? BLOCK : PIECE);
+        if (row.status == DetectionStatus::DECIDED || row.plainAscii) {
+            Bytes again(row.data.size() + 1);
+            again.resize(static_cast<std::size_t>(host::readUntilFull(*input, again.data(), again.size())));
+            EXPECT_TRUE(again == row.data);
+        }
+    }
 }
 
 }  // namespace

@@ -58,7 +58,7 @@ endfunction()
 # Windows console has its own test, on Wine's console.
 set(posix_only kodaris_faults_cli_test kodaris_large_cli_test interrupted_flows_cli_test kodaris_unix_cli_test
   install_cli_test failure_causes_cli_test completion_cli_test libkodaris_cli_test file_safety_cli_test
-  installer_journal_cli_test)
+  installer_journal_cli_test jobs_cli_test)
 get_property(test_targets DIRECTORY PROPERTY BUILDSYSTEM_TARGETS)
 foreach(target IN LISTS test_targets)
   if(target MATCHES "_cli_test$" AND NOT target IN_LIST posix_only)

@@ -1,7 +1,8 @@
 // The inner loops of the pass, behind one interface with one implementation
-// per instruction set: plain C++ (every machine), SSE2 and AVX2 (x86-64). The
-// best the processor has is chosen once, on first use; KODARIS_KERNEL=scalar,
-// sse2 or avx2 forces one (for tests and benchmarks). Every kernel gives the
+// per instruction set: plain C++ (every machine), SSE2, AVX2 and AVX-512
+// (x86-64). The best the processor has is chosen once, on first use;
+// KODARIS_KERNEL=scalar, sse2, avx2 or avx512 forces one (for tests and
+// benchmarks). Every kernel gives the
 // same bytes; only the speed differs.
 #pragma once
 
@@ -58,7 +59,8 @@ struct ScanWindow {
     std::uint64_t stops = 0;
 };
 
-// Table sources into one-byte letters: what each byte from 0x80 up becomes.
+// Table sources into one-byte letters, and into ASCII (where a letter may
+// be two bytes): what each byte from 0x80 up becomes.
 struct SubstitutionTables {
     enum Action : std::uint8_t {
         KEEP = 0,           // stays as it is
@@ -68,17 +70,45 @@ struct SubstitutionTables {
     };
     static constexpr std::size_t MAX_BYTES = 16;
     bool enabled = false;
+    bool widens = false;  // some letter is two bytes
     std::array<Action, 256> actions{};
     std::array<std::uint8_t, 256> letters{};  // a kept byte's letter is the byte itself
-    // The same by byte, for the vector kernels; '$' is the first stop.
+    std::array<std::uint8_t, 256> second{};   // a two-byte letter's second byte; 0: one byte
+    // Dj and DJ: the second byte is `secondUpper` unless a neighbour is lower case.
+    std::array<bool, 256> cased{};
+    std::array<std::uint8_t, 256> secondUpper{};
+    // The same by byte, for the vector kernels that compare; '$' is tested
+    // apart from the stops.
     std::uint8_t swapCount = 0;
     std::uint8_t frameCount = 0;
     std::uint8_t stopCount = 0;
+    std::uint8_t wideCount = 0;
     Broadcast swapFrom[MAX_BYTES] = {};
     Broadcast swapTo[MAX_BYTES] = {};
     Broadcast frameFrom[MAX_BYTES] = {};
     Broadcast frameTo[MAX_BYTES] = {};
     Broadcast stopAt[MAX_BYTES] = {};
+    Broadcast wideAt[MAX_BYTES] = {};
+    // The same as sixteen-entry tables, for the vector kernels that look up
+    // (each table in both halves of the register). The letter of byte
+    // 0x80 + 16 k + j is the exclusive or of chain[0..k] at j, 0 for a byte
+    // that is no letter. A class of bytes (those with a rule of their own,
+    // frames, two-byte letters, stops) holds byte 16 h + j when bit h - 8 of
+    // its table at j is set in rows[h].
+    Broadcast chain[8] = {};
+    // The same as two 128-byte maps of the bytes from 0x80 up, for the
+    // vector kernels that permute bytes: each byte's letter (0: none), and
+    // its classes (CLASS_ bits).
+    static constexpr std::uint8_t CLASS_FRAME = 1, CLASS_WIDE = 2, CLASS_STOP = 4, CLASS_CASED = 8;
+    Broadcast letterMap[4] = {};
+    Broadcast classMap[4] = {};
+    Broadcast secondMap[4] = {};
+    Broadcast secondUpperMap[4] = {};
+    Broadcast rows = {};
+    Broadcast specialLow = {};
+    Broadcast frameLow = {};
+    Broadcast wideLow = {};
+    Broadcast stopLow = {};
 };
 
 // A legacy source into UTF-8: each byte's UTF-8 form (its character in the
@@ -89,6 +119,16 @@ struct ExpansionTables {
     std::array<std::uint8_t, 256> length{};
     std::array<std::array<std::uint8_t, 4>, 256> bytes{};
     std::array<bool, 256> letter{};  // counts as a change
+    // A letter on a box-drawing byte, whose form is the same as a frame:
+    // a change only when no neighbour is box drawing.
+    std::array<bool, 256> frame{};
+    // The same as 128-byte maps of the bytes from 0x80 up, for the vector
+    // kernels that permute bytes: the two bytes of each two-byte form (a
+    // lead of 0: a form of another length, left to the byte steps), and for
+    // a letter 1, or 2 on a box-drawing byte.
+    Broadcast leadMap[4] = {};
+    Broadcast trailMap[4] = {};
+    Broadcast letterMap[4] = {};
 };
 
 // UTF-8 into a one-byte destination: the byte for each character of two
@@ -97,8 +137,21 @@ struct ExpansionTables {
 struct ContractionTables {
     enum Kind : std::uint8_t { LEAVE = 0, DIRECT, LETTER };
     bool enabled = false;
+    bool widens = false;  // some letter is two bytes
     std::array<Kind, 0x800> kind{};
     std::array<std::uint8_t, 0x800> byte{};
+    // Into ASCII: a letter's second byte (0: one byte), and for Dj the one
+    // it has beside no lower-case neighbour (`cased`).
+    std::array<std::uint8_t, 0x800> second{};
+    std::array<bool, 0x800> cased{};
+    std::array<std::uint8_t, 0x800> secondUpper{};
+    // The same as 256-byte maps of U+0080 to U+017F, for the vector kernels
+    // that permute bytes: each character's byte (0: left) and second byte,
+    // and 1 for a letter, 3 for a cased one (no letter is below U+0100).
+    Broadcast byteMap[8] = {};
+    Broadcast secondMap[8] = {};
+    Broadcast secondUpperMap[8] = {};
+    Broadcast letterMap[8] = {};
 };
 
 // What a CROSCII piece asks of the context rules, in the order of the block:
@@ -159,6 +212,10 @@ struct Kernel {
     // it. Returns the position it got to.
     std::size_t (*substitute)(const SubstitutionTables& tables, const std::uint8_t* in, std::size_t p, std::size_t n,
                               std::uint8_t* out, std::size_t& o, std::uint64_t& changes);
+    // The same into ASCII output: a letter may be two bytes, and the output
+    // moves one byte further from the input for each of them.
+    std::size_t (*transliterate)(const SubstitutionTables& tables, const std::uint8_t* in, std::size_t p, std::size_t n,
+                                 std::uint8_t* out, std::size_t& o, std::uint64_t& changes);
     // The same for a legacy source into UTF-8 (up to four bytes written at
     // the output position, however long the form) and for UTF-8 into a
     // one-byte destination.
@@ -179,11 +236,39 @@ extern const Kernel SCALAR;
 #if defined(__x86_64__) || defined(_M_X64)
 extern const Kernel SSE2;
 extern const Kernel AVX2;
+extern const Kernel AVX512;  // AVX2's, with AVX-512's byte permutes on the same registers
 #endif
 
 // The kernels this processor runs, the plainest first.
 std::span<const Kernel* const> available();
 // The one KODARIS_KERNEL names, when the processor runs it; else the best.
 const Kernel& active();
+
+}  // namespace kodaris::kernels
+
+namespace kodaris::kernels {
+
+// Source detection's scans (detection_*.cpp), one set for each kernel above.
+struct DetectionKernel {
+    const char* name;
+    // The UTF-8 validity check: how many of the n bytes at `in`, which begin
+    // a sequence, are whole well-formed sequences. What follows them, when
+    // anything does, is no UTF-8 or a sequence cut off at n. `multibyte` is
+    // set when those whole sequences hold a character beyond ASCII, and left
+    // as it was otherwise.
+    std::size_t (*wellFormed)(const std::uint8_t* in, std::size_t n, bool& multibyte);
+    // The first of the n bytes that any rule of detection looks at (see
+    // STIRRING_BYTES), or n: text without them leaves every rule as it was.
+    std::size_t (*firstStirring)(const std::uint8_t* in, std::size_t n);
+};
+
+extern const DetectionKernel SCALAR_DETECTION;
+#if defined(__x86_64__) || defined(_M_X64)
+extern const DetectionKernel SSE2_DETECTION;
+extern const DetectionKernel AVX2_DETECTION;
+#endif
+
+// The scans that go with the kernel: by default the one a run uses.
+const DetectionKernel& detectionKernelFor(const Kernel& kernel = active());
 
 }  // namespace kodaris::kernels

@@ -31,6 +31,14 @@ std::size_t substitute(const SubstitutionTables& tables, const std::uint8_t* in,
     return q;
 }
 
+std::size_t transliterate(const SubstitutionTables& tables, const std::uint8_t* in, std::size_t p, std::size_t n,
+                          std::uint8_t* out, std::size_t& o, std::uint64_t& changes) {
+    if (!tables.enabled) return p;
+    std::size_t q = p;
+    while (q + 1 < n && transliterateByte(tables, in, q, out, o, changes)) ++q;
+    return q;
+}
+
 std::size_t expand(const ExpansionTables& tables, const std::uint8_t* in, std::size_t p, std::size_t n,
                    std::uint8_t* out, std::size_t& o, std::uint64_t& changes) {
     return tables.enabled ? expandBytes(tables, in, p, n, out, o, changes) : p;
@@ -48,6 +56,6 @@ std::size_t decideCroscii(const CrosciiTables& tables, const std::uint8_t* in, s
 
 }  // namespace
 
-const Kernel SCALAR = {"scalar", next, copyUntil, substitute, expand, contract, decideCroscii};
+const Kernel SCALAR = {"scalar", next, copyUntil, substitute, transliterate, expand, contract, decideCroscii};
 
 }  // namespace kodaris::kernels

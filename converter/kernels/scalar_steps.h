@@ -42,37 +42,85 @@ inline bool substituteByte(const SubstitutionTables& t, const std::uint8_t* in, 
     }
 }
 
-// The bytes from 0x80 up at q + their bit in `upper`, before the first stop
-// in `stops`, put in place, over a piece already stored as it was read.
-// Returns the position of the byte that stopped it, or NOT_STOPPED.
-inline std::size_t substituteUpper(const SubstitutionTables& t, const std::uint8_t* in, std::size_t q,
-                                   std::uint64_t upper, std::uint64_t stops, std::uint8_t* out, std::size_t shift,
-                                   std::uint64_t& swapped) {
-    const std::uint64_t limit = stops ? (stops & (~stops + 1)) - 1 : ~std::uint64_t{0};
-    for (upper &= limit; upper != 0; upper &= upper - 1) {
-        const std::size_t at = q + static_cast<std::size_t>(__builtin_ctzll(upper));
-        if (!substituteByte(t, in, at, out, shift, swapped)) return at;
-    }
-    return stops ? q + static_cast<std::size_t>(__builtin_ctzll(stops)) : NOT_STOPPED;
+inline bool lowerCase(std::uint8_t byte) {
+    return byte >= 0x60 && byte <= 0x7E;
 }
 
-// The bytes from q up to `end` (or the first the tables leave) into UTF-8
-// at out + o. Returns where it stopped.
-inline std::size_t expandBytes(const ExpansionTables& t, const std::uint8_t* in, std::size_t q, std::size_t end,
+// The byte at `at` of the block (with a byte after it) put at out + o when
+// the tables decide it, as one byte or, for a two-byte letter, two. Returns
+// false for a STOP, which puts nothing.
+inline bool transliterateByte(const SubstitutionTables& t, const std::uint8_t* in, std::size_t at, std::uint8_t* out,
+                              std::size_t& o, std::uint64_t& changes) {
+    const std::uint8_t byte = in[at];
+    // Before the block, a colon stands: neither box drawing nor lower case.
+    const std::uint8_t before = at > 0 ? in[at - 1] : ':';
+    const std::uint8_t after = in[at + 1];
+    switch (t.actions[byte]) {
+        case SubstitutionTables::STOP:
+            return false;
+        case SubstitutionTables::KEEP:
+            out[o++] = byte;
+            return true;
+        case SubstitutionTables::SWAP_UNLESS_FRAME:
+            if (boxDrawing(before) || boxDrawing(after)) {
+                out[o++] = byte;
+                return true;
+            }
+            break;
+        default:
+            break;
+    }
+    out[o] = t.letters[byte];
+    if (t.second[byte] != 0) {
+        const bool upper = t.cased[byte] && !lowerCase(before) && !lowerCase(after);
+        out[o + 1] = upper ? t.secondUpper[byte] : t.second[byte];
+        ++o;
+    }
+    ++o;
+    ++changes;
+    return true;
+}
+
+// Whether the byte at `at` of a legacy source counts as a change into
+// UTF-8: a letter, but for one on a box-drawing byte that its neighbours
+// make a frame.
+inline bool expandedLetter(const ExpansionTables& t, const std::uint8_t* in, std::size_t at, std::size_t n) {
+    const std::uint8_t byte = in[at];
+    if (!t.frame[byte]) return t.letter[byte];
+    // Before the block stands a colon, after it NUL: neither is box drawing.
+    return !(at > 0 && boxDrawing(in[at - 1])) && !(at + 1 < n && boxDrawing(in[at + 1]));
+}
+
+// The bytes from q up to n, the block's end (or the first the tables leave)
+// into UTF-8 at out + o. Returns where it stopped.
+inline std::size_t expandBytes(const ExpansionTables& t, const std::uint8_t* in, std::size_t q, std::size_t n,
                                std::uint8_t* out, std::size_t& o, std::uint64_t& changes) {
-    for (; q < end; ++q) {
+    for (; q < n; ++q) {
         const std::uint8_t byte = in[q];
         const std::uint8_t length = t.length[byte];
         if (length == 0) break;
         std::memcpy(out + o, t.bytes[byte].data(), 4);
         o += length;
-        changes += t.letter[byte];
+        changes += expandedLetter(t, in, q, n);
     }
     return q;
 }
 
+// The character `point` of two bytes at `at` of a block of n bytes, which
+// the tables put, into its byte or two at out + o.
+inline void putContracted(const ContractionTables& t, unsigned point, const std::uint8_t* in, std::size_t at,
+                          std::size_t n, std::uint8_t* out, std::size_t& o, std::uint64_t& changes) {
+    out[o++] = t.byte[point];
+    changes += t.kind[point] == ContractionTables::LETTER;
+    if (t.second[point] == 0) return;
+    // Before the block stands a colon, after it NUL: neither is lower case.
+    const bool upper = t.cased[point] && !(at > 0 && lowerCase(in[at - 1])) && !(at + 2 < n && lowerCase(in[at + 2]));
+    out[o++] = upper ? t.secondUpper[point] : t.second[point];
+}
+
 // The characters from q up to `end` (a sequence may run one byte past it,
-// never past n) into one byte each at out + o. Returns where it stopped.
+// never past n) into one byte (or, into ASCII, two) each at out + o.
+// Returns where it stopped.
 inline std::size_t contractBytes(const ContractionTables& t, const std::uint8_t* in, std::size_t q, std::size_t end,
                                  std::size_t n, std::uint8_t* out, std::size_t& o, std::uint64_t& changes) {
     while (q < end) {
@@ -85,10 +133,8 @@ inline std::size_t contractBytes(const ContractionTables& t, const std::uint8_t*
         }
         if (byte < 0xC2 || byte > 0xDF || q + 1 >= n || (in[q + 1] & 0xC0) != 0x80) break;
         const unsigned point = (byte & 0x1Fu) << 6 | (in[q + 1] & 0x3Fu);
-        const ContractionTables::Kind kind = t.kind[point];
-        if (kind == ContractionTables::LEAVE) break;
-        out[o++] = t.byte[point];
-        changes += kind == ContractionTables::LETTER;
+        if (t.kind[point] == ContractionTables::LEAVE) break;
+        putContracted(t, point, in, q, n, out, o, changes);
         q += 2;
     }
     return q;

@@ -9,7 +9,7 @@ namespace kodaris::kernels {
 namespace {
 
 struct Choice {
-    const Kernel* kernels[3];
+    const Kernel* kernels[4];
     std::size_t count;
 };
 
@@ -22,6 +22,9 @@ Choice detect() {
     // 32-byte register spilled there may fault: Windows stays with SSE2.
     __builtin_cpu_init();
     if (__builtin_cpu_supports("avx2")) choice.kernels[choice.count++] = &AVX2;
+    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
+        __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("bmi2"))
+        choice.kernels[choice.count++] = &AVX512;
 #endif
 #endif
     return choice;

@@ -20,6 +20,8 @@ namespace {
 struct Sse2Lanes {
     using Reg = __m128i;
     static constexpr std::size_t WIDTH = 16;
+    static constexpr bool PERMUTES = false;
+    static constexpr bool SHUFFLES = false;  // SSSE3's
     KODARIS_VECTOR_TARGET static Reg load(const std::uint8_t* at) {
         return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
     }
@@ -31,6 +33,8 @@ struct Sse2Lanes {
     KODARIS_VECTOR_TARGET static Reg zero() { return _mm_setzero_si128(); }
     KODARIS_VECTOR_TARGET static Reg eq(Reg a, Reg b) { return _mm_cmpeq_epi8(a, b); }
     KODARIS_VECTOR_TARGET static Reg orr(Reg a, Reg b) { return _mm_or_si128(a, b); }
+    // Each byte one lane up, 0 in the first.
+    KODARIS_VECTOR_TARGET static Reg shiftInZero(Reg a) { return _mm_slli_si128(a, 1); }
     KODARIS_VECTOR_TARGET static Reg andd(Reg a, Reg b) { return _mm_and_si128(a, b); }
     // Not a, and b.
     KODARIS_VECTOR_TARGET static Reg andnot(Reg a, Reg b) { return _mm_andnot_si128(a, b); }

@@ -162,10 +162,12 @@ std::optional<std::string> Drives::lookUp(const std::string& dir, std::string_vi
         if (status) *status = st;
         return std::string(name);
     }
-    const Listing* listing = listingOf(dir);
-    if (!listing) return std::nullopt;
     std::string folded(name);
     dos::upperAsciiInPlace(folded);
+    // Several files of a set are opened at once: the listings are shared.
+    std::lock_guard<std::mutex> hold(listingsLock_);
+    const Listing* listing = listingOf(dir);
+    if (!listing) return std::nullopt;
     const auto it = listing->byFoldedName.find(folded);
     if (it == listing->byFoldedName.end()) return std::nullopt;
     return it->second;
@@ -196,6 +198,7 @@ const Drives::Listing* Drives::listingOf(const std::string& dir) {
 }
 
 void Drives::forgetListing(const std::string& dir) {
+    std::lock_guard<std::mutex> hold(listingsLock_);
     listings_.erase(dir);
 }
 

@@ -7,6 +7,7 @@
 #include <time.h>
 
 #include <array>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -81,7 +82,7 @@ private:
 
     std::optional<std::string> lookUp(const std::string& dir, std::string_view name,
                                       std::optional<struct stat>* status);
-    const Listing* listingOf(const std::string& dir);
+    const Listing* listingOf(const std::string& dir);  // with listingsLock_ held
     void followWorkingDirectory();
     std::string directoryBelowRoot(int drive, const std::string& path) const;
 
@@ -89,6 +90,7 @@ private:
     int current_;
     std::array<std::string, DRIVE_COUNT> directory_;  // '/'-separated, for drives not current
     std::string knownCwd_;
+    std::mutex listingsLock_;
     std::unordered_map<std::string, Listing> listings_;
 };
 

@@ -18,8 +18,9 @@ namespace {
 termios savedSettings;
 volatile sig_atomic_t terminalFd = -1;
 
-// A conversion has one temporary file in flight; a few slots spare.
-constexpr int TEMPORARY_SLOTS = 8;
+// A conversion has one temporary file in flight, a run of many jobs a few for
+// each worker; some slots spare.
+constexpr int TEMPORARY_SLOTS = 256;
 std::atomic<const char*> temporaries[TEMPORARY_SLOTS];
 
 std::atomic<bool> installed{false};

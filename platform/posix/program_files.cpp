@@ -37,6 +37,10 @@ bool shellExpandsWildcards() {
     return true;
 }
 
+bool renameKeepsOpenFiles() {
+    return true;
+}
+
 std::size_t longestNameLength() {
     return PATH_MAX;
 }

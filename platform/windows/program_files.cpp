@@ -52,6 +52,11 @@ bool shellExpandsWildcards() {
     return false;
 }
 
+// A file open without FILE_SHARE_DELETE cannot be replaced.
+bool renameKeepsOpenFiles() {
+    return false;
+}
+
 // Names as long as the Win32 calls take without a long-path prefix, which
 // would bypass Windows' own name rules.
 std::size_t longestNameLength() {
