@@ -47,6 +47,8 @@ public:
         tests_.vector = true;
     }
 
+    bool stopsAt(std::uint8_t byte) const { return tests_.set[byte]; }
+
     // The first position from p on (at most n) whose byte may be in the set.
     std::size_t next(const std::uint8_t* in, std::size_t p, std::size_t n) const {
         return kernel_->next(tests_, in, p, n);

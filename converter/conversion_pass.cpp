@@ -17,10 +17,6 @@ namespace {
 
 constexpr std::uint8_t MARKER_OFF[] = {'$', 'o', 'f', 'f', '$'};
 constexpr std::uint8_t MARKER_ON[] = {'$', 'o', 'n', '$'};
-// A CROSCII kernel call that gets fewer bytes than this is not tried again
-// for so many stops.
-constexpr std::size_t CROSCII_SHORT_STRETCH = 8;
-constexpr std::size_t CROSCII_PAUSE = 16;
 
 constexpr bool inBoxDrawingRange(std::uint8_t byte) {
     return byte >= 0xB0 && byte <= 0xDF;
@@ -186,26 +182,47 @@ BlockConverter::BlockConverter(const PassSettings& settings, const kernels::Kern
     if (!croscii && !fromUtf8_ && !intoUtf8_ && !settings.allCharacters && recognitionTable_) prepareSubstitution();
     if (!croscii && !fromUtf8_ && intoUtf8_) prepareExpansion();
     if (fromUtf8_ && !intoUtf8_) prepareContraction();
-    if (settings.source == CROSCII && !intoUtf8_) prepareCroscii();
+    if (croscii) prepareCroscii();
 }
 
 void BlockConverter::prepareCroscii() {
-    kernels::CrosciiTables& t = croscii_;
-    for (std::size_t k = 0; k < kernels::CrosciiTables::DECIDED; ++k) {
-        const std::uint8_t byte = CROSCII_TABLE[k];
-        const auto code = static_cast<LetterCode>(k + 1);
-        if (letterLength_[code] != 1 || crosciiLetterBeforeLetter(' ', byte, 'a') != code) return;
-        t.candidate[byte] = true;
-        t.letter[byte] = letterBytes_[code][0];
-        t.from[k] = kernels::broadcast(byte);
-        t.to[k] = kernels::broadcast(t.letter[byte]);
+    using Kinds = kernels::CrosciiTables;
+    Kinds& t = croscii_;
+    for (LetterCode code = 1; code <= CAPITAL_DJ_UPPER; ++code) {
+        if (letterLength_[code] < 1 || letterLength_[code] > 2) return;
+        t.length[code] = letterLength_[code];
+        t.letter[code] = {letterBytes_[code][0], letterBytes_[code][1]};
     }
-    // Every other byte but the last two candidates and '$' is plain.
+    // A '\\' the kernel decides stands beside a small letter: Dj.
+    for (std::size_t k = 0; k < CROSCII_TABLE.size(); ++k) t.code[CROSCII_TABLE[k]] = static_cast<LetterCode>(k + 1);
+    // A byte the kernel puts as it is when the resolver finds no letter.
+    const auto keptAsItIs = [&](std::uint8_t byte) { return byte < 0x80 || (!intoUtf8_ && !sourceCodePage_); };
     for (int b = 0; b < 256; ++b) {
         const auto byte = static_cast<std::uint8_t>(b);
-        if (t.candidate[byte]) continue;
-        t.stop[byte] = kind_[byte] != PLAIN || byte == '$';
-        if (t.stop[byte] && byte != '$' && byte != CROSCII_TABLE[8] && byte != CROSCII_TABLE[9]) return;
+        switch (kind_[byte]) {
+            case PLAIN:
+                t.kind[byte] = byte == '$' ? Kinds::LEAVE : Kinds::PLAIN;
+                break;
+            case CROSCII_CANDIDATE:
+                t.kind[byte] = CROSCII_LETTER_BESIDE[byte] != NOT_A_LETTER ? Kinds::LOCAL : Kinds::ASK;
+                break;
+            case FIXED_LETTER:
+            case TABLE_LETTER:
+                t.kind[byte] = keptAsItIs(byte) ? Kinds::ASK : Kinds::LEAVE;
+                break;
+            default:
+                t.kind[byte] = Kinds::LEAVE;
+        }
+        if (byte >= 0x80 && t.kind[byte] != Kinds::PLAIN) t.highBytes = true;
+        if (kind_[byte] == CROSCII_CANDIDATE && letterLength_[t.code[byte]] == 1) {
+            t.from[t.blendCount] = kernels::broadcast(byte);
+            t.to[t.blendCount] = kernels::broadcast(letterBytes_[t.code[byte]][0]);
+            ++t.blendCount;
+            kernels::Broadcast& letters = (byte & 0x20) != 0 ? t.highLetters : t.lowLetters;
+            kernels::Broadcast& single = (byte & 0x20) != 0 ? t.highSingle : t.lowSingle;
+            letters[byte & 0x0F] = letters[(byte & 0x0F) + 16] = letterBytes_[t.code[byte]][0];
+            single[byte & 0x0F] = single[(byte & 0x0F) + 16] = 0xFF;
+        }
     }
     t.enabled = true;
 }
@@ -342,11 +359,30 @@ LetterCode BlockConverter::classify(const BlockView& view, std::ptrdiff_t p, std
         case TABLE_LETTER:
             return classifyByTable(*recognitionTable_, view, p);
         case CROSCII_CANDIDATE:
-            if (const LetterCode code = crosciiLetterBeforeLetter(view[p - 1], byte, view[p + 1])) return code;
+            if (const LetterCode code = crosciiLetterBeside(view[p - 1], byte, view[p + 1])) return code;
             return croscii.classify(p);
         default:
             return NOT_A_LETTER;
     }
+}
+
+std::uint8_t BlockConverter::resolveCroscii(void* context, std::size_t p) {
+    const CrosciiAsked& asked = *static_cast<const CrosciiAsked*>(context);
+    const std::uint8_t byte = asked.view.bytes[p];
+    const auto at = static_cast<std::ptrdiff_t>(p);
+    // The kernel has tried the neighbours already.
+    if (asked.self.kind_[byte] == CROSCII_CANDIDATE) return asked.croscii.classify(at);
+    return asked.self.classify(asked.view, at, byte, asked.croscii);
+}
+
+std::size_t BlockConverter::undottedCroscii(void* context, std::size_t p) {
+    return static_cast<std::size_t>(
+        static_cast<const CrosciiAsked*>(context)->croscii.undottedThrough(static_cast<std::ptrdiff_t>(p)));
+}
+
+std::size_t BlockConverter::undrivenCroscii(void* context, std::size_t p) {
+    return static_cast<std::size_t>(
+        static_cast<const CrosciiAsked*>(context)->croscii.undrivenThrough(static_cast<std::ptrdiff_t>(p)));
 }
 
 std::size_t BlockConverter::takeMarker(const std::uint8_t* in, std::size_t n, std::size_t p, std::uint8_t* out,
@@ -558,7 +594,8 @@ std::size_t BlockConverter::convert(const std::uint8_t* in, std::size_t n, std::
     std::size_t o = 0;
     std::size_t p = startBlock(in, n, out, o, counters);
     ByteScanner::Window window;
-    std::size_t crosciiPause = 0;  // stops to pass before the CROSCII kernel is tried again
+    CrosciiAsked asked{*this, view, croscii};
+    const kernels::CrosciiResolver resolver{resolveCroscii, undottedCroscii, undrivenCroscii, &asked};
     while (p < n) {
         if (state != CONVERSION_OFF) {
             if (substitution_.enabled()) {
@@ -568,16 +605,11 @@ std::size_t BlockConverter::convert(const std::uint8_t* in, std::size_t n, std::
                 // piece is done with.
                 if (p != from && substitution_.widens()) window.length = 0;
             } else if (croscii_.enabled) {
-                // Where it gets only a few bytes a time (text full of '@' or
-                // '\\'), the byte steps go on alone for a while: either way
-                // gives the same bytes.
-                if (crosciiPause > 0) {
-                    --crosciiPause;
-                } else {
-                    const std::size_t from = p;
-                    p = kernel_.decideCroscii(croscii_, in, p, n, out, o, counters.changes);
-                    if (p - from < CROSCII_SHORT_STRETCH) crosciiPause = CROSCII_PAUSE;
-                }
+                // It goes on to a marker's '$' (or the end), and leaves what
+                // it stored past the output: the scanner's piece is done with.
+                const std::size_t from = p;
+                p = kernel_.decideCroscii(croscii_, in, p, n, out, o, counters.changes, resolver);
+                if (p != from) window.length = 0;
             } else if (expansion_.enabled || contraction_.enabled) {
                 const std::size_t from = p;
                 p = expansion_.enabled ? kernel_.expand(expansion_, in, p, n, out, o, counters.changes)

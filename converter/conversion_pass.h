@@ -93,8 +93,16 @@ private:
     // kernel may write itself.
     void prepareExpansion();
     void prepareContraction();
-    // CROSCII into one byte: the candidates the kernel may decide.
+    // CROSCII: what the kernel decides itself, and what it asks of the rules.
     void prepareCroscii();
+    struct CrosciiAsked {
+        const BlockConverter& self;
+        const BlockView& view;
+        CrosciiClassifier& croscii;
+    };
+    static std::uint8_t resolveCroscii(void* context, std::size_t p);
+    static std::size_t undottedCroscii(void* context, std::size_t p);
+    static std::size_t undrivenCroscii(void* context, std::size_t p);
     LetterCode classify(const BlockView& view, std::ptrdiff_t p, std::uint8_t byte, CrosciiClassifier& croscii) const;
     // A byte of a legacy source that is no letter.
     void putUnconverted(std::uint8_t byte, std::uint8_t* out, std::size_t& o, PassCounters& counters) const;

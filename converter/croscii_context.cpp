@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "converter/byte_scan.h"
+
 namespace kodaris {
 namespace {
 
@@ -239,6 +241,48 @@ LetterCode classifyWith(const BlockView& block, std::ptrdiff_t p, bool contextRu
     }
 }
 
+// The scans along a run, a vector register at a time: to the byte that ends
+// a run ahead (up to '!'), to a dot or colon, to a colon or the blank that
+// ends a run behind, to any of those.
+ByteScanner::ByteSet bytesUpTo(std::uint8_t last, std::initializer_list<std::uint8_t> more) {
+    ByteScanner::ByteSet set{};
+    for (int b = 0; b <= last; ++b) set[b] = true;
+    for (std::uint8_t b : more) set[b] = true;
+    return set;
+}
+
+const ByteScanner& runEndScanner() {
+    static const ByteScanner scanner(bytesUpTo(EXCLAMATION, {}));
+    return scanner;
+}
+
+const ByteScanner& dotScanner() {
+    static const ByteScanner scanner(bytesUpTo(0, {DOT, COLON}));
+    return scanner;
+}
+
+const ByteScanner& colonScanner() {
+    static const ByteScanner scanner(bytesUpTo(BLANK, {COLON}));
+    return scanner;
+}
+
+const ByteScanner& boundaryScanner() {
+    static const ByteScanner scanner(bytesUpTo(BLANK, {DOT, COLON}));
+    return scanner;
+}
+
+// The first position from `from` on whose byte is in the scanner's set, the
+// NUL after the block counting as one.
+std::ptrdiff_t scanFrom(const ByteScanner& scanner, const BlockView& block, std::ptrdiff_t from, std::ptrdiff_t end) {
+    // Most runs are words: their end is near, and found sooner a byte at a time.
+    constexpr std::ptrdiff_t NEAR = 16;
+    for (const std::ptrdiff_t near = end - from > NEAR ? from + NEAR : end; from < near; ++from)
+        if (scanner.stopsAt(block.bytes[from])) return from;
+    if (from >= end) return from;
+    return static_cast<std::ptrdiff_t>(
+        scanner.next(block.bytes, static_cast<std::size_t>(from), static_cast<std::size_t>(end)));
+}
+
 }  // namespace
 
 LetterCode classifyCroscii(const BlockView& block, std::ptrdiff_t p, bool contextRulesOff) {
@@ -259,24 +303,43 @@ LetterCode CrosciiClassifier::classify(std::ptrdiff_t p) {
 void CrosciiClassifier::readUpTo(std::ptrdiff_t last) {
     if (last <= known_) return;
     constexpr std::ptrdiff_t NONE = -3;
+    // Back from `last` a byte at a time as far as this: past it, the rest of
+    // a long run is read forwards, a vector register at a time.
+    constexpr std::ptrdiff_t NEAR = 64;
+    const std::ptrdiff_t limit = last - known_ > NEAR ? last - NEAR : known_;
     std::ptrdiff_t dot = NONE;
     std::ptrdiff_t drive = NONE;
     std::ptrdiff_t i = last;
-    for (; i > known_; --i) {
+    for (; i > limit; --i) {
         const std::uint8_t byte = block_[i];
         if (byte <= BLANK) break;
         if (dot == NONE && byte == DOT) dot = i;
         if (drive == NONE && byte == COLON && driveColon(block_, i)) drive = i;
     }
-    if (i > known_) {
+    if (i > limit) {
         // A new run: what stood before its blank no longer counts.
         lastBlank_ = i;
         lastDot_ = dot;
         lastDrive_ = drive;
-    } else {
-        if (dot != NONE) lastDot_ = dot;
-        if (drive != NONE) lastDrive_ = drive;
+        known_ = last;
+        return;
     }
+    if (i > known_) {
+        // The last blank, dot and drive colon up to i, found forwards; the
+        // colon read before the block is none of them.
+        for (std::ptrdiff_t j = scanFrom(boundaryScanner(), block_, known_ + 1 > 0 ? known_ + 1 : 0, i + 1); j <= i;
+             j = scanFrom(boundaryScanner(), block_, j + 1, i + 1)) {
+            const std::uint8_t byte = block_[j];
+            if (byte <= BLANK)
+                lastBlank_ = j;
+            else if (byte == DOT)
+                lastDot_ = j;
+            else if (driveColon(block_, j))
+                lastDrive_ = j;
+        }
+    }
+    if (dot != NONE) lastDot_ = dot;
+    if (drive != NONE) lastDrive_ = drive;
     known_ = last;
 }
 
@@ -295,15 +358,36 @@ bool CrosciiClassifier::driveBefore(std::ptrdiff_t p) {
 // p does.
 bool CrosciiClassifier::dottedWordAfter(std::ptrdiff_t p) {
     const std::ptrdiff_t from = p + 1;
-    if (runEnd_ < from) {
-        runEnd_ = from;
-        while (block_[runEnd_] > EXCLAMATION) ++runEnd_;
-    }
+    if (runEnd_ < from) runEnd_ = scanFrom(runEndScanner(), block_, from, block_.count);
     if (nextDotted_ < from) {
-        nextDotted_ = from;
-        while (nextDotted_ < runEnd_ && !dotted(block_, nextDotted_)) ++nextDotted_;
+        nextDotted_ = scanFrom(dotScanner(), block_, from, runEnd_);
+        while (nextDotted_ < runEnd_ && !dotted(block_, nextDotted_))
+            nextDotted_ = scanFrom(dotScanner(), block_, nextDotted_ + 1, runEnd_);
     }
     return nextDotted_ < runEnd_;
+}
+
+// Within the run after `first` no dotted position lies, so none lies after
+// any later position of it either.
+std::ptrdiff_t CrosciiClassifier::undottedThrough(std::ptrdiff_t first) {
+    if (rulesOff_) return block_.count;
+    if (dottedWordAfter(first)) return first - 1;
+    return runEnd_ - 1;
+}
+
+// No drive colon before `first` in its run: none before any later position
+// of the run either, up to the next drive colon. The scan ends there or at
+// the run's end, and the next question starts past it.
+std::ptrdiff_t CrosciiClassifier::undrivenThrough(std::ptrdiff_t first) {
+    if (rulesOff_) return block_.count;
+    // Asked again from within the stretch found last (the next piece of a
+    // long run): the same answer.
+    if (first <= undrivenLast_) return undrivenLast_;
+    if (driveBefore(first)) return first - 1;
+    std::ptrdiff_t i = scanFrom(colonScanner(), block_, first, block_.count);
+    while (block_[i] > BLANK && !driveColon(block_, i)) i = scanFrom(colonScanner(), block_, i + 1, block_.count);
+    undrivenLast_ = i;
+    return i;
 }
 
 }  // namespace kodaris

@@ -31,6 +31,12 @@ public:
     bool dottedWordAfter(std::ptrdiff_t p);
     bool dotBefore(std::ptrdiff_t p);
     bool driveBefore(std::ptrdiff_t p);
+    // The last position up to which, from `first` on, every position has no
+    // dotted word after it (dottedWordAfter answers no), or no drive colon
+    // before it; first - 1 when `first` itself has. With the rules off the
+    // facts count for nothing: the block's end.
+    std::ptrdiff_t undottedThrough(std::ptrdiff_t first);
+    std::ptrdiff_t undrivenThrough(std::ptrdiff_t first);
 
 private:
     void readUpTo(std::ptrdiff_t last);
@@ -45,27 +51,38 @@ private:
     // Ahead: valid for every position up to the one they were found from.
     std::ptrdiff_t runEnd_ = -1;
     std::ptrdiff_t nextDotted_ = -1;
+    // The end of the last stretch undrivenThrough found.
+    std::ptrdiff_t undrivenLast_ = -1;
 };
 
-// The common case decided by its neighbours alone: a candidate other than '@'
-// and '\\' (whose rules look further along the run) before a small letter
-// that no rule names (all but j, l, n, o and x) is always a letter, with the
-// rules on or off, unless a '/' (a path) or ESC (an ANSI sequence) stands
-// before it. Its code then; NOT_A_LETTER when the case is not this one and
-// the classifier must decide.
-inline constexpr std::array<LetterCode, 256> CROSCII_LETTER_BEFORE_LETTER = [] {
+// The common cases decided by the neighbours alone. A candidate other than
+// '@' and '\\' (whose rules look further along the run) beside a small letter
+// is always a letter, with the rules on or off, unless the rules name that
+// letter or the byte on the other side: before a small letter, unless '/' (a
+// path) or ESC (an ANSI sequence) stands before it, or it is '|' before j, l
+// or o, '^' before n or '[' before x; after a small letter, unless it is '^',
+// '|' after j, l or o, or ']' after x. Its code then; NOT_A_LETTER when the
+// case is not one of these and the classifier must decide.
+inline constexpr std::array<LetterCode, 256> CROSCII_LETTER_BESIDE = [] {
     std::array<LetterCode, 256> codes{};
     for (std::size_t k = 0; k < 8; ++k) codes[CROSCII_TABLE[k]] = static_cast<LetterCode>(k + 1);
     return codes;
 }();
 
-inline constexpr bool plainSmallLetter(std::uint8_t byte) {
-    return byte >= 'a' && byte <= 'z' && byte != 'j' && byte != 'l' && byte != 'n' && byte != 'o' && byte != 'x';
+inline constexpr bool smallLetter(std::uint8_t byte) {
+    return byte >= 'a' && byte <= 'z';
 }
 
-inline constexpr LetterCode crosciiLetterBeforeLetter(std::uint8_t before, std::uint8_t byte, std::uint8_t after) {
-    return plainSmallLetter(after) && before != '/' && before != 0x1B ? CROSCII_LETTER_BEFORE_LETTER[byte]
-                                                                      : NOT_A_LETTER;
+inline constexpr bool oneOfJlo(std::uint8_t byte) {
+    return byte == 'j' || byte == 'l' || byte == 'o';
+}
+
+inline constexpr LetterCode crosciiLetterBeside(std::uint8_t before, std::uint8_t byte, std::uint8_t after) {
+    const bool byAfter = smallLetter(after) && before != '/' && before != 0x1B && !(byte == '|' && oneOfJlo(after)) &&
+                         !(byte == '^' && after == 'n') && !(byte == '[' && after == 'x');
+    const bool byBefore =
+        smallLetter(before) && byte != '^' && !(byte == '|' && oneOfJlo(before)) && !(byte == ']' && before == 'x');
+    return byAfter || byBefore ? CROSCII_LETTER_BESIDE[byte] : NOT_A_LETTER;
 }
 
 // The ten bytes that classifyCroscii can turn into letters, as a table indexed

@@ -2,6 +2,7 @@
 kodaris_test(byte_scan_test byte_scan_test.cpp LIBS kodaris_core kodaris_test_support)
 kodaris_test(conversion_pass_test conversion_pass_test.cpp reference/conversion_reference.cpp LIBS kodaris_core kodaris_test_support)
 kodaris_test(kernels_test kernels_test.cpp LIBS kodaris_core kodaris_test_support LABELS slow)
+kodaris_test(croscii_kernels_test croscii_kernels_test.cpp reference/conversion_reference.cpp LIBS kodaris_core kodaris_test_support LABELS slow)
 kodaris_test(kodaris_run_test kodaris_run_test.cpp LIBS kodaris_core kodaris_test_support)
 kodaris_test(file_id_set_test file_id_set_test.cpp LIBS kodaris_core)
 kodaris_test(kodaris_cli_test kodaris_cli_test.cpp LIBS kodaris_test_support)

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -304,15 +305,50 @@ TEST(CrosciiContext, ScansStopAtTheBlockEdges) {
     for (const std::string& run : runs) agreesWithReference(run);
 }
 
-TEST(CrosciiBeforeLetter, AgreesWithTheRulesForEveryPairOfNeighbours) {
+// The stretches a run is asked for at a time: every position in one has
+// the fact as a classifier asked about that position alone reads it, and the
+// position asked from is left out when it has not.
+TEST(CrosciiContext, StretchesHoldForEveryPositionInThem) {
+    const std::string alphabet = "aaaaC:\\@.. /\n\x1B";
+    std::mt19937 random(87);
+    for (int round = 0; round < 300; ++round) {
+        std::string text(1 + random() % 400, ' ');
+        for (char& c : text) c = alphabet[random() % alphabet.size()];
+        const BlockView view{reinterpret_cast<const std::uint8_t*>(text.data()),
+                             static_cast<std::ptrdiff_t>(text.size())};
+        for (bool rulesOff : {false, true}) {
+            CrosciiClassifier dotted(view, rulesOff);
+            CrosciiClassifier driven(view, rulesOff);
+            // Asked in order, from within a stretch now and then, as the kernels ask.
+            for (std::ptrdiff_t p = 1; p < view.count; p += 1 + static_cast<std::ptrdiff_t>(random() % 3)) {
+                const std::ptrdiff_t undotted = dotted.undottedThrough(p);
+                const std::ptrdiff_t undriven = driven.undrivenThrough(p);
+                ASSERT_GE(undotted, p - 1);
+                ASSERT_GE(undriven, p - 1);
+                for (std::ptrdiff_t k = p; k <= std::min(undotted, view.count - 1); ++k)
+                    ASSERT_FALSE(!rulesOff && CrosciiClassifier(view, false).dottedWordAfter(k)) << text << " at " << k;
+                for (std::ptrdiff_t k = p; k <= std::min(undriven, view.count - 1); ++k)
+                    ASSERT_FALSE(!rulesOff && CrosciiClassifier(view, false).driveBefore(k)) << text << " at " << k;
+                if (undotted < p) {
+                    ASSERT_TRUE(CrosciiClassifier(view, false).dottedWordAfter(p)) << text << " at " << p;
+                }
+                if (undriven < p) {
+                    ASSERT_TRUE(CrosciiClassifier(view, false).driveBefore(p)) << text << " at " << p;
+                }
+            }
+        }
+    }
+}
+
+TEST(CrosciiLetterBeside, AgreesWithTheRulesForEveryPairOfNeighbours) {
     // Whatever else stands in the run, before or after: the rules the
     // shortcut takes for granted look no further than the two neighbours.
     const std::string contexts[][2] = {{"", ""}, {"x ", " y"}, {"C:\\a.b/", ".hr"}, {"ivo.", ":80"}};
     for (std::uint8_t byte : CROSCII_TABLE) {
         for (int before = 0; before < 256; ++before) {
             for (int after = 0; after < 256; ++after) {
-                const LetterCode code = crosciiLetterBeforeLetter(static_cast<std::uint8_t>(before), byte,
-                                                                  static_cast<std::uint8_t>(after));
+                const LetterCode code =
+                    crosciiLetterBeside(static_cast<std::uint8_t>(before), byte, static_cast<std::uint8_t>(after));
                 if (code == NOT_A_LETTER) continue;
                 for (const auto& context : contexts) {
                     const std::string text = context[0] + static_cast<char>(before) + static_cast<char>(byte) +

@@ -154,17 +154,46 @@ struct ContractionTables {
     Broadcast letterMap[8] = {};
 };
 
-// CROSCII into one byte: the candidates a small letter after them decides
-// (see crosciiLetterBeforeLetter) put as their letters; every other
-// candidate, '@', '\\' and '$' are left to the byte steps.
+// What a CROSCII piece asks of the context rules, in the order of the block:
+// the letter code (0 for none) of the byte at p, a candidate its neighbours
+// alone do not decide or a letter of the other source read with it; and, for
+// a run of '@' or '\\' whose neighbours leave only the run to decide, the
+// last position up to which, from p on, nothing in the run keeps an '@'
+// (a dotted word after it) or a '\\' (a drive colon before it) from being a
+// letter; below p when p itself has one.
+struct CrosciiResolver {
+    std::uint8_t (*classify)(void* context, std::size_t p);
+    std::size_t (*undotted)(void* context, std::size_t p);
+    std::size_t (*undriven)(void* context, std::size_t p);
+    void* context;
+};
+
+// CROSCII (with /BBS, and Latin 2 with it) into a legacy destination or
+// UTF-8: what each byte is to the kernel, and the bytes each letter code puts.
 struct CrosciiTables {
-    static constexpr std::size_t DECIDED = 8;
+    enum Kind : std::uint8_t {
+        PLAIN = 0,  // copied as it is
+        LOCAL,      // a candidate the byte before it or after it may decide (see crosciiLetterBeside)
+        ASK,        // the resolver decides ('@' and '\\' too); when it is no letter, it is copied as it is
+        LEAVE,      // left to the byte steps (a marker's '$', a byte of the code page into UTF-8)
+    };
+    static constexpr std::size_t CANDIDATES = 10;
     bool enabled = false;
-    std::array<std::uint8_t, 256> letter{};  // the destination's byte for a decided candidate
-    std::array<bool, 256> candidate{};       // one of the DECIDED
-    std::array<bool, 256> stop{};            // left to the byte steps always
-    Broadcast from[DECIDED] = {};
-    Broadcast to[DECIDED] = {};
+    bool highBytes = false;       // some byte from 0x80 up is not PLAIN
+    std::uint8_t blendCount = 0;  // the candidates whose letters are one byte, blended in the vector
+    std::array<Kind, 256> kind{};
+    std::array<std::uint8_t, 256> code{};  // a candidate's letter code when it is one (Dj for '\\')
+    std::array<std::array<std::uint8_t, 2>, 12> letter{};
+    std::array<std::uint8_t, 12> length{};  // of each letter code's bytes; 0 for none
+    // Each of those bytes and its letter.
+    Broadcast from[CANDIDATES] = {};
+    Broadcast to[CANDIDATES] = {};
+    // The same by the low four bits of the candidate, for '@' and '[' to '^'
+    // and for '`' and '{' to '~' (bit 5 set), twice over.
+    Broadcast lowLetters = {};
+    Broadcast highLetters = {};
+    Broadcast lowSingle = {};  // 0xFF for those whose letter is one byte
+    Broadcast highSingle = {};
 };
 
 struct Kernel {
@@ -194,9 +223,13 @@ struct Kernel {
                           std::uint8_t* out, std::size_t& o, std::uint64_t& changes);
     std::size_t (*contract)(const ContractionTables& tables, const std::uint8_t* in, std::size_t p, std::size_t n,
                             std::uint8_t* out, std::size_t& o, std::uint64_t& changes);
-    // CROSCII into one byte, as substitute does (output at the input's offset).
+    // CROSCII: converts the bytes from p into out + o up to the first LEAVE
+    // byte or the block's end, asking the resolver where the neighbours do
+    // not decide; o and `changes` go on with it. Bytes past the output, up to
+    // four for each input byte, may be written. Returns the position it got to.
     std::size_t (*decideCroscii)(const CrosciiTables& tables, const std::uint8_t* in, std::size_t p, std::size_t n,
-                                 std::uint8_t* out, std::size_t& o, std::uint64_t& changes);
+                                 std::uint8_t* out, std::size_t& o, std::uint64_t& changes,
+                                 const CrosciiResolver& resolver);
 };
 
 extern const Kernel SCALAR;

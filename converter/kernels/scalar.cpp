@@ -1,6 +1,7 @@
 // The plain kernel: a byte at a time, on every machine.
 #include <cstring>
 
+#include "converter/kernels/croscii_steps.h"
 #include "converter/kernels/kernel.h"
 #include "converter/kernels/scalar_steps.h"
 
@@ -49,12 +50,8 @@ std::size_t contract(const ContractionTables& tables, const std::uint8_t* in, st
 }
 
 std::size_t decideCroscii(const CrosciiTables& tables, const std::uint8_t* in, std::size_t p, std::size_t n,
-                          std::uint8_t* out, std::size_t& o, std::uint64_t& changes) {
-    if (!tables.enabled || p + 1 >= n) return p;
-    const std::size_t shift = o - p;  // unsigned, so it may wrap
-    const std::size_t q = decideCrosciiBytes(tables, in, p, n - 1, out, shift, changes);
-    o = q + shift;
-    return q;
+                          std::uint8_t* out, std::size_t& o, std::uint64_t& changes, const CrosciiResolver& resolver) {
+    return tables.enabled ? crosciiBytes(tables, in, p, n, n, out, o, changes, resolver) : p;
 }
 
 }  // namespace

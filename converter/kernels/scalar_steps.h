@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "converter/croscii_context.h"
 #include "converter/kernels/kernel.h"
 
 namespace kodaris::kernels {
@@ -137,26 +136,6 @@ inline std::size_t contractBytes(const ContractionTables& t, const std::uint8_t*
         if (t.kind[point] == ContractionTables::LEAVE) break;
         putContracted(t, point, in, q, n, out, o, changes);
         q += 2;
-    }
-    return q;
-}
-
-// The CROSCII bytes from q up to `end` (each with a byte after it in the
-// block) put at out[q + shift] while they are plain or decided. Returns
-// where it stopped.
-inline std::size_t decideCrosciiBytes(const CrosciiTables& t, const std::uint8_t* in, std::size_t q, std::size_t end,
-                                      std::uint8_t* out, std::size_t shift, std::uint64_t& changes) {
-    for (; q < end; ++q) {
-        const std::uint8_t byte = in[q];
-        if (t.stop[byte]) return q;
-        if (!t.candidate[byte]) {
-            out[q + shift] = byte;
-            continue;
-        }
-        // What the vector kernels test lane by lane.
-        if (crosciiLetterBeforeLetter(q > 0 ? in[q - 1] : ':', byte, in[q + 1]) == NOT_A_LETTER) return q;
-        out[q + shift] = t.letter[byte];
-        ++changes;
     }
     return q;
 }

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "converter/kernels/croscii_steps.h"
+#include "converter/kernels/croscii_vector_steps.h"
 #include "converter/kernels/kernel.h"
 #include "converter/kernels/scalar_steps.h"
 
@@ -446,68 +448,6 @@ KODARIS_VECTOR_TARGET std::size_t vectorContract(const ContractionTables& t, con
     return contractBytes(t, in, q, n, n, out, o, changes);
 }
 
-// Small letters but j, l, n, o and x.
-template <typename V>
-KODARIS_VECTOR_TARGET inline typename V::Reg plainSmallLetterLanes(typename V::Reg bytes) {
-    const typename V::Reg shifted = V::sub(bytes, V::set1('a'));
-    const typename V::Reg small = V::eq(V::min(shifted, V::set1('z' - 'a')), shifted);
-    const typename V::Reg named =
-        V::orr(V::orr(V::eq(bytes, V::set1('j')), V::eq(bytes, V::set1('l'))),
-               V::orr(V::orr(V::eq(bytes, V::set1('n')), V::eq(bytes, V::set1('o'))), V::eq(bytes, V::set1('x'))));
-    return V::andnot(named, small);
-}
-
-// A piece whose candidates are all decided by their neighbours is stored with
-// their letters blended in; one with any other stop goes byte by byte up to it.
-template <typename V>
-KODARIS_VECTOR_TARGET std::size_t vectorDecideCroscii(const CrosciiTables& t, const std::uint8_t* in, std::size_t p,
-                                                      std::size_t n, std::uint8_t* out, std::size_t& o,
-                                                      std::uint64_t& changes) {
-    if (!t.enabled) return p;
-    constexpr std::size_t W = V::WIDTH;
-    const std::size_t shift = o - p;  // unsigned, so it may wrap
-    std::size_t q = p;
-    if (n == 0) return p;
-    // The first piece's first byte has its neighbour before the block; and
-    // text full of stops ("a@a@a@") stops within a few bytes: those are
-    // taken one by one before a vector is loaded.
-    const std::size_t near = q == 0 ? W : q + 4;
-    const std::size_t end = near < n - 1 ? near : n - 1;
-    q = decideCrosciiBytes(t, in, q, end, out, shift, changes);
-    if (q < end) {
-        o = q + shift;
-        return q;
-    }
-    // Each piece with the byte before it and the byte after it in the block.
-    while (q + W + 1 <= n) {
-        const typename V::Reg piece = V::load(in + q);
-        const typename V::Reg always =
-            V::orr(V::orr(V::eq(piece, V::set1('$')), V::eq(piece, V::set1('@'))), V::eq(piece, V::set1('\\')));
-        typename V::Reg result = piece;
-        typename V::Reg candidates = V::zero();
-        for (std::size_t i = 0; i < CrosciiTables::DECIDED; ++i) {
-            const typename V::Reg match = V::eq(piece, V::lanes(t.from[i]));
-            result = V::blend(result, V::lanes(t.to[i]), match);
-            candidates = V::orr(candidates, match);
-        }
-        const typename V::Reg before = V::load(in + q - 1);
-        const typename V::Reg pathOrEscape = V::orr(V::eq(before, V::set1('/')), V::eq(before, V::set1(0x1B)));
-        const typename V::Reg decided =
-            V::andnot(pathOrEscape, V::andd(candidates, plainSmallLetterLanes<V>(V::load(in + q + 1))));
-        const std::uint64_t stops = V::mask(V::orr(always, V::andnot(decided, candidates)));
-        if (stops != 0) {
-            // Byte by byte up to the stop, every one of them plain or decided.
-            q = decideCrosciiBytes(t, in, q, q + static_cast<std::size_t>(__builtin_ctzll(stops)), out, shift, changes);
-            break;
-        }
-        V::store(out + (q + shift), result);
-        changes += static_cast<std::uint64_t>(__builtin_popcountll(V::mask(candidates)));
-        q += W;
-    }
-    o = q + shift;
-    return q;
-}
-
 }  // namespace
 }  // namespace kodaris::kernels
 
@@ -545,8 +485,8 @@ KODARIS_VECTOR_TARGET std::size_t vectorDecideCroscii(const CrosciiTables& t, co
     }                                                                                                                  \
     KODARIS_VECTOR_TARGET std::size_t decideCroscii(const CrosciiTables& t, const std::uint8_t* in, std::size_t p,     \
                                                     std::size_t n, std::uint8_t* out, std::size_t& o,                  \
-                                                    std::uint64_t& changes) {                                          \
-        return vectorDecideCroscii<LANES>(t, in, p, n, out, o, changes);                                               \
+                                                    std::uint64_t& changes, const CrosciiResolver& r) {                \
+        return vectorDecideCroscii<LANES>(t, in, p, n, out, o, changes, r);                                            \
     }                                                                                                                  \
     }                                                                                                                  \
     const Kernel KERNEL = {NAME, next, copyUntil, substitute, transliterate, expand, contract, decideCroscii};
