@@ -52,7 +52,7 @@ std::map<std::string, std::string> treeOf(const std::string& root) {
 // A set in which every kind of entry stands: files of one block, of several
 // and of several pieces, a marker left open that the next file inherits, a
 // plain ASCII file, UTF-8 with a character no 8-bit destination holds, a file
-// that cannot be detected, a missing name, a directory, the same file twice,
+// that cannot be detected, a missing name, a line too long for a name, a directory, the same file twice,
 // a hard link and a symbolic link to one file, and a file no one may read.
 void makeSet(const std::string& root) {
     fs::create_directories(root + "/d1");
@@ -75,6 +75,7 @@ void makeSet(const std::string& root) {
         "a \xE2\x82\xAC \xE4\xB8\xAD\r\n");  // "ča € 中"
     add("d2/undecided.txt", "ab\xFF\xFE\r\n");
     list.push_back("d1/missing.txt");
+    list.push_back(std::string(5000, 'x'));  // no name: the warning stands between the files' reports
     list.push_back("d2/sub");
     list.push_back("d1/f1.txt");  // a second time
     fs::create_hard_link(root + "/d1/f3.txt", root + "/d2/hard.txt");
