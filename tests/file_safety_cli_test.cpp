@@ -522,6 +522,41 @@ TEST(FileSafety, EachDirectoryIsSyncedOnceAfterItsRenames) {
     }
 }
 
+// A list over more directories than are held at once: the one used least
+// recently is synced when another is needed, so still every directory is
+// synced once, after the rename into it, and none is left unsynced.
+TEST(FileSafety, DirectoriesBeyondThoseHeldAreSyncedAsTheyAreLetGo) {
+    const std::optional<std::string> strace = kt::findOnPath("strace");
+    if (!strace) GTEST_SKIP() << "strace is not installed";
+    constexpr int FOLDERS = 130;
+    kt::TempDir dir;
+    std::string list;
+    std::vector<std::string> steps;
+    const auto folder = [](int i) { return "d" + std::to_string(1000 + i); };
+    for (int i = 0; i < FOLDERS; ++i) {
+        ASSERT_EQ(mkdir(dir.file(folder(i)).c_str(), 0755), 0);
+        dir.write(folder(i) + "/f.txt", "\x9F\r\n");
+        list += folder(i) + "/f.txt\r\n";
+        // Two past the 128 held, the oldest two are let go before their files' new texts.
+        if (i >= 128) steps.push_back("sync " + folder(i - 128));
+        steps.push_back("data");
+        steps.push_back("rename " + folder(i) + "/f.txt");
+    }
+    for (int i = 2; i < FOLDERS; ++i) steps.push_back("sync " + folder(i));
+    dir.write("list.txt", list);
+    kt::ProcessOptions options;
+    options.workDir = dir.path();
+    options.env = {{"ASAN_OPTIONS", "detect_leaks=0"}};
+    const std::string log = dir.file("trace.log");
+    const kt::ProcessResult traced = kt::runProcess(*strace,
+                                                    {"-f", "-y", "-o", log, "-e", "trace=fsync,renameat",
+                                                     kt::programPath("kodaris"), "lw", "--batch", "/DA!", "!list.txt"},
+                                                    options);
+    if (!dir.exists("trace.log")) GTEST_SKIP() << "strace cannot trace here";
+    ASSERT_EQ(traced.exitCode(), 0) << traced.output;
+    EXPECT_EQ(diskSteps(kt::readFile(log), dir.path()), steps);
+}
+
 // Worker threads make the new files of a list over several directories side
 // by side: still each is on disk before its rename, and each directory is
 // synced after the last rename into it.
