@@ -75,9 +75,9 @@ void waitForKey(Report& report) {
 
 // 'u' names UTF-8, unless a "u.std" stands where user-defined standards are
 // looked up: set-ups made before UTF-8 was built in keep their standard.
-StandardId standardNamed(host::Host& host, char letter, const std::string& ownPath) {
+StandardId standardNamed(host::Host& host, char letter) {
     const StandardId id = standardForLetter(letter);
-    if (id == UTF8 && userStandardExists(host, letter, ownPath)) return USER_DEFINED;
+    if (id == UTF8 && userStandardExists(host, letter, host.ownPath())) return USER_DEFINED;
     return id;
 }
 
@@ -86,11 +86,12 @@ StandardId standardNamed(host::Host& host, char letter, const std::string& ownPa
 // as a source.
 RunSettings readStandards(host::Host& host, Report& report, std::string matrix) {
     host::dos::lowerAsciiInPlace(matrix);
-    const std::string ownPath = host.ownPath();
+    // The program's own place only where a user table is looked for.
     RunSettings settings;
-    const StandardId first = standardNamed(host, matrix[0], ownPath);
+    const StandardId first = standardNamed(host, matrix[0]);
     LetterTable firstTable{};
-    if (first == USER_DEFINED) firstTable = loadUserStandard(host, report, matrix[0], ownPath, StandardRole::SOURCE);
+    if (first == USER_DEFINED)
+        firstTable = loadUserStandard(host, report, matrix[0], host.ownPath(), StandardRole::SOURCE);
     if (matrix.size() == 1) {
         // One letter names the destination; each file's source is detected.
         settings.destination = first;
@@ -99,9 +100,10 @@ RunSettings readStandards(host::Host& host, Report& report, std::string matrix) 
     }
     settings.source = first;
     settings.userSourceTable = firstTable;
-    settings.destination = standardNamed(host, matrix[1], ownPath);
+    settings.destination = standardNamed(host, matrix[1]);
     if (settings.destination == USER_DEFINED)
-        settings.destinationTable = loadUserStandard(host, report, matrix[1], ownPath, StandardRole::DESTINATION);
+        settings.destinationTable =
+            loadUserStandard(host, report, matrix[1], host.ownPath(), StandardRole::DESTINATION);
     if (settings.source == ASCII) endRun(report, msg::ASCII_SOURCE_REFUSED, ExitCode::ASCII_SOURCE);
     return settings;
 }
