@@ -220,7 +220,7 @@ PreparedFile convertIntoReplacement(Report& report, OpenFiles&& files, const Fil
     }
     // A failure to put the bytes on disk, or at close, may be the first sign
     // of a full disk.
-    if (!prepared.untouched && (!open.output->file().sync() || !open.output->file().close()))
+    if (!prepared.untouched && (!open.output->sync() || !open.output->file().close()))
         endRun(report, msg::WRITE_ERROR, ExitCode::WRITE_ERROR);
     return prepared;
 }

@@ -50,12 +50,18 @@ class Replacement {
 public:
     virtual ~Replacement() = default;
     virtual File& file() = 0;
-    // Puts the file's bytes on disk, closes it and puts it in the target's
-    // place in one step, with the target's permissions (and owner and group,
-    // where the host lets it); then the directory's entries on disk too: at
-    // once, or for a file converted in place (`opened` given), with the other
-    // files of its directory, before the program works in another directory,
-    // waits for a key or ends.
+    // Puts the bytes written so far on disk, where a file's text depends on
+    // them: a replacement that takes an existing file's place. A file made
+    // under a new name (createReplacement on a name where nothing stood)
+    // holds only what its run can make again, and is left to the system's
+    // own writing, as a plain copy is.
+    virtual bool sync() { return file().sync(); }
+    // Puts the file's bytes on disk (as sync does), closes it and puts it in
+    // the target's place in one step, with the target's permissions (and
+    // owner and group, where the host lets it); then the directory's entries
+    // on disk too (but for a new name): at once, or for a file converted in
+    // place (`opened` given), with the other files of its directory, before
+    // the program works in another directory, waits for a key or ends.
     // False when that fails, the close reports a failure, or the target is no
     // longer what the replacement was made for (targetChanged): the target is
     // as it was and the new file is gone.

@@ -392,31 +392,51 @@ TEST(FileSafety, FileThatTellsNoLengthIsReadToItsEnd) {
     EXPECT_EQ(dir.read("out.txt"), expected);
 }
 
-// The new text is on disk before it takes the file's place, and the rename
-// after it.
-TEST(FileSafety, ReplacementIsSyncedBeforeTheRename) {
+// The new text is on disk before it takes a file's place, and the rename
+// after it; a new name, which replaces nothing, is left to the system's own
+// writing, as a plain copy is.
+TEST(FileSafety, ReplacementIsSyncedBeforeTheRenameOverAFile) {
     const std::optional<std::string> strace = kt::findOnPath("strace");
     if (!strace) GTEST_SKIP() << "strace is not installed";
-    kt::TempDir dir;
-    dir.write("a.txt", LATIN2_START);
-    kt::ProcessOptions options;
-    options.workDir = dir.path();
-    // The leak checker of a sanitized build cannot run under a tracer.
-    options.env = {{"ASAN_OPTIONS", "detect_leaks=0"}};
-    const std::string log = dir.file("trace.log");
-    const kt::ProcessResult traced =
-        kt::runProcess(*strace,
-                       {"-f", "-o", log, "-e", "trace=fsync,fdatasync,rename,renameat,renameat2",
-                        kt::programPath("kodaris"), "la", "/DA!", "a.txt"},
-                       options);
-    if (traced.exitCode() != 0 && !dir.exists("trace.log")) GTEST_SKIP() << "strace cannot trace here";
-    EXPECT_EQ(traced.exitCode(), 0) << traced.output;
-    EXPECT_EQ(dir.read("a.txt"), repeated("ca\r\n", 1000));
-    const std::string calls = kt::readFile(log);
-    const std::size_t rename = calls.find("\"a.txt\"");
-    ASSERT_NE(rename, std::string::npos) << calls;
-    EXPECT_NE(calls.rfind("fsync(", rename), std::string::npos) << calls;
-    EXPECT_NE(calls.find("fsync(", rename), std::string::npos) << calls;
+    struct Row {
+        const char* name;
+        std::vector<std::string> arguments;
+        bool outputExists;
+        bool synced;
+    };
+    const std::vector<Row> rows = {
+        {"in_place", {"la", "/DA!", "a.txt"}, false, true},
+        {"over_an_existing_output", {"la", "/DA!", "a.txt", "b.txt"}, true, true},
+        {"into_a_new_name", {"la", "/DA!", "a.txt", "b.txt"}, false, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        kt::TempDir dir;
+        dir.write("a.txt", LATIN2_START);
+        if (row.outputExists) dir.write("b.txt", "old text\r\n");
+        const std::string target = row.arguments.size() == 4 ? "b.txt" : "a.txt";
+        kt::ProcessOptions options;
+        options.workDir = dir.path();
+        // The leak checker of a sanitized build cannot run under a tracer.
+        options.env = {{"ASAN_OPTIONS", "detect_leaks=0"}};
+        const std::string log = dir.file("trace.log");
+        std::vector<std::string> arguments = {
+            "-f", "-o", log, "-e", "trace=fsync,fdatasync,rename,renameat,renameat2", kt::programPath("kodaris")};
+        arguments.insert(arguments.end(), row.arguments.begin(), row.arguments.end());
+        const kt::ProcessResult traced = kt::runProcess(*strace, arguments, options);
+        if (traced.exitCode() != 0 && !dir.exists("trace.log")) GTEST_SKIP() << "strace cannot trace here";
+        EXPECT_EQ(traced.exitCode(), 0) << traced.output;
+        EXPECT_EQ(dir.read(target), repeated("ca\r\n", 1000));
+        const std::string calls = kt::readFile(log);
+        const std::size_t rename = calls.find("\"" + target + "\"");
+        ASSERT_NE(rename, std::string::npos) << calls;
+        if (row.synced) {
+            EXPECT_NE(calls.rfind("fsync(", rename), std::string::npos) << calls;
+            EXPECT_NE(calls.find("fsync(", rename), std::string::npos) << calls;
+        } else {
+            EXPECT_EQ(calls.find("fsync("), std::string::npos) << calls;
+        }
+    }
 }
 
 // What a traced run did to the disk, in order: "data" for a new text synced,

@@ -247,14 +247,17 @@ public:
     FileReplacement(const FileReplacement&) = delete;
     FileReplacement& operator=(const FileReplacement&) = delete;
     File& file() override { return *file_; }
+    bool sync() override { return !durable_ || file_->sync(); }
     bool targetChanged() const override { return changed_; }
     std::optional<FileId> madeFile() const override { return made_; }
     void knowFile(const FileId& made) { made_ = made; }
+    // A new name takes no file's place: nothing is lost if it never reaches the disk.
+    void makeNew() { durable_ = false; }
 
     bool commit() override {
         // The new bytes are on disk before any name leads to them, so a power
         // cut leaves the old text or the new one, never an empty file.
-        if ((file_->isOpen() && !file_->sync()) || !file_->close()) {
+        if ((file_->isOpen() && !sync()) || !file_->close()) {
             discard();
             return false;
         }
@@ -264,7 +267,7 @@ public:
             return false;
         }
         // Owed before the rename, so a signal right after it still pays it.
-        directory_->renamed();
+        if (durable_) directory_->renamed();
         const int directory = directory_->fd();
         const bool moved = expected_ ? renameat(directory, temporary_.c_str(), directory, target_.c_str()) == 0
                                      : renameWithoutReplacing(directory, temporary_.c_str(), target_.c_str());
@@ -277,7 +280,7 @@ public:
         unregisterTemporary(slot_);
         // The rename itself on disk: at once, or for a file converted in
         // place, with the others renamed into the same directory.
-        if (!syncLater_) directory_->sync();
+        if (durable_ && !syncLater_) directory_->sync();
         return true;
     }
 
@@ -307,6 +310,7 @@ private:
     std::string target_;  // within the directory
     std::optional<FileState> expected_;
     bool syncLater_;
+    bool durable_ = true;
     std::optional<FileId> made_;  // the new file, as the kernel made it
     int slot_ = -1;
     bool committed_ = false;
@@ -370,7 +374,9 @@ std::unique_ptr<Replacement> makeReplacement(const std::string& path, bool exist
         // The file that was read has gone from its name meanwhile.
         if (opened) return nullptr;
         // A new file: made as a plain create would make it, under the umask.
-        return replacementIn(path, 0666, std::nullopt, fd, false);
+        auto replacement = replacementIn(path, 0666, std::nullopt, fd, false);
+        if (replacement) replacement->makeNew();
+        return replacement;
     }
     struct stat st;
     if (linkFree) {

@@ -112,13 +112,16 @@ public:
         if (!committed_) discard();
     }
     File& file() override { return file_; }
+    bool sync() override { return !durable_ || file_.sync(); }
     bool targetChanged() const override { return changed_; }
+    // A new name takes no file's place: nothing is lost if it never reaches the disk.
+    void makeNew() { durable_ = false; }
 
     bool commit() override {
         // The new bytes on disk before they take the target's place, then
         // the target's attributes (none hidden for a new file), then its
         // place in one move, written through.
-        if ((file_.isOpen() && !file_.sync()) || !file_.close() ||
+        if ((file_.isOpen() && !sync()) || !file_.close() ||
             !SetFileAttributesW(temporary_.c_str(), attributes_ ? attributes_ : FILE_ATTRIBUTE_NORMAL)) {
             discard();
             return false;
@@ -133,7 +136,8 @@ public:
             return false;
         }
         const DWORD replacing = expected_ ? MOVEFILE_REPLACE_EXISTING : 0;
-        if (!MoveFileExW(temporary_.c_str(), target_.c_str(), replacing | MOVEFILE_WRITE_THROUGH)) {
+        const DWORD writeThrough = durable_ ? MOVEFILE_WRITE_THROUGH : 0;
+        if (!MoveFileExW(temporary_.c_str(), target_.c_str(), replacing | writeThrough)) {
             const DWORD error = GetLastError();
             changed_ = !expected_ && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS);
             discard();
@@ -159,6 +163,7 @@ private:
     DWORD attributes_;
     std::optional<FileState> expected_;
     int slot_ = -1;
+    bool durable_ = true;
     bool committed_ = false;
     bool changed_ = false;
 };
@@ -202,7 +207,9 @@ std::unique_ptr<Replacement> makeReplacement(const std::wstring& target, const s
     HANDLE handle = createExclusive(directoryOf(target), temporary);
     if (handle == INVALID_HANDLE_VALUE) return nullptr;
     const DWORD kept = attributes == INVALID_FILE_ATTRIBUTES ? 0 : attributes & KEPT_ATTRIBUTES;
-    return std::make_unique<FileReplacement>(handle, std::move(temporary), target, kept, expected);
+    auto replacement = std::make_unique<FileReplacement>(handle, std::move(temporary), target, kept, expected);
+    if (!expected) replacement->makeNew();
+    return replacement;
 }
 
 std::unique_ptr<Replacement> makeReplacementWithAttributes(const std::wstring& target, DWORD attributes) {
