@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "converter/conversion_pass.h"
-#include "converter/croscii_context.h"
 #include "converter/source_detection.h"
 #include "converter/standards.h"
 #include "converter/user_table.h"
@@ -90,29 +89,14 @@ bool allowAllCharacters(Settings& settings) {
     }
 }
 
-// No byte above 0x7F and no CROSCII character that the context rules take
-// for a letter, block by block as the program reads a file.
-bool isPlainAscii(const std::uint8_t* bytes, std::size_t count) {
-    for (std::size_t start = 0; start < count; start += INPUT_BLOCK_SIZE) {
-        const std::size_t n = std::min(INPUT_BLOCK_SIZE, count - start);
-        const BlockView view{bytes + start, static_cast<std::ptrdiff_t>(n)};
-        for (std::size_t p = 0; p < n; ++p) {
-            const std::uint8_t byte = view.bytes[p];
-            if (byte > 0x7F) return false;
-            if (isCrosciiCandidate(byte) &&
-                classifyCroscii(view, static_cast<std::ptrdiff_t>(p), false) != NOT_A_LETTER)
-                return false;
-        }
-    }
-    return true;
-}
-
-// The detected standard of a whole text, UNDETECTED when nothing decides.
-StandardId detectSource(const std::uint8_t* bytes, std::size_t count) {
+// The detected standard of a whole text, read as the program reads a file:
+// in large pieces, block by block; `plainAscii` when nothing decides and the
+// text holds no byte above 0x7F and no CROSCII character the context rules
+// take for a letter.
+DetectionResult detectSource(const std::uint8_t* bytes, std::size_t count) {
     MemoryFile file(bytes, count);
-    std::vector<std::uint8_t> block(INPUT_BLOCK_SIZE);
-    const DetectionResult detected = scanForSourceStandard(file, count, block.data());
-    return detected.status == DetectionStatus::DECIDED ? detected.standard : UNDETECTED;
+    std::vector<std::uint8_t> buffer(INPUT_PIECE_SIZE);
+    return scanForSourceStandard(file, count, buffer.data(), buffer.size());
 }
 
 // What a matrix, the flags and the tables settle for a whole text.
@@ -256,14 +240,15 @@ public:
         if (finished_) return KODARIS_BAD_ARGUMENT;
         finished_ = true;
         if (!engine_) {
-            const StandardId source = detectSource(held_.data(), held_.size());
-            if (source == UNDETECTED) {
-                if (!isPlainAscii(held_.data(), held_.size())) return fail(KODARIS_NOT_DETECTED);
+            const DetectionResult detected = detectSource(held_.data(), held_.size());
+            if (detected.status != DetectionStatus::DECIDED) {
+                if (!detected.plainAscii) return fail(KODARIS_NOT_DETECTED);
                 // Every standard writes a plain ASCII text alike: it comes out as it went in.
                 if (!held_.empty() && sink(context, held_.data(), held_.size()) != 0) return fail(KODARIS_SINK_FAILED);
                 if (result) *result = {'a', settings_.destinationLetter, 0, 0};
                 return KODARIS_OK;
             }
+            const StandardId source = detected.standard;
             settings_.pass.source = source;
             settings_.sourceLetter = letterOf(source);
             if (source == D_STANDARD || source == WIN_EE || source == ISO_8859_2)
@@ -450,11 +435,11 @@ int kodaris_detect(const void* data, size_t len, char* letter) {
     *letter = 0;
     return guarded([&] {
         const auto* bytes = static_cast<const std::uint8_t*>(data);
-        const kodaris::StandardId found = kodaris::library::detectSource(bytes, len);
-        if (found != kodaris::UNDETECTED) {
-            *letter = kodaris::library::letterOf(found);
+        const kodaris::DetectionResult detected = kodaris::library::detectSource(bytes, len);
+        if (detected.status == kodaris::DetectionStatus::DECIDED) {
+            *letter = kodaris::library::letterOf(detected.standard);
         } else {
-            if (!kodaris::library::isPlainAscii(bytes, len)) return static_cast<int>(KODARIS_NOT_DETECTED);
+            if (!detected.plainAscii) return static_cast<int>(KODARIS_NOT_DETECTED);
             *letter = 'a';
         }
         return static_cast<int>(KODARIS_OK);
