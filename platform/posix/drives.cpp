@@ -252,28 +252,38 @@ DriveMap parseDriveMapping(std::string_view text) {
 }
 
 Drives::Drives(DriveMap map) : map_(std::move(map)), current_(map_.order.front()) {
-    followWorkingDirectory();
+    // With one drive that drive is current wherever the process stands, and
+    // the working directory is asked for only when a name needs it.
+    if (map_.order.size() > 1) followWorkingDirectory();
 }
 
-// The working directory is the process's own, taken once at start: it moves
-// afterwards only through this class, which keeps its copy up to date. The
-// current drive is the longest mapping that holds it.
+// The working directory is the process's own, taken once: it moves
+// afterwards only through this class, which keeps its copy up to date.
+std::string Drives::knownCwd() {
+    // Worker threads may resolve names at once.
+    const std::lock_guard hold(cwdLock_);
+    if (!cwdTaken_) knownCwd_ = workingDirectory();
+    cwdTaken_ = true;
+    return knownCwd_;
+}
+
+void Drives::movedTo(std::string cwd) {
+    const std::lock_guard hold(cwdLock_);
+    cwdTaken_ = true;
+    knownCwd_ = std::move(cwd);
+}
+
+// The current drive is the longest mapping that holds the working directory.
 void Drives::followWorkingDirectory() {
-    const std::string cwd = workingDirectory();
-    if (cwd.empty() || cwd == knownCwd_) return;
+    const std::string cwd = knownCwd();
+    if (cwd.empty()) return;
     int best = -1;
     for (int drive : map_.order) {
         if (within(cwd, map_.root[drive]) && (best < 0 || map_.root[drive].size() > map_.root[best].size())) {
             best = drive;
         }
     }
-    if (best >= 0 && best != current_) {
-        if (!knownCwd_.empty() && within(knownCwd_, map_.root[current_])) {
-            directory_[current_] = directoryBelowRoot(current_, knownCwd_);
-        }
-        current_ = best;
-    }
-    knownCwd_ = cwd;
+    if (best >= 0) current_ = best;
 }
 
 std::string Drives::directoryBelowRoot(int drive, const std::string& path) const {
@@ -307,8 +317,8 @@ std::optional<HostName> Drives::resolve(std::string_view name) {
     if (!name.empty() && isSeparator(name[0])) {
         path = floor;
     } else if (result.drive == current_) {
-        if (knownCwd_.empty()) return std::nullopt;
-        path = knownCwd_;
+        path = knownCwd();
+        if (path.empty()) return std::nullopt;
         if (!within(path, floor)) floor.assign(1, '/');
     } else {
         path = directory_[result.drive].empty() ? floor : joinPath(floor, directory_[result.drive]);
@@ -357,6 +367,7 @@ int Drives::currentDrive() {
 
 void Drives::setCurrentDrive(int drive) {
     if (!map_.mapped(drive) || drive == current_) return;
+    const std::string left = knownCwd();
     const std::string target =
         directory_[drive].empty() ? map_.root[drive] : joinPath(map_.root[drive], directory_[drive]);
     if (chdir(target.c_str()) != 0) {
@@ -364,14 +375,14 @@ void Drives::setCurrentDrive(int drive) {
         if (chdir(map_.root[drive].c_str()) != 0) return;
         directory_[drive].clear();
     }
-    directory_[current_] = directoryBelowRoot(current_, knownCwd_);
+    directory_[current_] = directoryBelowRoot(current_, left);
     current_ = drive;
-    knownCwd_ = workingDirectory();
+    movedTo(workingDirectory());
 }
 
 std::string Drives::currentDirectory(int drive) {
     if (!map_.mapped(drive)) return {};
-    std::string below = drive == current_ ? directoryBelowRoot(drive, knownCwd_) : directory_[drive];
+    std::string below = drive == current_ ? directoryBelowRoot(drive, knownCwd()) : directory_[drive];
     for (char& c : below) {
         if (c == '/') c = '\\';
     }
@@ -386,7 +397,7 @@ bool Drives::changeDirectory(std::string_view name) {
         return true;
     }
     if (chdir(target->path.c_str()) != 0) return false;
-    knownCwd_ = workingDirectory();
+    movedTo(workingDirectory());
     return true;
 }
 

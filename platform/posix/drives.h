@@ -89,11 +89,15 @@ private:
                                       std::optional<struct stat>* status);
     const Listing* listingOf(const std::string& dir);  // with listingsLock_ held
     void followWorkingDirectory();
+    std::string knownCwd();
+    void movedTo(std::string cwd);
     std::string directoryBelowRoot(int drive, const std::string& path) const;
 
     DriveMap map_;
     int current_;
     std::array<std::string, DRIVE_COUNT> directory_;  // '/'-separated, for drives not current
+    std::mutex cwdLock_;
+    bool cwdTaken_ = false;
     std::string knownCwd_;
     std::mutex listingsLock_;
     std::unordered_map<std::string, Listing> listings_;

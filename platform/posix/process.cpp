@@ -131,3 +131,13 @@ void unregisterUnsyncedDirectory(int slot) {
 }
 
 }  // namespace host::posix
+
+#ifdef __GLIBC__
+// A statically linked C library looks up the program's own folder at start,
+// for the "$ORIGIN" of libraries it might load later; these programs load
+// none, and look their own place up only where they need it. Weak, so that
+// the library's own one wins should anything else bring it in.
+extern "C" __attribute__((weak)) const char* _dl_get_origin() {
+    return reinterpret_cast<const char*>(-1);
+}
+#endif
