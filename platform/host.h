@@ -66,6 +66,11 @@ public:
     // The new file, which stands under the target's name once committed,
     // where the host knows it from making it, without another look.
     virtual std::optional<FileId> madeFile() const { return std::nullopt; }
+    // Does commit() look at the target's file just before putting the new
+    // one in its place, and refuse (targetChanged) when it no longer stands
+    // exactly as `opened` (the same file, length and time of change)? The
+    // caller then need not look at the input itself once it is read.
+    virtual bool checksOpened() const { return false; }
 };
 
 enum class Stream { OUTPUT, ERRORS };

@@ -241,7 +241,7 @@ public:
     // Makes the new file; its descriptor, or -1.
     int create(mode_t mode) {
         const int fd = createExclusive(directory_->fd(), directory_->path(), mode, temporary_, temporaryPath_, slot_);
-        if (fd >= 0) file_.emplace(fd);
+        if (fd >= 0) file_.emplace(fd).madeByThisRun();
         return fd;
     }
     FileReplacement(const FileReplacement&) = delete;
@@ -249,6 +249,8 @@ public:
     File& file() override { return *file_; }
     bool targetChanged() const override { return changed_; }
     std::optional<FileId> madeFile() const override { return made_; }
+    bool checksOpened() const override { return checksOpened_; }
+    void madeForOpened() { checksOpened_ = expected_.has_value(); }
     void knowFile(const FileId& made) { made_ = made; }
 
     bool commit() override {
@@ -312,6 +314,7 @@ private:
     bool committed_ = false;
     bool discarded_ = false;
     bool changed_ = false;
+    bool checksOpened_ = false;
 };
 
 // A file replaced in place goes through the directory held for the set;
@@ -415,6 +418,7 @@ std::unique_ptr<Replacement> makeReplacement(const std::string& path, bool exist
     auto replacement =
         replacementIn(target, mode, opened ? *opened : now, fd, opened.has_value(), std::move(directory));
     if (!replacement) return nullptr;
+    if (opened) replacement->madeForOpened();
     // The target's owner and group first (changing them clears set-id bits),
     // where the new file has not got them already; then its mode. The open
     // descriptor writes whatever the mode says.
