@@ -9,6 +9,7 @@
 #include <linux/openat2.h>
 #endif
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -155,10 +156,14 @@ bool crossesRefusedLink(const std::string& path, std::optional<struct stat>* lin
 
 int openWithoutLinks(const std::string& path, int flags) {
 #ifdef SYS_openat2
+    // A kernel without the call is asked once.
+    static std::atomic<bool> missing{false};
+    if (missing.load(std::memory_order_relaxed)) return -1;
     open_how how{};
     how.flags = static_cast<std::uint64_t>(flags);
     how.resolve = RESOLVE_NO_SYMLINKS;
     const long fd = syscall(SYS_openat2, AT_FDCWD, path.c_str(), &how, sizeof how);
+    if (fd < 0 && errno == ENOSYS) missing.store(true, std::memory_order_relaxed);
     return fd < 0 ? -1 : static_cast<int>(fd);
 #else
     (void)path;
@@ -301,30 +306,30 @@ bool Drives::isDriveRoot(const std::string& path) const {
     return path == "/";
 }
 
-std::optional<HostName> Drives::resolve(std::string_view name) {
-    if (name.empty() || name.find('\0') != std::string_view::npos) return std::nullopt;
-    HostName result;
+// Takes the drive off `name` and gives where its parts start from, and how
+// far up ".." may go; false when the name can lead nowhere.
+bool Drives::startOf(std::string_view& name, HostName& result, std::string& floor, std::string& path,
+                     std::vector<std::string_view>& parts) {
+    if (name.empty() || name.find('\0') != std::string_view::npos) return false;
     result.drive = current_;
     if (const std::optional<int> drive = dos::driveOf(name)) {
         result.drive = *drive;
         name.remove_prefix(2);
     }
-    if (!map_.mapped(result.drive)) return std::nullopt;
+    if (!map_.mapped(result.drive)) return false;
 
     // ".." stops at the drive's root, as on DOS.
-    std::string floor = map_.root[result.drive];
-    std::string path;
+    floor = map_.root[result.drive];
     if (!name.empty() && isSeparator(name[0])) {
         path = floor;
     } else if (result.drive == current_) {
         path = knownCwd();
-        if (path.empty()) return std::nullopt;
+        if (path.empty()) return false;
         if (!within(path, floor)) floor.assign(1, '/');
     } else {
         path = directory_[result.drive].empty() ? floor : joinPath(floor, directory_[result.drive]);
     }
 
-    std::vector<std::string_view> parts;
     std::size_t start = 0;
     for (std::size_t i = 0; i <= name.size(); ++i) {
         if (i == name.size() || isSeparator(name[i])) {
@@ -332,6 +337,32 @@ std::optional<HostName> Drives::resolve(std::string_view name) {
             start = i + 1;
         }
     }
+    return true;
+}
+
+std::optional<HostName> Drives::exactName(std::string_view name) {
+    HostName result;
+    std::string floor;
+    std::vector<std::string_view> parts;
+    if (!startOf(name, result, floor, result.path, parts)) return std::nullopt;
+    for (const std::string_view part : parts) {
+        if (part == ".") continue;
+        if (part == "..") {
+            if (result.path == floor) return std::nullopt;
+            result.path = parentPath(result.path);
+            continue;
+        }
+        result.path = joinPath(result.path, part);
+    }
+    return result;
+}
+
+std::optional<HostName> Drives::resolve(std::string_view name) {
+    HostName result;
+    std::string floor;
+    std::string path;
+    std::vector<std::string_view> parts;
+    if (!startOf(name, result, floor, path, parts)) return std::nullopt;
     // Whether the path as it stands was just found in its directory.
     bool found = false;
     for (std::size_t i = 0; i < parts.size(); ++i) {
