@@ -237,6 +237,10 @@ public:
     // standards), as a host path ending in its separator; none where the
     // host has no such place.
     virtual std::optional<std::string> configDirectory() = 0;
+    // The host lasts until the program ends: what it still holds open when
+    // it goes (after putting on disk what it owes) is left to the end of
+    // the program to close.
+    virtual void endsWithProgram() {}
 };
 
 // The host of this machine: real terminal or pipe, real clock, real files,

@@ -339,6 +339,32 @@ TEST(KodarisSignals, InterruptedConversionLeavesNothingBehind) {
     }
 }
 
+// A signal the program was started with ignored (SIGHUP under nohup) stays
+// ignored while it converts; the others still end it and leave nothing.
+TEST(KodarisSignals, SignalIgnoredAtStartStaysIgnored) {
+    const std::string input = repeated(LATIN2_LINE, 4'000'000);  // 16 MB
+    kt::TempDir dir;
+    dir.write("a.txt", input);
+    kt::ProcessOptions options;
+    options.workDir = dir.path();
+    options.pipeCapacity = 4096;
+    kt::Process process("/bin/sh", {"-c", "trap '' HUP; exec \"$0\" la /DA! a.txt", kt::programPath("kodaris")},
+                        options);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (strays(dir.path(), {"a.txt"}).empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_FALSE(strays(dir.path(), {"a.txt"}).empty()) << "no temporary file appeared";
+    process.signal(SIGHUP);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(strays(dir.path(), {"a.txt"}).empty()) << "the ignored signal ended the run";
+    process.signal(SIGTERM);
+    const int status = process.wait(30);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    EXPECT_EQ(dir.list(), std::vector<std::string>{"a.txt"});
+    EXPECT_TRUE(sameBytes(dir.read("a.txt"), input));
+}
+
 std::string numbered(int index) {
     // A Latin 2 text of its own for every file, some of it in each block.
     return "file " + std::to_string(index) + " " +

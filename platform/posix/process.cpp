@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <iterator>
 
 namespace host::posix {
 
@@ -30,6 +31,12 @@ std::atomic<int> unsyncedDirectories[DIRECTORY_SLOTS];
 
 std::atomic<bool> installed{false};
 
+// The signals caught, and those that came while their handlers were being
+// set, when it was not yet known whether they had been ignored before.
+constexpr int CAUGHT[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
+volatile sig_atomic_t installing = 0;
+volatile sig_atomic_t cameWhileInstalling[std::size(CAUGHT)];
+
 void restoreTerminal() {
     const int fd = terminalFd;
     if (fd >= 0) tcsetattr(fd, TCSANOW, &savedSettings);
@@ -48,6 +55,19 @@ void syncDirectories() {
 }
 
 void cleanUpAndReraise(int signal) {
+    if (installing) {
+        for (std::size_t i = 0; i < std::size(CAUGHT); ++i) {
+            if (CAUGHT[i] == signal) cameWhileInstalling[i] = 1;
+        }
+        // SA_RESETHAND took the handler off: it goes back on, and the signal
+        // is dealt with once the old disposition is known.
+        struct sigaction again {};
+        again.sa_handler = cleanUpAndReraise;
+        sigfillset(&again.sa_mask);
+        again.sa_flags = SA_RESETHAND;
+        sigaction(signal, &again, nullptr);
+        return;
+    }
     removeTemporaries();
     // What was renamed before the signal goes on disk as if the run had ended.
     syncDirectories();
@@ -78,22 +98,28 @@ void installInterruptCleanup() {
     // with its message and the file to be replaced left as it was.
     signal(SIGXFSZ, SIG_IGN);
     // Each handler is set and the old one read in one call; one that was
-    // not the default (an ignored SIGHUP under nohup) is put back, and the
-    // signals wait meanwhile, so none ever meets the handler it should not.
-    sigset_t all;
-    sigset_t before;
-    sigfillset(&all);
-    const bool blocked = sigprocmask(SIG_BLOCK, &all, &before) == 0;
+    // not the default (an ignored SIGHUP under nohup) is put back. A signal
+    // that comes meanwhile is only noted, and afterwards ends the program
+    // as it would have, or stays ignored: none ever meets the handler it
+    // should not.
+    installing = 1;
     struct sigaction action {};
     action.sa_handler = cleanUpAndReraise;
     // No second signal interrupts the clean-up.
     sigfillset(&action.sa_mask);
     action.sa_flags = SA_RESETHAND;
-    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) {
+    bool caught[std::size(CAUGHT)] = {};
+    for (std::size_t i = 0; i < std::size(CAUGHT); ++i) {
         struct sigaction old {};
-        if (sigaction(signal, &action, &old) == 0 && old.sa_handler != SIG_DFL) sigaction(signal, &old, nullptr);
+        if (sigaction(CAUGHT[i], &action, &old) != 0) continue;
+        caught[i] = old.sa_handler == SIG_DFL;
+        if (!caught[i]) sigaction(CAUGHT[i], &old, nullptr);
     }
-    if (blocked) sigprocmask(SIG_SETMASK, &before, nullptr);
+    installing = 0;
+    for (std::size_t i = 0; i < std::size(CAUGHT); ++i) {
+        if (cameWhileInstalling[i] && caught[i]) raise(CAUGHT[i]);
+        cameWhileInstalling[i] = 0;
+    }
 }
 
 void rememberTerminal(int fd, const termios& settings) {

@@ -62,7 +62,7 @@ public:
     }
     ~HeldDirectory() {
         sync();
-        ::close(fd_);
+        if (!leftOpen_) ::close(fd_);
     }
     HeldDirectory(const HeldDirectory&) = delete;
     HeldDirectory& operator=(const HeldDirectory&) = delete;
@@ -87,6 +87,7 @@ public:
         const std::lock_guard lock(mutex_);
         syncLocked();
     }
+    void leaveOpen() { leftOpen_ = true; }
 
 private:
     void syncLocked() {
@@ -106,6 +107,7 @@ private:
     std::mutex mutex_;
     bool owed_ = false;
     int slot_ = -1;
+    bool leftOpen_ = false;
 };
 
 // The directories of the last files replaced in place, kept for the next
@@ -343,11 +345,14 @@ void syncHeldDirectory() {
     for (const auto& directory : directories) directory->sync();
 }
 
-void releaseHeldDirectory() {
+void releaseHeldDirectory(bool programEnds) {
     std::vector<std::shared_ptr<HeldDirectory>> directories;
     {
         const std::lock_guard lock(heldMutex);
         directories.swap(held);
+    }
+    if (programEnds) {
+        for (const auto& directory : directories) directory->leaveOpen();
     }
 }
 

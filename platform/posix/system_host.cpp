@@ -84,7 +84,7 @@ public:
         console_.becomeScreen();
     }
     // What the run renamed is on disk before it ends.
-    ~SystemHost() override { releaseHeldDirectory(); }
+    ~SystemHost() override { releaseHeldDirectory(endsWithProgram_); }
     SystemHost(const SystemHost&) = delete;
     SystemHost& operator=(const SystemHost&) = delete;
 
@@ -109,6 +109,7 @@ public:
         return ownPath_;
     }
     std::optional<std::string> configDirectory() override;
+    void endsWithProgram() override { endsWithProgram_ = true; }
 
     std::unique_ptr<File> openReadHostPath(std::string_view path) override { return openRegular(std::string(path)); }
     bool hostPathExists(std::string_view path) override {
@@ -174,6 +175,7 @@ private:
     FdConsole console_;
     Language language_;
     std::string ownPath_;  // the program file does not move while it runs
+    bool endsWithProgram_ = false;
     // Kept for the thread that opened it: files converted side by side each
     // keep their own.
     struct Opened {
