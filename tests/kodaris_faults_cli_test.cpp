@@ -121,6 +121,13 @@ const std::vector<FaultCase>& faultCases() {
              EXPECT_TRUE(log.starts_with(SMALL)) << log;
              EXPECT_NE(log.find("je promijenjena tijekom konverzije"), std::string::npos) << log;
          }},
+        // Each part before "." or ".." must be a directory that is there.
+        {"a name through a folder that is not there is not found",
+         {{"a.txt", SMALL}},
+         {"la", "/DA!", "nosuch/../a.txt"},
+         15,
+         {{"a.txt", SMALL}}},
+        {"a name through a file is not found", {{"a.txt", SMALL}}, {"la", "/DA!", "a.txt/."}, 15, {{"a.txt", SMALL}}},
         {"names no DOS name can reach are left out",
          {{"back\\x.txt", SMALL}, {"c:colon.txt", SMALL}, {"colon.txt", SMALL}},
          {"la", "/DA!", "*.txt"},

@@ -345,7 +345,11 @@ std::optional<HostName> Drives::exactName(std::string_view name) {
     std::string floor;
     std::vector<std::string_view> parts;
     if (!startOf(name, result, floor, result.path, parts)) return std::nullopt;
+    bool named = false;
     for (const std::string_view part : parts) {
+        // After a part that names an entry, "." and ".." ask that it be a
+        // directory, which only the look-up part by part tells.
+        if ((part == "." || part == "..") && named) return std::nullopt;
         if (part == ".") continue;
         if (part == "..") {
             if (result.path == floor) return std::nullopt;
@@ -353,6 +357,7 @@ std::optional<HostName> Drives::exactName(std::string_view name) {
             continue;
         }
         result.path = joinPath(result.path, part);
+        named = true;
     }
     return result;
 }
