@@ -372,6 +372,28 @@ TEST(KodarisSignals, SignalIgnoredAtStartStaysIgnored) {
     EXPECT_TRUE(sameBytes(dir.read("a.txt"), input));
 }
 
+// Screen text going into a file may wait for a while during a run; a signal
+// that ends the run still leaves in the file what was said before it.
+TEST(KodarisSignals, ScreenTextIntoAFileOutlivesTheSignal) {
+    const std::string input = repeated(LATIN2_LINE, 4'000'000);  // 16 MB
+    kt::TempDir dir;
+    dir.write("a.txt", input);
+    kt::ProcessOptions options;
+    options.workDir = dir.path();
+    options.outputFile = dir.file("screen.txt");
+    kt::Process process(kt::programPath("kodaris"), {"la", "/DA!", "a.txt"}, options);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (strays(dir.path(), {"a.txt", "screen.txt"}).empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    process.signal(SIGTERM);
+    const int status = process.wait(30);
+    if (WIFEXITED(status)) GTEST_SKIP() << "the run ended before the signal came";
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    EXPECT_NE(dir.read("screen.txt").find("a.txt => a.txt"), std::string::npos) << dir.read("screen.txt");
+    EXPECT_EQ(dir.list(), (std::vector<std::string>{"a.txt", "screen.txt"}));
+}
+
 std::string numbered(int index) {
     // A Latin 2 text of its own for every file, some of it in each block.
     return "file " + std::to_string(index) + " " +

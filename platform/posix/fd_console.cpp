@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -141,7 +142,11 @@ int scanCode(int introducer, const std::string& params, int final) {
 
 }  // namespace
 
-FdConsole::FdConsole(int inFd, int outFd, int errFd) : inFd_(inFd), outFd_(outFd), errFd_(errFd) {}
+// Past this much, held output is written anyway.
+constexpr std::size_t HELD_LIMIT = 16384;
+
+FdConsole::FdConsole(int inFd, int outFd, int errFd)
+    : inFd_(inFd), outFd_(outFd), errFd_(errFd), held_(std::make_unique<char[]>(HELD_LIMIT)) {}
 
 bool FdConsole::known(std::atomic<int>& answer, int fd) {
     int now = answer.load(std::memory_order_relaxed);
@@ -197,8 +202,6 @@ bool FdConsole::outputIsNot(std::uint64_t device, std::uint64_t number) const {
 namespace {
 
 std::atomic<FdConsole*> screen{nullptr};
-// Past this much, held output is written anyway.
-constexpr std::size_t HELD_LIMIT = 16384;
 // Held text is written at the next file read or write once it has waited
 // this long, so a long conversion still shows its progress as it goes.
 constexpr std::int64_t HELD_WAIT_NS = 50'000'000;
@@ -221,7 +224,10 @@ void writeAllTo(int fd, std::string_view text) {
 }  // namespace
 
 FdConsole::~FdConsole() {
-    if (screen_) screen.store(nullptr, std::memory_order_release);
+    if (screen_) {
+        screen.store(nullptr, std::memory_order_release);
+        rememberHeldText(-1, nullptr, nullptr);
+    }
     flush();
     endRawInput();
     // A terminal's prompt then starts on a line of its own; pipes and files
@@ -274,14 +280,18 @@ bool screenIsNot(std::uint64_t device, std::uint64_t number) {
 void FdConsole::becomeScreen() {
     screen_ = true;
     screen.store(this, std::memory_order_release);
+    // Text held into a file across the run's reads and writes is not lost
+    // to a signal; a pipe's reader may be gone or stopped, and is not waited for.
+    if (kindOf(outputKind_, outFd_) == REGULAR) rememberHeldText(outFd_, held_.get(), &heldLength_);
 }
 
 void FdConsole::flush() {
     if (!holding_.load(std::memory_order_acquire)) return;
     const std::lock_guard lock(heldMutex_);
-    if (held_.empty()) return;
-    writeAllTo(outFd_, held_);
-    held_.clear();
+    const std::size_t held = heldLength_.load(std::memory_order_relaxed);
+    if (held == 0) return;
+    heldLength_.store(0, std::memory_order_release);
+    writeAllTo(outFd_, std::string_view(held_.get(), held));
     holding_.store(false, std::memory_order_release);
 }
 
@@ -308,14 +318,19 @@ void FdConsole::write(std::string_view text) {
         return;
     }
     const std::lock_guard lock(heldMutex_);
-    if (held_.empty()) heldSince_ = coarseNow();
-    held_.append(text);
-    if (held_.size() < HELD_LIMIT) {
+    const std::size_t held = heldLength_.load(std::memory_order_relaxed);
+    if (held + text.size() < HELD_LIMIT) {
+        if (held == 0) heldSince_ = coarseNow();
+        std::memcpy(held_.get() + held, text.data(), text.size());
+        heldLength_.store(held + text.size(), std::memory_order_release);
         holding_.store(true, std::memory_order_release);
         return;
     }
-    writeAllTo(outFd_, held_);
-    held_.clear();
+    // Past the limit, what is held goes with the new text.
+    heldLength_.store(0, std::memory_order_release);
+    std::string all(held_.get(), held);
+    all.append(text);
+    writeAllTo(outFd_, all);
     holding_.store(false, std::memory_order_release);
 }
 

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -85,7 +86,9 @@ private:
     // When the oldest text held was written (the coarse monotonic clock, ns).
     std::int64_t heldSince_ = 0;
     std::mutex heldMutex_;
-    std::string held_;
+    // Never moved while the console lives: a signal handler may write it.
+    std::unique_ptr<char[]> held_;
+    std::atomic<std::size_t> heldLength_{0};
     std::atomic<bool> holding_{false};
     bool screen_ = false;
     bool raw_ = false;  // the terminal is in key-by-key input now

@@ -31,6 +31,10 @@ std::atomic<int> unsyncedDirectories[DIRECTORY_SLOTS];
 
 std::atomic<bool> installed{false};
 
+volatile sig_atomic_t heldTextFd = -1;
+std::atomic<const char*> heldText{nullptr};
+std::atomic<const std::atomic<std::size_t>*> heldTextLength{nullptr};
+
 // The signals caught, and those that came while their handlers were being
 // set, when it was not yet known whether they had been ignored before.
 constexpr int CAUGHT[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
@@ -54,6 +58,17 @@ void syncDirectories() {
     }
 }
 
+// What the screen said into a file before the signal is there, as it would
+// have been at the end.
+void writeHeldText() {
+    const char* text = heldText.load();
+    const std::atomic<std::size_t>* length = heldTextLength.load();
+    if (!text || !length) return;
+    if (const std::size_t n = length->load(); n > 0) {
+        [[maybe_unused]] const ssize_t written = write(heldTextFd, text, n);
+    }
+}
+
 void cleanUpAndReraise(int signal) {
     if (installing) {
         for (std::size_t i = 0; i < std::size(CAUGHT); ++i) {
@@ -72,6 +87,7 @@ void cleanUpAndReraise(int signal) {
     // What was renamed before the signal goes on disk as if the run had ended.
     syncDirectories();
     restoreTerminal();
+    writeHeldText();
     // SA_RESETHAND put back the default action: the signal ends the program
     // as soon as this handler returns and the signal is unblocked.
     raise(signal);
@@ -130,6 +146,15 @@ void rememberTerminal(int fd, const termios& settings) {
 
 void forgetTerminal() {
     terminalFd = -1;
+}
+
+void rememberHeldText(int fd, const char* text, const std::atomic<std::size_t>* length) {
+    heldText.store(nullptr);
+    heldTextLength.store(nullptr);
+    if (!text || !length) return;
+    heldTextFd = fd;
+    heldTextLength.store(length);
+    heldText.store(text);
 }
 
 int registerTemporary(const char* path) {
