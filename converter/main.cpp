@@ -8,5 +8,6 @@
 int main(int argc, char** argv) {
     const std::vector<std::string> arguments = host::programArguments(argc, argv);
     const auto host = host::makeSystemHost();
+    host->endsWithProgram();
     return kodaris::runKodaris(*host, arguments);
 }

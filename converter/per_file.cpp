@@ -202,8 +202,11 @@ PreparedFile convertIntoReplacement(Report& report, OpenFiles&& files, const Fil
                           options.escIgnored, markers, counters, blocks);
     }
 
-    // The input must have been read as it stood when opened, to its end.
-    if (counters.endedEarly || (open.opened && open.input->state() != open.opened))
+    // The input must have been read as it stood when opened, to its end; a
+    // replacement of the input that looks at it just before the rename sees
+    // any change there.
+    const bool lookedAtCommit = open.inPlace && !counters.identical && open.output->checksOpened();
+    if (counters.endedEarly || (open.opened && !lookedAtCommit && open.input->state() != open.opened))
         changedMeanwhile(report, job.inputShown);
     if (!holdInput) open.input.reset();
     prepared.untouched = open.inPlace && counters.identical;

@@ -72,6 +72,11 @@ public:
     // The new file, which stands under the target's name once committed,
     // where the host knows it from making it, without another look.
     virtual std::optional<FileId> madeFile() const { return std::nullopt; }
+    // Does commit() look at the target's file just before putting the new
+    // one in its place, and refuse (targetChanged) when it no longer stands
+    // exactly as `opened` (the same file, length and time of change)? The
+    // caller then need not look at the input itself once it is read.
+    virtual bool checksOpened() const { return false; }
 };
 
 enum class Stream { OUTPUT, ERRORS };
@@ -238,6 +243,10 @@ public:
     // standards), as a host path ending in its separator; none where the
     // host has no such place.
     virtual std::optional<std::string> configDirectory() = 0;
+    // The host lasts until the program ends: what it still holds open when
+    // it goes (after putting on disk what it owes) is left to the end of
+    // the program to close.
+    virtual void endsWithProgram() {}
 };
 
 // The host of this machine: real terminal or pipe, real clock, real files,

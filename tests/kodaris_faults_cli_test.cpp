@@ -121,6 +121,13 @@ const std::vector<FaultCase>& faultCases() {
              EXPECT_TRUE(log.starts_with(SMALL)) << log;
              EXPECT_NE(log.find("je promijenjena tijekom konverzije"), std::string::npos) << log;
          }},
+        // Each part before "." or ".." must be a directory that is there.
+        {"a name through a folder that is not there is not found",
+         {{"a.txt", SMALL}},
+         {"la", "/DA!", "nosuch/../a.txt"},
+         15,
+         {{"a.txt", SMALL}}},
+        {"a name through a file is not found", {{"a.txt", SMALL}}, {"la", "/DA!", "a.txt/."}, 15, {{"a.txt", SMALL}}},
         {"names no DOS name can reach are left out",
          {{"back\\x.txt", SMALL}, {"c:colon.txt", SMALL}, {"colon.txt", SMALL}},
          {"la", "/DA!", "*.txt"},
@@ -337,6 +344,54 @@ TEST(KodarisSignals, InterruptedConversionLeavesNothingBehind) {
         EXPECT_EQ(dir.list(), std::vector<std::string>{"a.txt"});
         EXPECT_TRUE(sameBytes(dir.read("a.txt"), input));
     }
+}
+
+// A signal the program was started with ignored (SIGHUP under nohup) stays
+// ignored while it converts; the others still end it and leave nothing.
+TEST(KodarisSignals, SignalIgnoredAtStartStaysIgnored) {
+    const std::string input = repeated(LATIN2_LINE, 4'000'000);  // 16 MB
+    kt::TempDir dir;
+    dir.write("a.txt", input);
+    kt::ProcessOptions options;
+    options.workDir = dir.path();
+    options.pipeCapacity = 4096;
+    kt::Process process("/bin/sh", {"-c", "trap '' HUP; exec \"$0\" la /DA! a.txt", kt::programPath("kodaris")},
+                        options);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (strays(dir.path(), {"a.txt"}).empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_FALSE(strays(dir.path(), {"a.txt"}).empty()) << "no temporary file appeared";
+    process.signal(SIGHUP);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(strays(dir.path(), {"a.txt"}).empty()) << "the ignored signal ended the run";
+    process.signal(SIGTERM);
+    const int status = process.wait(30);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    EXPECT_EQ(dir.list(), std::vector<std::string>{"a.txt"});
+    EXPECT_TRUE(sameBytes(dir.read("a.txt"), input));
+}
+
+// Screen text going into a file may wait for a while during a run; a signal
+// that ends the run still leaves in the file what was said before it.
+TEST(KodarisSignals, ScreenTextIntoAFileOutlivesTheSignal) {
+    const std::string input = repeated(LATIN2_LINE, 4'000'000);  // 16 MB
+    kt::TempDir dir;
+    dir.write("a.txt", input);
+    kt::ProcessOptions options;
+    options.workDir = dir.path();
+    options.outputFile = dir.file("screen.txt");
+    kt::Process process(kt::programPath("kodaris"), {"la", "/DA!", "a.txt"}, options);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (strays(dir.path(), {"a.txt", "screen.txt"}).empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    process.signal(SIGTERM);
+    const int status = process.wait(30);
+    if (WIFEXITED(status)) GTEST_SKIP() << "the run ended before the signal came";
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    EXPECT_NE(dir.read("screen.txt").find("a.txt => a.txt"), std::string::npos) << dir.read("screen.txt");
+    EXPECT_EQ(dir.list(), (std::vector<std::string>{"a.txt", "screen.txt"}));
 }
 
 std::string numbered(int index) {

@@ -4,8 +4,11 @@
 // the exit code and the files afterwards.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <map>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -345,6 +348,55 @@ TEST(KodarisUnixLoops, BatchRunsInAWhileReadLoopTakeEveryLine) {
     const kt::ProcessResult run = kt::runProcess("/bin/sh", {"-c", pipeline}, options);
     EXPECT_EQ(run.output, "Macka\n");
     EXPECT_EQ(run.errors, "");
+}
+
+// A run on a small file is mostly the program's start: each system call it
+// makes costs about as much as converting a kilobyte. The calls of a 1 KiB
+// in-place conversion are counted, so one that creeps back in shows.
+TEST(KodarisStart, SmallInPlaceConversionMakesFewSystemCalls) {
+#if defined(KODARIS_SANITIZED)
+    GTEST_SKIP() << "a sanitizer's run-time library makes calls of its own";
+#endif
+    const std::optional<std::string> strace = kt::findOnPath("strace");
+    if (!strace) GTEST_SKIP() << "strace is not installed";
+    constexpr int MOST_CALLS = 40;
+    kt::TempDir dir;
+    const std::string folder = std::filesystem::canonical(dir.path()).string();
+    struct Row {
+        const char* name;
+        std::string file;
+        const char* screen;
+    };
+    const Row rows[] = {
+        {"a name in the working directory, the screen into a file", "f.txt", "screen.txt"},
+        {"a full name, the screen into the null device", folder + "/f.txt", "/dev/null"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        dir.write("f.txt", repeated(LATIN2, 1024 / LATIN2.size() + 1).substr(0, 1024));
+        kt::ProcessOptions options;
+        options.workDir = folder;
+        options.env = {{"ASAN_OPTIONS", "detect_leaks=0"}};
+        const kt::ProcessResult traced =
+            kt::runProcess("/bin/sh",
+                           {"-c", "exec \"$0\" -f -c -o calls.txt \"$1\" lw /DA! \"$2\" </dev/null >\"$3\"", *strace,
+                            kt::programPath("kodaris"), row.file, row.screen},
+                           options);
+        if (!dir.exists("calls.txt")) GTEST_SKIP() << "strace cannot trace here";
+        ASSERT_EQ(traced.exitCode(), 0) << traced.output;
+        EXPECT_EQ(dir.read("f.txt").substr(0, LATIN2.size()), "Ma\xE8ka i \xD0uro\n");
+        // The summary's last line: "100.00 SECONDS USECS/CALL CALLS [ERRORS] total".
+        const std::string summary = dir.read("calls.txt");
+        const std::size_t total = summary.rfind("100.00");
+        ASSERT_NE(total, std::string::npos) << summary;
+        std::istringstream line(summary.substr(total));
+        std::string share, seconds, perCall;
+        int calls = 0;
+        line >> share >> seconds >> perCall >> calls;
+        EXPECT_GT(calls, 0) << summary;
+        EXPECT_LE(calls, MOST_CALLS) << summary;
+        std::remove(dir.file("calls.txt").c_str());
+    }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <linux/openat2.h>
 #endif
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -155,10 +156,14 @@ bool crossesRefusedLink(const std::string& path, std::optional<struct stat>* lin
 
 int openWithoutLinks(const std::string& path, int flags) {
 #ifdef SYS_openat2
+    // A kernel without the call is asked once.
+    static std::atomic<bool> missing{false};
+    if (missing.load(std::memory_order_relaxed)) return -1;
     open_how how{};
     how.flags = static_cast<std::uint64_t>(flags);
     how.resolve = RESOLVE_NO_SYMLINKS;
     const long fd = syscall(SYS_openat2, AT_FDCWD, path.c_str(), &how, sizeof how);
+    if (fd < 0 && errno == ENOSYS) missing.store(true, std::memory_order_relaxed);
     return fd < 0 ? -1 : static_cast<int>(fd);
 #else
     (void)path;
@@ -252,28 +257,38 @@ DriveMap parseDriveMapping(std::string_view text) {
 }
 
 Drives::Drives(DriveMap map) : map_(std::move(map)), current_(map_.order.front()) {
-    followWorkingDirectory();
+    // With one drive that drive is current wherever the process stands, and
+    // the working directory is asked for only when a name needs it.
+    if (map_.order.size() > 1) followWorkingDirectory();
 }
 
-// The working directory is the process's own, taken once at start: it moves
-// afterwards only through this class, which keeps its copy up to date. The
-// current drive is the longest mapping that holds it.
+// The working directory is the process's own, taken once: it moves
+// afterwards only through this class, which keeps its copy up to date.
+std::string Drives::knownCwd() {
+    // Worker threads may resolve names at once.
+    const std::lock_guard hold(cwdLock_);
+    if (!cwdTaken_) knownCwd_ = workingDirectory();
+    cwdTaken_ = true;
+    return knownCwd_;
+}
+
+void Drives::movedTo(std::string cwd) {
+    const std::lock_guard hold(cwdLock_);
+    cwdTaken_ = true;
+    knownCwd_ = std::move(cwd);
+}
+
+// The current drive is the longest mapping that holds the working directory.
 void Drives::followWorkingDirectory() {
-    const std::string cwd = workingDirectory();
-    if (cwd.empty() || cwd == knownCwd_) return;
+    const std::string cwd = knownCwd();
+    if (cwd.empty()) return;
     int best = -1;
     for (int drive : map_.order) {
         if (within(cwd, map_.root[drive]) && (best < 0 || map_.root[drive].size() > map_.root[best].size())) {
             best = drive;
         }
     }
-    if (best >= 0 && best != current_) {
-        if (!knownCwd_.empty() && within(knownCwd_, map_.root[current_])) {
-            directory_[current_] = directoryBelowRoot(current_, knownCwd_);
-        }
-        current_ = best;
-    }
-    knownCwd_ = cwd;
+    if (best >= 0) current_ = best;
 }
 
 std::string Drives::directoryBelowRoot(int drive, const std::string& path) const {
@@ -291,30 +306,30 @@ bool Drives::isDriveRoot(const std::string& path) const {
     return path == "/";
 }
 
-std::optional<HostName> Drives::resolve(std::string_view name) {
-    if (name.empty() || name.find('\0') != std::string_view::npos) return std::nullopt;
-    HostName result;
+// Takes the drive off `name` and gives where its parts start from, and how
+// far up ".." may go; false when the name can lead nowhere.
+bool Drives::startOf(std::string_view& name, HostName& result, std::string& floor, std::string& path,
+                     std::vector<std::string_view>& parts) {
+    if (name.empty() || name.find('\0') != std::string_view::npos) return false;
     result.drive = current_;
     if (const std::optional<int> drive = dos::driveOf(name)) {
         result.drive = *drive;
         name.remove_prefix(2);
     }
-    if (!map_.mapped(result.drive)) return std::nullopt;
+    if (!map_.mapped(result.drive)) return false;
 
     // ".." stops at the drive's root, as on DOS.
-    std::string floor = map_.root[result.drive];
-    std::string path;
+    floor = map_.root[result.drive];
     if (!name.empty() && isSeparator(name[0])) {
         path = floor;
     } else if (result.drive == current_) {
-        if (knownCwd_.empty()) return std::nullopt;
-        path = knownCwd_;
+        path = knownCwd();
+        if (path.empty()) return false;
         if (!within(path, floor)) floor.assign(1, '/');
     } else {
         path = directory_[result.drive].empty() ? floor : joinPath(floor, directory_[result.drive]);
     }
 
-    std::vector<std::string_view> parts;
     std::size_t start = 0;
     for (std::size_t i = 0; i <= name.size(); ++i) {
         if (i == name.size() || isSeparator(name[i])) {
@@ -322,6 +337,37 @@ std::optional<HostName> Drives::resolve(std::string_view name) {
             start = i + 1;
         }
     }
+    return true;
+}
+
+std::optional<HostName> Drives::exactName(std::string_view name) {
+    HostName result;
+    std::string floor;
+    std::vector<std::string_view> parts;
+    if (!startOf(name, result, floor, result.path, parts)) return std::nullopt;
+    bool named = false;
+    for (const std::string_view part : parts) {
+        // After a part that names an entry, "." and ".." ask that it be a
+        // directory, which only the look-up part by part tells.
+        if ((part == "." || part == "..") && named) return std::nullopt;
+        if (part == ".") continue;
+        if (part == "..") {
+            if (result.path == floor) return std::nullopt;
+            result.path = parentPath(result.path);
+            continue;
+        }
+        result.path = joinPath(result.path, part);
+        named = true;
+    }
+    return result;
+}
+
+std::optional<HostName> Drives::resolve(std::string_view name) {
+    HostName result;
+    std::string floor;
+    std::string path;
+    std::vector<std::string_view> parts;
+    if (!startOf(name, result, floor, path, parts)) return std::nullopt;
     // Whether the path as it stands was just found in its directory.
     bool found = false;
     for (std::size_t i = 0; i < parts.size(); ++i) {
@@ -357,6 +403,7 @@ int Drives::currentDrive() {
 
 void Drives::setCurrentDrive(int drive) {
     if (!map_.mapped(drive) || drive == current_) return;
+    const std::string left = knownCwd();
     const std::string target =
         directory_[drive].empty() ? map_.root[drive] : joinPath(map_.root[drive], directory_[drive]);
     if (chdir(target.c_str()) != 0) {
@@ -364,14 +411,14 @@ void Drives::setCurrentDrive(int drive) {
         if (chdir(map_.root[drive].c_str()) != 0) return;
         directory_[drive].clear();
     }
-    directory_[current_] = directoryBelowRoot(current_, knownCwd_);
+    directory_[current_] = directoryBelowRoot(current_, left);
     current_ = drive;
-    knownCwd_ = workingDirectory();
+    movedTo(workingDirectory());
 }
 
 std::string Drives::currentDirectory(int drive) {
     if (!map_.mapped(drive)) return {};
-    std::string below = drive == current_ ? directoryBelowRoot(drive, knownCwd_) : directory_[drive];
+    std::string below = drive == current_ ? directoryBelowRoot(drive, knownCwd()) : directory_[drive];
     for (char& c : below) {
         if (c == '/') c = '\\';
     }
@@ -386,7 +433,7 @@ bool Drives::changeDirectory(std::string_view name) {
         return true;
     }
     if (chdir(target->path.c_str()) != 0) return false;
-    knownCwd_ = workingDirectory();
+    movedTo(workingDirectory());
     return true;
 }
 

@@ -64,6 +64,9 @@ public:
     explicit Drives(DriveMap map);
 
     std::optional<HostName> resolve(std::string_view name);
+    // Where the name leads if each of its parts is the entry of exactly that
+    // name (which only the host can tell); nothing is looked at.
+    std::optional<HostName> exactName(std::string_view name);
     int currentDrive();
     void setCurrentDrive(int drive);
     // Below the drive's root, with backslashes; empty for the root.
@@ -85,15 +88,21 @@ private:
         std::unordered_map<std::string, std::string> byFoldedName;  // upper case to the entry's name
     };
 
+    bool startOf(std::string_view& name, HostName& result, std::string& floor, std::string& path,
+                 std::vector<std::string_view>& parts);
     std::optional<std::string> lookUp(const std::string& dir, std::string_view name,
                                       std::optional<struct stat>* status);
     const Listing* listingOf(const std::string& dir);  // with listingsLock_ held
     void followWorkingDirectory();
+    std::string knownCwd();
+    void movedTo(std::string cwd);
     std::string directoryBelowRoot(int drive, const std::string& path) const;
 
     DriveMap map_;
     int current_;
     std::array<std::string, DRIVE_COUNT> directory_;  // '/'-separated, for drives not current
+    std::mutex cwdLock_;
+    bool cwdTaken_ = false;
     std::string knownCwd_;
     std::mutex listingsLock_;
     std::unordered_map<std::string, Listing> listings_;

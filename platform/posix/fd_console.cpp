@@ -2,11 +2,15 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -138,7 +142,11 @@ int scanCode(int introducer, const std::string& params, int final) {
 
 }  // namespace
 
-FdConsole::FdConsole(int inFd, int outFd, int errFd) : inFd_(inFd), outFd_(outFd), errFd_(errFd) {}
+// Past this much, held output is written anyway.
+constexpr std::size_t HELD_LIMIT = 16384;
+
+FdConsole::FdConsole(int inFd, int outFd, int errFd)
+    : inFd_(inFd), outFd_(outFd), errFd_(errFd), held_(std::make_unique<char[]>(HELD_LIMIT)) {}
 
 bool FdConsole::known(std::atomic<int>& answer, int fd) {
     int now = answer.load(std::memory_order_relaxed);
@@ -149,11 +157,60 @@ bool FdConsole::known(std::atomic<int>& answer, int fd) {
     return now == 1;
 }
 
+FdConsole::Kind FdConsole::kindOf(std::atomic<int>& answer, int fd) const {
+    int now = answer.load(std::memory_order_acquire);
+    if (now != UNKNOWN) return static_cast<Kind>(now);
+    struct stat st;
+    if (fd < 0 || fstat(fd, &st) != 0) {
+        now = fd >= 0 && isatty(fd) == 1 ? TERMINAL : OTHER;
+#ifdef __linux__
+        // The null device is character device 1:3 on every Linux.
+    } else if (S_ISCHR(st.st_mode) && major(st.st_rdev) == 1 && minor(st.st_rdev) == 3) {
+        now = NULL_DEVICE;
+#endif
+    } else if (S_ISCHR(st.st_mode)) {
+        now = isatty(fd) == 1 ? TERMINAL : OTHER;
+    } else if (S_ISREG(st.st_mode)) {
+        if (&answer == &outputKind_) {
+            outputDevice_.store(static_cast<std::uint64_t>(st.st_dev), std::memory_order_relaxed);
+            outputNumber_.store(static_cast<std::uint64_t>(st.st_ino), std::memory_order_relaxed);
+        }
+        now = REGULAR;
+    } else {
+        now = OTHER;
+    }
+    answer.store(now, std::memory_order_release);
+    return static_cast<Kind>(now);
+}
+
+bool FdConsole::inputEnded() {
+    if (!ended_ && kindOf(inputKind_, inFd_) == NULL_DEVICE) ended_ = true;
+    return ended_;
+}
+
+bool FdConsole::outputIsNot(std::uint64_t device, std::uint64_t number) const {
+    switch (kindOf(outputKind_, outFd_)) {
+        case REGULAR:
+            return outputDevice_.load(std::memory_order_relaxed) != device ||
+                   outputNumber_.load(std::memory_order_relaxed) != number;
+        default:
+            // A terminal, a pipe or a device is no regular file.
+            return true;
+    }
+}
+
 namespace {
 
 std::atomic<FdConsole*> screen{nullptr};
-// Past this much, held output is written anyway.
-constexpr std::size_t HELD_LIMIT = 16384;
+// Held text is written at the next file read or write once it has waited
+// this long, so a long conversion still shows its progress as it goes.
+constexpr std::int64_t HELD_WAIT_NS = 50'000'000;
+
+std::int64_t coarseNow() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
 
 void writeAllTo(int fd, std::string_view text) {
     while (!text.empty()) {
@@ -167,7 +224,10 @@ void writeAllTo(int fd, std::string_view text) {
 }  // namespace
 
 FdConsole::~FdConsole() {
-    if (screen_) screen.store(nullptr, std::memory_order_release);
+    if (screen_) {
+        screen.store(nullptr, std::memory_order_release);
+        rememberHeldText(-1, nullptr, nullptr);
+    }
     flush();
     endRawInput();
     // A terminal's prompt then starts on a line of its own; pipes and files
@@ -208,18 +268,45 @@ void flushScreen() {
     if (FdConsole* console = screen.load(std::memory_order_acquire)) console->flush();
 }
 
+void flushScreenBeforeOtherFile() {
+    if (FdConsole* console = screen.load(std::memory_order_acquire)) console->flushIfWaited();
+}
+
+bool screenIsNot(std::uint64_t device, std::uint64_t number) {
+    FdConsole* console = screen.load(std::memory_order_acquire);
+    return console && console->outputIsNot(device, number);
+}
+
 void FdConsole::becomeScreen() {
     screen_ = true;
     screen.store(this, std::memory_order_release);
+    // Text held into a file across the run's reads and writes is not lost
+    // to a signal; a pipe's reader may be gone or stopped, and is not waited for.
+    if (kindOf(outputKind_, outFd_) == REGULAR) rememberHeldText(outFd_, held_.get(), &heldLength_);
 }
 
 void FdConsole::flush() {
     if (!holding_.load(std::memory_order_acquire)) return;
     const std::lock_guard lock(heldMutex_);
-    if (held_.empty()) return;
-    writeAllTo(outFd_, held_);
-    held_.clear();
+    const std::size_t held = heldLength_.load(std::memory_order_relaxed);
+    if (held == 0) return;
+    heldLength_.store(0, std::memory_order_release);
+    writeAllTo(outFd_, std::string_view(held_.get(), held));
     holding_.store(false, std::memory_order_release);
+}
+
+void FdConsole::flushIfWaited() {
+    if (!holding_.load(std::memory_order_acquire)) return;
+    // A pipe may have someone reading it as it comes; a file or the null
+    // device is looked at afterwards.
+    const Kind output = kindOf(outputKind_, outFd_);
+    if (output != REGULAR && output != NULL_DEVICE) return flush();
+    bool due;
+    {
+        const std::lock_guard lock(heldMutex_);
+        due = coarseNow() - heldSince_ >= HELD_WAIT_NS;
+    }
+    if (due) flush();
 }
 
 void FdConsole::write(std::string_view text) {
@@ -231,13 +318,19 @@ void FdConsole::write(std::string_view text) {
         return;
     }
     const std::lock_guard lock(heldMutex_);
-    held_.append(text);
-    if (held_.size() < HELD_LIMIT) {
+    const std::size_t held = heldLength_.load(std::memory_order_relaxed);
+    if (held + text.size() < HELD_LIMIT) {
+        if (held == 0) heldSince_ = coarseNow();
+        std::memcpy(held_.get() + held, text.data(), text.size());
+        heldLength_.store(held + text.size(), std::memory_order_release);
         holding_.store(true, std::memory_order_release);
         return;
     }
-    writeAllTo(outFd_, held_);
-    held_.clear();
+    // Past the limit, what is held goes with the new text.
+    heldLength_.store(0, std::memory_order_release);
+    std::string all(held_.get(), held);
+    all.append(text);
+    writeAllTo(outFd_, all);
     holding_.store(false, std::memory_order_release);
 }
 
@@ -257,7 +350,7 @@ void FdConsole::clearScreen() {
 
 int FdConsole::readKey() {
     flush();
-    if (pending_.empty() && !ended_) {
+    if (pending_.empty() && !inputEnded()) {
         beginRawInput();
         while (pending_.empty() && takeKey(-1)) {
         }
@@ -269,8 +362,10 @@ int FdConsole::readKey() {
 }
 
 bool FdConsole::keyWaiting() {
+    // Where no key can come, no one is asked for one.
+    if (inputEnded()) return !pending_.empty();
     flush();
-    if (pending_.empty() && !ended_) {
+    if (pending_.empty()) {
         beginRawInput();
         while (pending_.empty() && takeKey(0)) {
         }
@@ -281,7 +376,7 @@ bool FdConsole::keyWaiting() {
 void FdConsole::discardWaitingKeys() {
     pending_.clear();
     pushedBack_ = -1;
-    if (ended_) return;
+    if (inputEnded()) return;
     beginRawInput();
     char buffer[4096];
     std::size_t total = 0;

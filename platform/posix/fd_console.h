@@ -1,15 +1,18 @@
 // The console over two file descriptors: keys from the input (a terminal, or
 // a pipe or file read byte by byte), output written straight through to a
 // terminal; to a pipe or a file it is held until something may take a while
-// or someone may look (a key read, a file read or written, a message on
-// standard error, a pause, the end), so a run over many files writes its
-// screen text once a file, not once a line.
+// or someone may look (a key read, a key test while keys may come, a message
+// on standard error, a pause, the end; a file read or written that may be
+// where the output goes, or any file once the text has waited a moment), so
+// a run over many files writes its screen text once a file, not once a line.
 #pragma once
 
 #include <termios.h>
 
 #include <atomic>
+#include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -34,6 +37,10 @@ public:
     bool isTerminal(bool errors) const { return errors ? errorTerminal() : outputTerminal(); }
     // Writes the output held back, if any.
     void flush();
+    // Writes it only when it has waited a moment already.
+    void flushIfWaited();
+    // Is the output known not to be the file of that device and number?
+    bool outputIsNot(std::uint64_t device, std::uint64_t number) const;
     // The program's own screen: flushed by flushScreen() from anywhere.
     void becomeScreen();
 
@@ -59,16 +66,29 @@ private:
     char lastError_ = 0;
     // Each stream is asked whether it is a terminal only when that matters,
     // and once.
-    bool inputTerminal() const { return known(inputTerminal_, inFd_); }
-    bool outputTerminal() const { return known(outputTerminal_, outFd_); }
+    bool inputTerminal() const { return kindOf(inputKind_, inFd_) == TERMINAL; }
+    bool outputTerminal() const { return kindOf(outputKind_, outFd_) == TERMINAL; }
     bool errorTerminal() const { return known(errorTerminal_, errFd_); }
+    // No key can ever come: the input has ended, or is the null device.
+    bool inputEnded();
     // -1 until asked; worker threads may ask at once.
     static bool known(std::atomic<int>& answer, int fd);
-    mutable std::atomic<int> inputTerminal_{-1};
-    mutable std::atomic<int> outputTerminal_{-1};
+    // What the input and output lead to, told by one look at their status;
+    // only a character device is asked whether it is a terminal.
+    enum Kind { UNKNOWN = -1, OTHER, TERMINAL, NULL_DEVICE, REGULAR };
+    Kind kindOf(std::atomic<int>& answer, int fd) const;
+    mutable std::atomic<int> inputKind_{UNKNOWN};
+    mutable std::atomic<int> outputKind_{UNKNOWN};
     mutable std::atomic<int> errorTerminal_{-1};
+    // The output's file, when it is a regular one (written before its kind).
+    mutable std::atomic<std::uint64_t> outputDevice_{0};
+    mutable std::atomic<std::uint64_t> outputNumber_{0};
+    // When the oldest text held was written (the coarse monotonic clock, ns).
+    std::int64_t heldSince_ = 0;
     std::mutex heldMutex_;
-    std::string held_;
+    // Never moved while the console lives: a signal handler may write it.
+    std::unique_ptr<char[]> held_;
+    std::atomic<std::size_t> heldLength_{0};
     std::atomic<bool> holding_{false};
     bool screen_ = false;
     bool raw_ = false;  // the terminal is in key-by-key input now
@@ -81,5 +101,11 @@ private:
 // Writes the output the program's screen holds back: before a file is read
 // or written, the screen shows everything said so far.
 void flushScreen();
+// Before a file is read or written that cannot be where the screen's output
+// goes (one made new by this run, or another than the output's own): the
+// text held waits on, unless it has waited a moment already.
+void flushScreenBeforeOtherFile();
+// Is the screen's output known not to be that file?
+bool screenIsNot(std::uint64_t device, std::uint64_t number);
 
 }  // namespace host::posix

@@ -15,6 +15,9 @@ namespace {
 constexpr std::size_t MAX_TRANSFER = LONG_MAX / 2;
 }  // namespace
 
+FdFile::FdFile(int fd, const FileState& known)
+    : fd_(fd), known_(known), apart_(screenIsNot(known.device, known.number)) {}
+
 FdFile::~FdFile() {
     close();
 }
@@ -23,7 +26,11 @@ FdFile::~FdFile() {
 // regular file but the last is full.
 long FdFile::read(void* buffer, std::size_t size) {
     known_.reset();
-    flushScreen();
+    if (apart_) {
+        flushScreenBeforeOtherFile();
+    } else {
+        flushScreen();
+    }
     if (fd_ < 0) return -1;
     if (size > MAX_TRANSFER) size = MAX_TRANSFER;
     auto* bytes = static_cast<char*>(buffer);
@@ -41,7 +48,11 @@ long FdFile::read(void* buffer, std::size_t size) {
 // Nothing is buffered: a short or failed write shows at once.
 long FdFile::write(const void* buffer, std::size_t size) {
     known_.reset();
-    flushScreen();
+    if (apart_) {
+        flushScreenBeforeOtherFile();
+    } else {
+        flushScreen();
+    }
     if (fd_ < 0) return -1;
     if (size > MAX_TRANSFER) return -1;
     const auto* bytes = static_cast<const char*>(buffer);

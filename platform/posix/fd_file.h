@@ -20,7 +20,7 @@ public:
     // A regular file whose status was just taken through the descriptor: it
     // serves the first questions of state and length, until the first read,
     // write or seek.
-    FdFile(int fd, const FileState& known) : fd_(fd), known_(known) {}
+    FdFile(int fd, const FileState& known);
     // A descriptor the file does not own (standard output): closing it only
     // ends this file's use of it.
     static FdFile borrowed(int fd) {
@@ -28,7 +28,8 @@ public:
         file.owned_ = false;
         return file;
     }
-    FdFile(FdFile&& other) noexcept : fd_(other.fd_), closedOk_(other.closedOk_), owned_(other.owned_) {
+    FdFile(FdFile&& other) noexcept
+        : fd_(other.fd_), closedOk_(other.closedOk_), owned_(other.owned_), apart_(other.apart_) {
         other.fd_ = -1;
     }
     ~FdFile() override;
@@ -43,12 +44,17 @@ public:
     bool close() override;
     bool sync() override;
     bool isOpen() const { return fd_ >= 0; }
+    // A file this run has just made: the screen's output cannot be it.
+    void madeByThisRun() { apart_ = true; }
 
 private:
     int fd_;
     std::optional<FileState> known_;
     bool closedOk_ = true;
     bool owned_ = true;
+    // Known not to be where the screen's output goes, which then need not be
+    // written before each read or write.
+    bool apart_ = false;
 };
 
 }  // namespace host::posix

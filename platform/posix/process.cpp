@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <iterator>
 
 namespace host::posix {
 
@@ -30,6 +31,16 @@ std::atomic<int> unsyncedDirectories[DIRECTORY_SLOTS];
 
 std::atomic<bool> installed{false};
 
+volatile sig_atomic_t heldTextFd = -1;
+std::atomic<const char*> heldText{nullptr};
+std::atomic<const std::atomic<std::size_t>*> heldTextLength{nullptr};
+
+// The signals caught, and those that came while their handlers were being
+// set, when it was not yet known whether they had been ignored before.
+constexpr int CAUGHT[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
+volatile sig_atomic_t installing = 0;
+volatile sig_atomic_t cameWhileInstalling[std::size(CAUGHT)];
+
 void restoreTerminal() {
     const int fd = terminalFd;
     if (fd >= 0) tcsetattr(fd, TCSANOW, &savedSettings);
@@ -47,11 +58,36 @@ void syncDirectories() {
     }
 }
 
+// What the screen said into a file before the signal is there, as it would
+// have been at the end.
+void writeHeldText() {
+    const char* text = heldText.load();
+    const std::atomic<std::size_t>* length = heldTextLength.load();
+    if (!text || !length) return;
+    if (const std::size_t n = length->load(); n > 0) {
+        [[maybe_unused]] const ssize_t written = write(heldTextFd, text, n);
+    }
+}
+
 void cleanUpAndReraise(int signal) {
+    if (installing) {
+        for (std::size_t i = 0; i < std::size(CAUGHT); ++i) {
+            if (CAUGHT[i] == signal) cameWhileInstalling[i] = 1;
+        }
+        // SA_RESETHAND took the handler off: it goes back on, and the signal
+        // is dealt with once the old disposition is known.
+        struct sigaction again {};
+        again.sa_handler = cleanUpAndReraise;
+        sigfillset(&again.sa_mask);
+        again.sa_flags = SA_RESETHAND;
+        sigaction(signal, &again, nullptr);
+        return;
+    }
     removeTemporaries();
     // What was renamed before the signal goes on disk as if the run had ended.
     syncDirectories();
     restoreTerminal();
+    writeHeldText();
     // SA_RESETHAND put back the default action: the signal ends the program
     // as soon as this handler returns and the signal is unblocked.
     raise(signal);
@@ -78,22 +114,28 @@ void installInterruptCleanup() {
     // with its message and the file to be replaced left as it was.
     signal(SIGXFSZ, SIG_IGN);
     // Each handler is set and the old one read in one call; one that was
-    // not the default (an ignored SIGHUP under nohup) is put back, and the
-    // signals wait meanwhile, so none ever meets the handler it should not.
-    sigset_t all;
-    sigset_t before;
-    sigfillset(&all);
-    const bool blocked = sigprocmask(SIG_BLOCK, &all, &before) == 0;
+    // not the default (an ignored SIGHUP under nohup) is put back. A signal
+    // that comes meanwhile is only noted, and afterwards ends the program
+    // as it would have, or stays ignored: none ever meets the handler it
+    // should not.
+    installing = 1;
     struct sigaction action {};
     action.sa_handler = cleanUpAndReraise;
     // No second signal interrupts the clean-up.
     sigfillset(&action.sa_mask);
     action.sa_flags = SA_RESETHAND;
-    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) {
+    bool caught[std::size(CAUGHT)] = {};
+    for (std::size_t i = 0; i < std::size(CAUGHT); ++i) {
         struct sigaction old {};
-        if (sigaction(signal, &action, &old) == 0 && old.sa_handler != SIG_DFL) sigaction(signal, &old, nullptr);
+        if (sigaction(CAUGHT[i], &action, &old) != 0) continue;
+        caught[i] = old.sa_handler == SIG_DFL;
+        if (!caught[i]) sigaction(CAUGHT[i], &old, nullptr);
     }
-    if (blocked) sigprocmask(SIG_SETMASK, &before, nullptr);
+    installing = 0;
+    for (std::size_t i = 0; i < std::size(CAUGHT); ++i) {
+        if (cameWhileInstalling[i] && caught[i]) raise(CAUGHT[i]);
+        cameWhileInstalling[i] = 0;
+    }
 }
 
 void rememberTerminal(int fd, const termios& settings) {
@@ -104,6 +146,15 @@ void rememberTerminal(int fd, const termios& settings) {
 
 void forgetTerminal() {
     terminalFd = -1;
+}
+
+void rememberHeldText(int fd, const char* text, const std::atomic<std::size_t>* length) {
+    heldText.store(nullptr);
+    heldTextLength.store(nullptr);
+    if (!text || !length) return;
+    heldTextFd = fd;
+    heldTextLength.store(length);
+    heldText.store(text);
 }
 
 int registerTemporary(const char* path) {
@@ -131,3 +182,13 @@ void unregisterUnsyncedDirectory(int slot) {
 }
 
 }  // namespace host::posix
+
+#ifdef __GLIBC__
+// A statically linked C library looks up the program's own folder at start,
+// for the "$ORIGIN" of libraries it might load later; these programs load
+// none, and look their own place up only where they need it. Weak, so that
+// the library's own one wins should anything else bring it in.
+extern "C" __attribute__((weak)) const char* _dl_get_origin() {
+    return reinterpret_cast<const char*>(-1);
+}
+#endif

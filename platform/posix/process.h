@@ -5,6 +5,9 @@
 
 #include <termios.h>
 
+#include <atomic>
+#include <cstddef>
+
 namespace host::posix {
 
 // Opens /dev/null on any of descriptors 0, 1 and 2 that is closed, so that
@@ -22,6 +25,10 @@ void installInterruptCleanup();
 // they are put back by the program itself.
 void rememberTerminal(int fd, const termios& settings);
 void forgetTerminal();
+
+// Screen text held back for a file (its length published after its bytes),
+// to write should a signal end the program; null forgets it.
+void rememberHeldText(int fd, const char* text, const std::atomic<std::size_t>* length);
 
 // A temporary file to remove should a signal end the program. The path must
 // stay valid until it is unregistered. -1 when every slot is taken.

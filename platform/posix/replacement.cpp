@@ -62,7 +62,7 @@ public:
     }
     ~HeldDirectory() {
         sync();
-        ::close(fd_);
+        if (!leftOpen_) ::close(fd_);
     }
     HeldDirectory(const HeldDirectory&) = delete;
     HeldDirectory& operator=(const HeldDirectory&) = delete;
@@ -87,6 +87,7 @@ public:
         const std::lock_guard lock(mutex_);
         syncLocked();
     }
+    void leaveOpen() { leftOpen_ = true; }
 
 private:
     void syncLocked() {
@@ -106,6 +107,7 @@ private:
     std::mutex mutex_;
     bool owed_ = false;
     int slot_ = -1;
+    bool leftOpen_ = false;
 };
 
 // The directories of the last files replaced in place, kept for the next
@@ -241,7 +243,7 @@ public:
     // Makes the new file; its descriptor, or -1.
     int create(mode_t mode) {
         const int fd = createExclusive(directory_->fd(), directory_->path(), mode, temporary_, temporaryPath_, slot_);
-        if (fd >= 0) file_.emplace(fd);
+        if (fd >= 0) file_.emplace(fd).madeByThisRun();
         return fd;
     }
     FileReplacement(const FileReplacement&) = delete;
@@ -250,6 +252,8 @@ public:
     bool sync() override { return !durable_ || file_->sync(); }
     bool targetChanged() const override { return changed_; }
     std::optional<FileId> madeFile() const override { return made_; }
+    bool checksOpened() const override { return checksOpened_; }
+    void madeForOpened() { checksOpened_ = expected_.has_value(); }
     void knowFile(const FileId& made) { made_ = made; }
     // A new name takes no file's place: nothing is lost if it never reaches the disk.
     void makeNew() { durable_ = false; }
@@ -316,6 +320,7 @@ private:
     bool committed_ = false;
     bool discarded_ = false;
     bool changed_ = false;
+    bool checksOpened_ = false;
 };
 
 // A file replaced in place goes through the directory held for the set;
@@ -344,11 +349,14 @@ void syncHeldDirectory() {
     for (const auto& directory : directories) directory->sync();
 }
 
-void releaseHeldDirectory() {
+void releaseHeldDirectory(bool programEnds) {
     std::vector<std::shared_ptr<HeldDirectory>> directories;
     {
         const std::lock_guard lock(heldMutex);
         directories.swap(held);
+    }
+    if (programEnds) {
+        for (const auto& directory : directories) directory->leaveOpen();
     }
 }
 
@@ -421,6 +429,7 @@ std::unique_ptr<Replacement> makeReplacement(const std::string& path, bool exist
     auto replacement =
         replacementIn(target, mode, opened ? *opened : now, fd, opened.has_value(), std::move(directory));
     if (!replacement) return nullptr;
+    if (opened) replacement->madeForOpened();
     // The target's owner and group first (changing them clears set-id bits),
     // where the new file has not got them already; then its mode. The open
     // descriptor writes whatever the mode says.

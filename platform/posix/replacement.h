@@ -37,7 +37,9 @@ std::unique_ptr<Replacement> makeReplacementLike(const std::string& path, const 
 // the program. A
 // program syncs before it waits for a person, and releases before it ends.
 void syncHeldDirectory();
-void releaseHeldDirectory();
+// With `programEnds`, the directories are synced but left open for the end
+// of the program to close.
+void releaseHeldDirectory(bool programEnds = false);
 
 // Is `name` the file of a replacement in flight (this run's or another's)?
 bool isReplacementName(std::string_view name);

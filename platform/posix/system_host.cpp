@@ -68,6 +68,10 @@ std::string programFile() {
     return "kodaris";
 }
 
+// Non-blocking until the descriptor is known to be a regular file: a pipe
+// must not hold the program.
+constexpr int READING = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+
 // Opens a regular file for reading; never a directory, device or pipe.
 std::unique_ptr<File> openRegular(const std::string& path, const std::optional<struct stat>& looked = std::nullopt);
 
@@ -80,7 +84,7 @@ public:
         console_.becomeScreen();
     }
     // What the run renamed is on disk before it ends.
-    ~SystemHost() override { releaseHeldDirectory(); }
+    ~SystemHost() override { releaseHeldDirectory(endsWithProgram_); }
     SystemHost(const SystemHost&) = delete;
     SystemHost& operator=(const SystemHost&) = delete;
 
@@ -105,6 +109,7 @@ public:
         return ownPath_;
     }
     std::optional<std::string> configDirectory() override;
+    void endsWithProgram() override { endsWithProgram_ = true; }
 
     std::unique_ptr<File> openReadHostPath(std::string_view path) override { return openRegular(std::string(path)); }
     bool hostPathExists(std::string_view path) override {
@@ -170,6 +175,7 @@ private:
     FdConsole console_;
     Language language_;
     std::string ownPath_;  // the program file does not move while it runs
+    bool endsWithProgram_ = false;
     // Kept for the thread that opened it: files converted side by side each
     // keep their own.
     struct Opened {
@@ -238,6 +244,23 @@ std::optional<std::string> SystemHost::existing(std::string_view name, struct st
 }
 
 std::unique_ptr<File> SystemHost::openRead(std::string_view name) {
+    forgetOpened();
+    // Where every part of the name is an entry of that very name and no part
+    // is a link, one open finds the file and its status says what it is;
+    // anything else is looked up part by part.
+    if (std::optional<HostName> exact = drives_.exactName(name)) {
+        if (const int fd = openWithoutLinks(exact->path, READING); fd >= 0) {
+            struct stat st;
+            if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+                auto file = std::make_unique<FdFile>(fd, stateOf(st));
+                exact->exists = true;
+                exact->status = st;
+                keepOpened(name, std::move(*exact));
+                return file;
+            }
+            ::close(fd);
+        }
+    }
     auto resolved = lookUp(name);
     if (!resolved || !resolved->exists) return nullptr;
     std::unique_ptr<File> file = openRegular(resolved->path, resolved->status);
@@ -246,7 +269,6 @@ std::unique_ptr<File> SystemHost::openRead(std::string_view name) {
 }
 
 std::unique_ptr<File> openRegular(const std::string& path, const std::optional<struct stat>& looked) {
-    constexpr int READING = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     struct stat st;
     // A regular file on a path without links: the open itself says that no
     // part of the path is a link, so none is refused.
