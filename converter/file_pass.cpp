@@ -64,16 +64,19 @@ void runConversionPass(Report& report, const PassFiles& files, const PassSetting
     SameBytes same;
     // The input is read a piece at a time and converted a block at a time;
     // the output waits in the output buffer and goes to the file a piece at
-    // a time. What the screen and the file show is what a block-by-block
-    // pass shows: each block's progress figure waits with the block's output
-    // until that is written, and a write that fails stops the run right
-    // after the figure of the block whose output did not fit.
+    // a time, each write ending where a piece of the file ends: writes that
+    // end anywhere else cost the file system markedly more, and output that
+    // grows or shrinks would make every one of them end elsewhere. What the
+    // screen and the file show is what a block-by-block pass shows: each
+    // block's progress figure waits with the block's output until that is
+    // written, and a write that fails stops the run right after the figure
+    // of the block whose output did not fit.
     struct Shown {
         std::string figure;
         std::uint64_t writtenAfter;  // the output a block-by-block pass has written after the block
     };
     std::vector<Shown> waiting;
-    waiting.reserve(INPUT_PIECE_SIZE / INPUT_BLOCK_SIZE + 2);
+    waiting.reserve(2 * (INPUT_PIECE_SIZE / INPUT_BLOCK_SIZE) + 2);
     std::uint64_t written = 0;  // bytes of output in the file
     std::size_t carried = 0;    // bytes of output at the start of the output buffer, not written yet
     const auto pagesSoFar = [&] { return (written + carried) / OUTPUT_PAGE * OUTPUT_PAGE; };
@@ -81,7 +84,8 @@ void runConversionPass(Report& report, const PassFiles& files, const PassSetting
         const bool shown = limit > 0 || (files.inputLength && atEnd);
         waiting.push_back({shown ? progressFigure(counters.bytesRead, limit) : std::string(), writtenAfter});
     };
-    // Writes the output up to `upTo` of the file, then shows what waited.
+    // Writes the output up to `upTo` of the file, then shows the figures of
+    // the blocks whose output is written; those of the blocks after wait on.
     const auto writeOut = [&](std::uint64_t upTo) {
         const std::size_t length = static_cast<std::size_t>(upTo - written);
         std::size_t put = 0;
@@ -95,15 +99,15 @@ void runConversionPass(Report& report, const PassFiles& files, const PassSetting
         written += put;
         // The figures go to the screen in one piece too.
         std::string figures;
-        for (const Shown& shown : waiting) {
-            figures += shown.figure;
-            if (shown.writtenAfter > written) {
-                if (!figures.empty()) report.progress(figures);
-                endRun(report, msg::WRITE_ERROR, ExitCode::WRITE_ERROR);
-            }
+        std::size_t done = 0;
+        for (; done < waiting.size() && waiting[done].writtenAfter <= written; ++done) figures += waiting[done].figure;
+        if (put < length) {
+            if (done < waiting.size()) figures += waiting[done].figure;
+            if (!figures.empty()) report.progress(figures);
+            endRun(report, msg::WRITE_ERROR, ExitCode::WRITE_ERROR);
         }
         if (!figures.empty()) report.progress(figures);
-        waiting.clear();
+        waiting.erase(waiting.begin(), waiting.begin() + static_cast<std::ptrdiff_t>(done));
     };
     for (;;) {
         std::size_t wanted = INPUT_PIECE_SIZE;
@@ -133,7 +137,8 @@ void runConversionPass(Report& report, const PassFiles& files, const PassSetting
             same.compare(blocks.input + at, n, blocks.output + carried, produced);
             carried += produced;
             waiting.back().writtenAfter = pagesSoFar();
-            if (carried >= OUTPUT_PIECE) writeOut(pagesSoFar());
+            // `written` is a whole number of pieces.
+            if (carried >= OUTPUT_PIECE) writeOut(written + OUTPUT_PIECE);
         }
         if (failed) {
             block(pagesSoFar(), false);

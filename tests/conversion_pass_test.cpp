@@ -270,10 +270,10 @@ TEST(ConversionLoop, ShowsTheShareReadBeforeEachRead) {
     }
 }
 
-TEST(ConversionLoop, WritesWholePagesAndTheRestAtTheEnd) {
+TEST(ConversionLoop, WritesWholePiecesAndTheRestAtTheEnd) {
     // Into ASCII a đ takes two bytes, so the output's length differs from
-    // the input's; it still goes to the file in whole pages, a large piece
-    // at a time.
+    // the input's; it still goes to the file a piece at a time, each write
+    // ending where a piece of the file ends.
     std::string text;
     while (text.size() < INPUT_BLOCK_SIZE * 41 / 2)
         text +=
@@ -287,8 +287,7 @@ TEST(ConversionLoop, WritesWholePagesAndTheRestAtTheEnd) {
     std::size_t total = 0;
     for (std::size_t i = 0; i < output.writes.size(); ++i) {
         if (i + 1 < output.writes.size()) {
-            EXPECT_EQ(output.writes[i] % OUTPUT_PAGE, 0u) << i;
-            EXPECT_GE(output.writes[i], OUTPUT_PIECE) << i;
+            EXPECT_EQ(output.writes[i], OUTPUT_PIECE) << i;
         }
         total += output.writes[i];
     }
@@ -348,6 +347,27 @@ TEST(ConversionLoop, AFullDiskShowsTheProgressOfTheBlocksWhoseOutputFitted) {
         EXPECT_EQ(run.exitCode, 14) << c.room;
         EXPECT_EQ(run.output.substr(0, run.output.find('*')), c.figures) << c.room;
         EXPECT_EQ(run.written, std::string(c.room, 'c')) << c.room;
+    }
+    // Output longer than its input (each block's 24576 bytes), whose pieces
+    // end where no block's output does.
+    std::string doubled;
+    while (doubled.size() < 10 * INPUT_BLOCK_SIZE)
+        doubled +=
+            "\xD0"
+            "a";
+    for (const Case& c :
+         {Case{OUTPUT_PIECE - 1, "\b\b\b\b0%\b\b\b\b10%\b\b\b\b20%\b\b\b\b30%\b\b\b\b40%\b\b\b\b50%\n"},
+          Case{OUTPUT_PIECE + 100, "\b\b\b\b0%\b\b\b\b10%\b\b\b\b20%\b\b\b\b30%\b\b\b\b40%\b\b\b\b50%\n"},
+          Case{6 * 24576 + 1, "\b\b\b\b0%\b\b\b\b10%\b\b\b\b20%\b\b\b\b30%\b\b\b\b40%\b\b\b\b50%\b\b\b\b60%\n"}}) {
+        MemoryFile input(doubled);
+        MemoryFile output;
+        output.room = c.room;
+        const PassRun run = runPass(input, {}, false, &output);
+        EXPECT_EQ(run.exitCode, 14) << c.room;
+        EXPECT_EQ(run.output.substr(0, run.output.find('*')), c.figures) << c.room;
+        std::string expected;
+        while (expected.size() < c.room) expected += "dja";
+        EXPECT_EQ(run.written, expected.substr(0, c.room)) << c.room;
     }
 }
 
