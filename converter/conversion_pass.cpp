@@ -224,6 +224,7 @@ void BlockConverter::prepareCroscii() {
             single[byte & 0x0F] = single[(byte & 0x0F) + 16] = 0xFF;
         }
     }
+    t.runsInView = !settings_.contextRulesOff;
     t.enabled = true;
 }
 

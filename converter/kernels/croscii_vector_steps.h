@@ -122,6 +122,12 @@ KODARIS_VECTOR_TARGET std::size_t decideCrosciiPieces(const CrosciiTables& t, co
         q = crosciiBytes(t, in, q, n < 1 ? n : 1, n, out, o, changes, resolver);
         if (q < 1) return q;
     }
+    if constexpr (requires { &V::croscii64; }) {
+        // Steps of its own as far as they go, then the last pieces.
+        bool stopped = false;
+        q = V::croscii64(t, in, q, n, out, o, changes, resolver, stopped);
+        if (stopped) return q;
+    }
     // Read once: the stores below may alias the tables as far as the
     // compiler knows.
     const bool highBytes = t.highBytes;

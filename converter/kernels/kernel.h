@@ -180,6 +180,7 @@ struct CrosciiTables {
     static constexpr std::size_t CANDIDATES = 10;
     bool enabled = false;
     bool highBytes = false;       // some byte from 0x80 up is not PLAIN
+    bool runsInView = false;      // an '@' or '\\' may be decided by its run where the kernel sees it whole
     std::uint8_t blendCount = 0;  // the candidates whose letters are one byte, blended in the vector
     std::array<Kind, 256> kind{};
     std::array<std::uint8_t, 256> code{};  // a candidate's letter code when it is one (Dj for '\\')
