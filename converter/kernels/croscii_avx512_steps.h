@@ -54,66 +54,77 @@ inline std::uint64_t lanesBelow(std::size_t i) {
     return (std::uint64_t{1} << i) - 1;
 }
 
-// Of the '@' lanes of the piece at q, those whose run ends within the next
-// 128 bytes (`decided`), and of them those with no dotted word after them
-// before its end (`letters`): what the classifier would answer.
-KODARIS_VECTOR_TARGET inline void atsInView(const std::uint8_t* in, std::size_t q, std::uint64_t ats,
-                                            std::uint64_t& decided, std::uint64_t& letters) {
-    const std::uint64_t ends0 = crosciiUpTo64(_mm512_loadu_si512(in + q), '!');
-    const std::uint64_t ends1 = crosciiUpTo64(_mm512_loadu_si512(in + q + 64), '!');
-    const std::uint64_t dotted0 = dottedLanes64(in + q);
-    std::uint64_t dotted1 = 0;
-    bool dotted1Read = false;
-    for (; ats != 0; ats &= ats - 1) {
-        const std::size_t i = static_cast<std::size_t>(__builtin_ctzll(ats));
-        const std::uint64_t after = lanesAbove(i);
-        const std::uint64_t end = ends0 & after;
-        bool dotted;
-        if (end != 0) {
-            dotted = (dotted0 & after & ((end & (~end + 1)) - 1)) != 0;
-        } else if (ends1 != 0) {
-            if (!dotted1Read) dotted1 = dottedLanes64(in + q + 64);
-            dotted1Read = true;
-            dotted = (dotted0 & after) != 0 || (dotted1 & ((ends1 & (~ends1 + 1)) - 1)) != 0;
-        } else {
-            continue;
-        }
-        const std::uint64_t bit = std::uint64_t{1} << i;
-        decided |= bit;
-        if (!dotted) letters |= bit;
-    }
+// The bits of a mask in reverse order.
+inline std::uint64_t reversedBits(std::uint64_t x) {
+    x = __builtin_bswap64(x);
+    x = ((x >> 4) & 0x0F0F0F0F0F0F0F0Fu) | ((x & 0x0F0F0F0F0F0F0F0Fu) << 4);
+    x = ((x >> 2) & 0x3333333333333333u) | ((x & 0x3333333333333333u) << 2);
+    return ((x >> 1) & 0x5555555555555555u) | ((x & 0x5555555555555555u) << 1);
 }
 
-// The same for the '\\' lanes, whose run starts within the 64 bytes before
-// the piece or in it, and which are letters with no drive colon before them
-// in it. Needs 66 bytes before q.
-KODARIS_VECTOR_TARGET inline void backslashesInView(const std::uint8_t* in, std::size_t q, std::uint64_t backslashes,
-                                                    std::uint64_t& decided, std::uint64_t& letters) {
-    const std::uint64_t blanks = crosciiUpTo64(_mm512_loadu_si512(in + q), ' ');
-    const std::uint64_t drives = driveLanes64(in + q);
-    const std::uint64_t marks = blanks | drives;
-    std::uint64_t earlierDrives = 0;
-    std::uint64_t earlierMarks = 0;
-    bool earlierRead = false;
-    for (; backslashes != 0; backslashes &= backslashes - 1) {
-        const std::size_t i = static_cast<std::size_t>(__builtin_ctzll(backslashes));
-        std::uint64_t drive;
-        if (const std::uint64_t before = marks & lanesBelow(i); before != 0) {
-            drive = drives >> (63 - __builtin_clzll(before));
-        } else {
-            if (!earlierRead) {
-                earlierDrives = driveLanes64(in + q - 64);
-                earlierMarks = crosciiUpTo64(_mm512_loadu_si512(in + q - 64), ' ') | earlierDrives;
-            }
-            earlierRead = true;
-            if (earlierMarks == 0) continue;
-            drive = earlierDrives >> (63 - __builtin_clzll(earlierMarks));
-        }
-        const std::uint64_t bit = std::uint64_t{1} << i;
-        decided |= bit;
-        if ((drive & 1) == 0) letters |= bit;
-    }
+// Of the lanes that are no marks, those whose last mark below them is a hit
+// (one of the marks); `carried` when the last mark below the word is one. A
+// hit's lane starts a carry that runs up through the lanes after it to the
+// next mark.
+inline std::uint64_t afterAHit(std::uint64_t marks, std::uint64_t hits, bool carried) {
+    const std::uint64_t free = ~marks;
+    return ((free + ((hits << 1) | static_cast<std::uint64_t>(carried))) ^ free) & free;
 }
+
+// For each lane of the piece at q, whether a dotted word follows it in its
+// run (`dotted`), where the run ends within the next 128 bytes (`known`):
+// what the classifier would answer. Needs 129 bytes from q.
+KODARIS_VECTOR_TARGET inline void dottedInView(const std::uint8_t* in, std::size_t q, std::uint64_t& known,
+                                               std::uint64_t& dotted) {
+    const std::uint64_t dots = dottedLanes64(in + q);
+    const std::uint64_t marks = crosciiUpTo64(_mm512_loadu_si512(in + q), '!') | dots;
+    const std::uint64_t laterDots = dottedLanes64(in + q + 64);
+    const std::uint64_t laterMarks = crosciiUpTo64(_mm512_loadu_si512(in + q + 64), '!') | laterDots;
+    // Read backwards, the first mark after a lane is the last before it.
+    const bool carried = laterMarks != 0 && ((laterDots >> __builtin_ctzll(laterMarks)) & 1) != 0;
+    dotted = reversedBits(afterAHit(reversedBits(marks), reversedBits(dots), carried));
+    known = laterMarks != 0 ? ~std::uint64_t{0}
+            : marks != 0    ? lanesBelow(static_cast<std::size_t>(63 - __builtin_clzll(marks | 1)))
+                            : 0;
+}
+
+// The same for a drive colon before each lane in its run, where the run
+// starts within the 64 bytes before the piece or in it. Needs 66 bytes
+// before q.
+KODARIS_VECTOR_TARGET inline void drivenInView(const std::uint8_t* in, std::size_t q, std::uint64_t& known,
+                                               std::uint64_t& driven) {
+    const std::uint64_t drives = driveLanes64(in + q);
+    const std::uint64_t marks = crosciiUpTo64(_mm512_loadu_si512(in + q), ' ') | drives;
+    const std::uint64_t earlierDrives = driveLanes64(in + q - 64);
+    const std::uint64_t earlierMarks = crosciiUpTo64(_mm512_loadu_si512(in + q - 64), ' ') | earlierDrives;
+    const bool carried = earlierMarks != 0 && ((earlierDrives >> (63 - __builtin_clzll(earlierMarks | 1))) & 1) != 0;
+    driven = afterAHit(marks, drives, carried);
+    const std::uint64_t first = marks & (~marks + 1);
+    known = earlierMarks != 0 ? ~std::uint64_t{0} : ~((first << 1) - 1);
+}
+
+// The kinds of a piece's byte and of its neighbours, as bits. A piece's '|',
+// '^' and '[' share theirs with the neighbour after it that names them (j, l
+// or o; n; x), its '|' and ']' with the one before it (j, l or o; x).
+inline constexpr std::uint8_t BESIDE_SMALL = 0x01;
+inline constexpr std::uint8_t BESIDE_SLASH_OR_ESC = 0x02;
+inline constexpr std::uint8_t BESIDE_JLO = 0x04;
+inline constexpr std::uint8_t BESIDE_N = 0x08;
+inline constexpr std::uint8_t BESIDE_X = 0x10;
+inline constexpr std::uint8_t BESIDE_COVX = 0x20;
+inline constexpr std::uint8_t BESIDE_ESC = 0x40;
+inline constexpr std::uint8_t BESIDE_X_BEFORE = 0x80;
+inline constexpr std::uint8_t PIECE_CANDIDATE = 0x01;
+inline constexpr std::uint8_t PIECE_AT = 0x02;
+inline constexpr std::uint8_t PIECE_BAR = BESIDE_JLO;
+inline constexpr std::uint8_t PIECE_CARET = BESIDE_N;
+inline constexpr std::uint8_t PIECE_LEFT_BRACKET = BESIDE_X;
+inline constexpr std::uint8_t PIECE_BACKSLASH = 0x20;
+inline constexpr std::uint8_t PIECE_DOLLAR = 0x40;
+inline constexpr std::uint8_t PIECE_RIGHT_BRACKET = BESIDE_X_BEFORE;
+// The piece's kinds that the neighbour after it, or before it, names.
+inline constexpr std::uint8_t NAMED_AFTER = PIECE_BAR | PIECE_CARET | PIECE_LEFT_BRACKET;
+inline constexpr std::uint8_t NAMED_BEFORE = PIECE_BAR | PIECE_RIGHT_BRACKET;
 
 // From q (at least 1) while a piece and the byte after it lie in the block,
 // as decideCrosciiPieces does, asking the resolver the same questions in the
@@ -151,10 +162,31 @@ KODARIS_VECTOR_TARGET inline std::size_t crosciiPieces64(const CrosciiTables& t,
     const __m512i secondHalf = _mm512_add_epi8(firstHalf, _mm512_set1_epi8(32));
     constexpr std::uint64_t FIRSTS = 0x5555555555555555u;
     constexpr std::uint64_t SECONDS = 0xAAAAAAAAAAAAAAAAu;
+    // What the neighbours' tests ask of a byte, by its low seven bits (a
+    // byte from 0x80 up is none of them).
+    alignas(64) std::uint8_t pieceKinds[128] = {};
+    alignas(64) std::uint8_t besideKinds[128] = {};
+    for (const std::uint8_t candidate : CROSCII_TABLE) pieceKinds[candidate] |= PIECE_CANDIDATE;
+    pieceKinds['@'] |= PIECE_AT;
+    pieceKinds['\\'] |= PIECE_BACKSLASH;
+    pieceKinds['|'] |= PIECE_BAR;
+    pieceKinds['^'] |= PIECE_CARET;
+    pieceKinds['['] |= PIECE_LEFT_BRACKET;
+    pieceKinds[']'] |= PIECE_RIGHT_BRACKET;
+    pieceKinds['$'] |= PIECE_DOLLAR;
+    for (int b = 'a'; b <= 'z'; ++b) besideKinds[b] |= BESIDE_SMALL;
+    besideKinds['/'] |= BESIDE_SLASH_OR_ESC;
+    besideKinds[0x1B] |= BESIDE_SLASH_OR_ESC | BESIDE_ESC;
+    for (const std::uint8_t b : {'j', 'l', 'o'}) besideKinds[b] |= BESIDE_JLO;
+    besideKinds['n'] |= BESIDE_N;
+    besideKinds['x'] |= BESIDE_X | BESIDE_X_BEFORE;
+    for (const std::uint8_t b : {'c', 'o', 'v', 'x'}) besideKinds[b] |= BESIDE_COVX;
+    const __m512i pieceKinds0 = _mm512_load_si512(pieceKinds);
+    const __m512i pieceKinds1 = _mm512_load_si512(pieceKinds + 64);
+    const __m512i besideKinds0 = _mm512_load_si512(besideKinds);
+    const __m512i besideKinds1 = _mm512_load_si512(besideKinds + 64);
     const bool highBytes = t.highBytes;
     const bool inView = t.runsInView;
-    alignas(64) std::uint8_t firstBytes[64];
-    alignas(64) std::uint8_t secondBytes[64];
     std::size_t undottedKnown = 0;
     std::size_t undrivenKnown = 0;
     std::size_t at = o;
@@ -162,52 +194,59 @@ KODARIS_VECTOR_TARGET inline std::size_t crosciiPieces64(const CrosciiTables& t,
     stopped = false;
     for (; q + 64 + 1 <= n; q += 64) {
         const __m512i piece = _mm512_loadu_si512(in + q);
-        // '@' and '`', '[' to '^' and '{' to '~': with bit 5 cleared, 0x40 and 0x5B to 0x5E.
-        const __m512i folded = _mm512_and_si512(piece, _mm512_set1_epi8(static_cast<char>(0xDF)));
-        const std::uint64_t candidates = crosciiEq64(folded, 0x40) | crosciiRange64(folded, 0x5B, 0x5E);
-        const std::uint64_t others = crosciiEq64(piece, '$') | (highBytes ? _mm512_movepi8_mask(piece) : 0);
+        const std::uint64_t high = _mm512_movepi8_mask(piece);
+        const __m512i kinds = _mm512_maskz_permutex2var_epi8(~high, pieceKinds0, piece, pieceKinds1);
+        const std::uint64_t candidates = _mm512_test_epi8_mask(kinds, _mm512_set1_epi8(PIECE_CANDIDATE));
+        const std::uint64_t others =
+            _mm512_test_epi8_mask(kinds, _mm512_set1_epi8(PIECE_DOLLAR)) | (highBytes ? high : 0);
         if ((candidates | others) == 0) {
             _mm512_storeu_si512(out + at, piece);
             at += 64;
             continue;
         }
-        const __m512i before = _mm512_loadu_si512(in + q - 1);
-        const __m512i after = _mm512_loadu_si512(in + q + 1);
-        const std::uint64_t smallBefore = crosciiRange64(before, 'a', 'z');
-        const std::uint64_t smallAfter = crosciiRange64(after, 'a', 'z');
-        const std::uint64_t ats = crosciiEq64(piece, '@');
-        const std::uint64_t backslashes = crosciiEq64(piece, '\\');
-        const std::uint64_t bars = crosciiEq64(piece, '|');
-        const std::uint64_t carets = crosciiEq64(piece, '^');
-        const std::uint64_t escBefore = crosciiEq64(before, 0x1B);
-        const std::uint64_t jloBefore = crosciiEq64(before, 'j') | crosciiEq64(before, 'l') | crosciiEq64(before, 'o');
-        const std::uint64_t jloAfter = crosciiEq64(after, 'j') | crosciiEq64(after, 'l') | crosciiEq64(after, 'o');
-        // crosciiLetterBeside, lane by lane.
-        const std::uint64_t afterNamed = crosciiEq64(before, '/') | escBefore | (bars & jloAfter) |
-                                         (carets & crosciiEq64(after, 'n')) |
-                                         (crosciiEq64(piece, '[') & crosciiEq64(after, 'x'));
+        const __m512i beforeBytes = _mm512_loadu_si512(in + q - 1);
+        const __m512i afterBytes = _mm512_loadu_si512(in + q + 1);
+        const __m512i before =
+            _mm512_maskz_permutex2var_epi8(~_mm512_movepi8_mask(beforeBytes), besideKinds0, beforeBytes, besideKinds1);
+        const __m512i after =
+            _mm512_maskz_permutex2var_epi8(~_mm512_movepi8_mask(afterBytes), besideKinds0, afterBytes, besideKinds1);
+        const std::uint64_t smallBefore = _mm512_test_epi8_mask(before, _mm512_set1_epi8(BESIDE_SMALL));
+        const std::uint64_t smallAfter = _mm512_test_epi8_mask(after, _mm512_set1_epi8(BESIDE_SMALL));
+        const std::uint64_t ats = _mm512_test_epi8_mask(kinds, _mm512_set1_epi8(PIECE_AT));
+        const std::uint64_t backslashes = _mm512_test_epi8_mask(kinds, _mm512_set1_epi8(PIECE_BACKSLASH));
+        // crosciiLetterBeside, lane by lane: the piece's kinds share their
+        // bits with the neighbours' that name them.
+        const std::uint64_t afterNamed =
+            _mm512_test_epi8_mask(_mm512_and_si512(kinds, after), _mm512_set1_epi8(NAMED_AFTER)) |
+            _mm512_test_epi8_mask(before, _mm512_set1_epi8(BESIDE_SLASH_OR_ESC));
         const std::uint64_t beforeNamed =
-            carets | (bars & jloBefore) | (crosciiEq64(piece, ']') & crosciiEq64(before, 'x'));
+            _mm512_test_epi8_mask(_mm512_and_si512(kinds, before), _mm512_set1_epi8(NAMED_BEFORE)) |
+            _mm512_test_epi8_mask(kinds, _mm512_set1_epi8(PIECE_CARET));
         const std::uint64_t local = (smallAfter & ~afterNamed) | (smallBefore & ~beforeNamed);
         // Beside a small letter (for '\\', one its rules do not name) only
         // the run can keep an '@' or '\\' from being a letter.
-        std::uint64_t opened = 0;
-        if ((ats | backslashes) != 0) {
-            const std::uint64_t covxBefore = crosciiEq64(before, 'c') | crosciiEq64(before, 'o') |
-                                             crosciiEq64(before, 'v') | crosciiEq64(before, 'x');
-            const std::uint64_t covxAfter =
-                crosciiEq64(after, 'c') | crosciiEq64(after, 'o') | crosciiEq64(after, 'v') | crosciiEq64(after, 'x');
-            opened = (ats & (smallBefore | smallAfter)) |
-                     (backslashes & ((smallBefore & ~covxBefore) | (smallAfter & ~covxAfter)));
-        }
+        const std::uint64_t namedBefore = _mm512_test_epi8_mask(before, _mm512_set1_epi8(BESIDE_COVX));
+        const std::uint64_t namedAfter = _mm512_test_epi8_mask(after, _mm512_set1_epi8(BESIDE_COVX));
+        std::uint64_t opened = (ats & (smallBefore | smallAfter)) |
+                               (backslashes & ((smallBefore & ~namedBefore) | (smallAfter & ~namedAfter)));
         std::uint64_t letters = local & candidates & ~(ats | backslashes);
         // '[' after ESC opens an ANSI sequence, with the rules on or off.
-        const std::uint64_t kept = crosciiEq64(piece, '[') & escBefore;
+        const std::uint64_t kept = _mm512_test_epi8_mask(kinds, _mm512_set1_epi8(PIECE_LEFT_BRACKET)) &
+                                   _mm512_test_epi8_mask(before, _mm512_set1_epi8(BESIDE_ESC));
         std::uint64_t settled = 0;
         if (opened != 0 && inView) {
-            if ((opened & ats) != 0 && q + 2 * 64 + 1 <= n) atsInView(in, q, opened & ats, settled, letters);
-            if ((opened & backslashes) != 0 && q >= 64 + 2)
-                backslashesInView(in, q, opened & backslashes, settled, letters);
+            std::uint64_t known = 0;
+            std::uint64_t found = 0;
+            if (q + 2 * 64 + 1 <= n) {
+                dottedInView(in, q, known, found);
+                settled |= opened & ats & known;
+                letters |= opened & ats & known & ~found;
+            }
+            if (q >= 64 + 2) {
+                drivenInView(in, q, known, found);
+                settled |= opened & backslashes & known;
+                letters |= opened & backslashes & known & ~found;
+            }
             opened &= ~settled;
         }
         const std::uint64_t asked = (candidates & ~letters & ~opened & ~kept & ~settled) | others;
@@ -225,8 +264,8 @@ KODARIS_VECTOR_TARGET inline std::size_t crosciiPieces64(const CrosciiTables& t,
         __m512i second = _mm512_setzero_si512();
         if (!oneByte) second = _mm512_maskz_permutexvar_epi8(~std::uint64_t{0}, piece, secondTable);
         if (pending != 0) {
-            _mm512_store_si512(firstBytes, first);
-            if (!oneByte) _mm512_store_si512(secondBytes, second);
+            // Each letter put in its lane in the registers: bytes stored
+            // and read back whole would wait for each other.
             for (std::uint64_t left = pending; left != 0; left &= left - 1) {
                 const std::size_t i = static_cast<std::size_t>(__builtin_ctzll(left));
                 const std::uint8_t code = askedLane(t, in, q, i, opened, early, ats, resolver);
@@ -238,14 +277,12 @@ KODARIS_VECTOR_TARGET inline std::size_t crosciiPieces64(const CrosciiTables& t,
                 if (code == NOT_A_LETTER) continue;
                 const std::uint64_t bit = std::uint64_t{1} << i;
                 letters |= bit;
-                firstBytes[i] = t.letter[code][0];
+                put = _mm512_mask_set1_epi8(put, bit, static_cast<char>(t.letter[code][0]));
                 if (t.length[code] == 2) {
-                    secondBytes[i] = t.letter[code][1];
+                    second = _mm512_mask_set1_epi8(second, bit, static_cast<char>(t.letter[code][1]));
                     wide |= bit;
                 }
             }
-            put = _mm512_load_si512(firstBytes);
-            if (!oneByte) second = _mm512_load_si512(secondBytes);
         }
         const std::uint64_t taken = end == 64 ? ~std::uint64_t{0} : lanesBelow(end);
         wide &= taken;
