@@ -54,12 +54,13 @@ inline std::uint64_t lanesBelow(std::size_t i) {
     return (std::uint64_t{1} << i) - 1;
 }
 
-// The bits of a mask in reverse order.
-inline std::uint64_t reversedBits(std::uint64_t x) {
-    x = __builtin_bswap64(x);
-    x = ((x >> 4) & 0x0F0F0F0F0F0F0F0Fu) | ((x & 0x0F0F0F0F0F0F0F0Fu) << 4);
-    x = ((x >> 2) & 0x3333333333333333u) | ((x & 0x3333333333333333u) << 2);
-    return ((x >> 1) & 0x5555555555555555u) | ((x & 0x5555555555555555u) << 1);
+// The lanes of a mask in reverse order, turned in a register.
+KODARIS_VECTOR_TARGET inline std::uint64_t reversedLanes(std::uint64_t lanes) {
+    const __m512i backwards =
+        _mm512_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25,
+                        26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49,
+                        50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63);
+    return _mm512_movepi8_mask(_mm512_maskz_permutexvar_epi8(~std::uint64_t{0}, backwards, _mm512_movm_epi8(lanes)));
 }
 
 // Of the lanes that are no marks, those whose last mark below them is a hit
@@ -74,33 +75,55 @@ inline std::uint64_t afterAHit(std::uint64_t marks, std::uint64_t hits, bool car
 // For each lane of the piece at q, whether a dotted word follows it in its
 // run (`dotted`), where the run ends within the next 128 bytes (`known`):
 // what the classifier would answer. Needs 129 bytes from q.
-KODARIS_VECTOR_TARGET inline void dottedInView(const std::uint8_t* in, std::size_t q, std::uint64_t& known,
-                                               std::uint64_t& dotted) {
+KODARIS_VECTOR_TARGET __attribute__((always_inline)) inline void dottedInView(const std::uint8_t* in, std::size_t q,
+                                                                              std::uint64_t& known,
+                                                                              std::uint64_t& dotted) {
     const std::uint64_t dots = dottedLanes64(in + q);
     const std::uint64_t marks = crosciiUpTo64(_mm512_loadu_si512(in + q), '!') | dots;
     const std::uint64_t laterDots = dottedLanes64(in + q + 64);
     const std::uint64_t laterMarks = crosciiUpTo64(_mm512_loadu_si512(in + q + 64), '!') | laterDots;
     // Read backwards, the first mark after a lane is the last before it.
     const bool carried = laterMarks != 0 && ((laterDots >> __builtin_ctzll(laterMarks)) & 1) != 0;
-    dotted = reversedBits(afterAHit(reversedBits(marks), reversedBits(dots), carried));
+    dotted = reversedLanes(afterAHit(reversedLanes(marks), reversedLanes(dots), carried));
     known = laterMarks != 0 ? ~std::uint64_t{0}
             : marks != 0    ? lanesBelow(static_cast<std::size_t>(63 - __builtin_clzll(marks | 1)))
                             : 0;
 }
 
-// The same for a drive colon before each lane in its run, where the run
-// starts within the 64 bytes before the piece or in it. Needs 66 bytes
-// before q.
-KODARIS_VECTOR_TARGET inline void drivenInView(const std::uint8_t* in, std::size_t q, std::uint64_t& known,
-                                               std::uint64_t& driven) {
-    const std::uint64_t drives = driveLanes64(in + q);
-    const std::uint64_t marks = crosciiUpTo64(_mm512_loadu_si512(in + q), ' ') | drives;
-    const std::uint64_t earlierDrives = driveLanes64(in + q - 64);
-    const std::uint64_t earlierMarks = crosciiUpTo64(_mm512_loadu_si512(in + q - 64), ' ') | earlierDrives;
-    const bool carried = earlierMarks != 0 && ((earlierDrives >> (63 - __builtin_clzll(earlierMarks | 1))) & 1) != 0;
-    driven = afterAHit(marks, drives, carried);
+// For each lane of the piece at q, whether one of the `hits` (the marks
+// that matter, of the 64 bytes at q and at q - 64) is the last of the marks
+// before it in its run (`found`), where the run starts within those bytes
+// (`known`); the blanks that start a run are marks too.
+KODARIS_VECTOR_TARGET inline void hitBeforeInView(const std::uint8_t* in, std::size_t q, std::uint64_t hits,
+                                                  std::uint64_t earlierHits, std::uint64_t& known,
+                                                  std::uint64_t& found) {
+    const std::uint64_t marks = crosciiUpTo64(_mm512_loadu_si512(in + q), ' ') | hits;
+    const std::uint64_t earlierMarks = crosciiUpTo64(_mm512_loadu_si512(in + q - 64), ' ') | earlierHits;
+    const bool carried = earlierMarks != 0 && ((earlierHits >> (63 - __builtin_clzll(earlierMarks | 1))) & 1) != 0;
+    found = afterAHit(marks, hits, carried);
     const std::uint64_t first = marks & (~marks + 1);
     known = earlierMarks != 0 ? ~std::uint64_t{0} : ~((first << 1) - 1);
+}
+
+// A drive colon before each lane in its run. Needs 66 bytes before q.
+KODARIS_VECTOR_TARGET inline void drivenInView(const std::uint8_t* in, std::size_t q, std::uint64_t& known,
+                                               std::uint64_t& driven) {
+    hitBeforeInView(in, q, driveLanes64(in + q), driveLanes64(in + q - 64), known, driven);
+}
+
+// A dot before each lane in its run. Needs 64 bytes before q.
+KODARIS_VECTOR_TARGET inline void dotBeforeInView(const std::uint8_t* in, std::size_t q, std::uint64_t& known,
+                                                  std::uint64_t& dots) {
+    hitBeforeInView(in, q, crosciiEq64(_mm512_loadu_si512(in + q), '.'),
+                    crosciiEq64(_mm512_loadu_si512(in + q - 64), '.'), known, dots);
+}
+
+// Of one lane, what the masks of the facts in view say, as the
+// classifier's Facts bits.
+inline std::uint8_t factsOfLane(std::size_t i, std::uint64_t known, std::uint64_t found, std::uint8_t knownBit,
+                                std::uint8_t foundBit) {
+    const std::uint64_t bit = std::uint64_t{1} << i;
+    return static_cast<std::uint8_t>(((known & bit) != 0 ? knownBit : 0) | ((found & known & bit) != 0 ? foundBit : 0));
 }
 
 // The kinds of a piece's byte and of its neighbours, as bits. A piece's '|',
@@ -264,11 +287,29 @@ KODARIS_VECTOR_TARGET inline std::size_t crosciiPieces64(const CrosciiTables& t,
         __m512i second = _mm512_setzero_si512();
         if (!oneByte) second = _mm512_maskz_permutexvar_epi8(~std::uint64_t{0}, piece, secondTable);
         if (pending != 0) {
+            // What the rules of the '\\', '~' and '@' asked about read of
+            // their runs, where the bytes in view tell.
+            using Facts = CrosciiClassifier::Facts;
+            std::uint64_t driveKnown = 0;
+            std::uint64_t drives = 0;
+            std::uint64_t dotKnown = 0;
+            std::uint64_t dots = 0;
+            std::uint64_t dottedKnown = 0;
+            std::uint64_t dotted = 0;
+            if (inView && q >= 64 + 2) {
+                if ((pending & backslashes) != 0) drivenInView(in, q, driveKnown, drives);
+                if ((pending & crosciiEq64(piece, '~')) != 0) dotBeforeInView(in, q, dotKnown, dots);
+            }
+            if (inView && (pending & ats) != 0 && q + 2 * 64 + 1 <= n) dottedInView(in, q, dottedKnown, dotted);
             // Each letter put in its lane in the registers: bytes stored
             // and read back whole would wait for each other.
             for (std::uint64_t left = pending; left != 0; left &= left - 1) {
                 const std::size_t i = static_cast<std::size_t>(__builtin_ctzll(left));
-                const std::uint8_t code = askedLane(t, in, q, i, opened, early, ats, resolver);
+                const std::uint8_t known =
+                    factsOfLane(i, driveKnown, drives, Facts::DRIVE_KNOWN, Facts::DRIVE_BEFORE) |
+                    factsOfLane(i, dotKnown, dots, Facts::DOT_KNOWN, Facts::DOT_BEFORE) |
+                    factsOfLane(i, dottedKnown, dotted, Facts::DOTTED_KNOWN, Facts::DOTTED_AFTER);
+                const std::uint8_t code = askedLane(t, in, q, i, opened, early, ats, resolver, known);
                 if (code == LEFT) {
                     end = i;
                     stopped = true;

@@ -80,10 +80,11 @@ inline constexpr std::uint8_t LEFT = 0xFF;
 
 // The code of lane i of the piece at q that the neighbours did not decide:
 // an open '@' or '\\' by its run (kept by it when asked already, `early`),
-// any other candidate or letter by the resolver.
+// any other candidate or letter by the resolver, told what is `known` of its
+// run.
 inline std::uint8_t askedLane(const CrosciiTables& t, const std::uint8_t* in, std::size_t q, std::size_t i,
                               std::uint64_t opened, std::uint64_t early, std::uint64_t ats,
-                              const CrosciiResolver& resolver) {
+                              const CrosciiResolver& resolver, std::uint8_t known = 0) {
     const std::size_t position = q + i;
     const std::uint8_t byte = in[position];
     const std::uint64_t bit = std::uint64_t{1} << i;
@@ -98,7 +99,7 @@ inline std::uint8_t askedLane(const CrosciiTables& t, const std::uint8_t* in, st
         case CrosciiTables::PLAIN:
             return NOT_A_LETTER;
         default:
-            return resolver.classify(resolver.context, position);
+            return resolver.classify(resolver.context, position, known);
     }
 }
 
