@@ -256,6 +256,9 @@ KODARIS_VECTOR_TARGET inline std::size_t crosciiPieces64(const CrosciiTables& t,
         // '[' after ESC opens an ANSI sequence, with the rules on or off.
         const std::uint64_t kept = _mm512_test_epi8_mask(kinds, _mm512_set1_epi8(PIECE_LEFT_BRACKET)) &
                                    _mm512_test_epi8_mask(before, _mm512_set1_epi8(BESIDE_ESC));
+        // What the rules are asked about: the runs in view decide only open
+        // lanes, so this need not wait for them.
+        const std::uint64_t asked = (candidates & ~letters & ~opened & ~kept) | others;
         std::uint64_t settled = 0;
         if (opened != 0 && inView) {
             std::uint64_t known = 0;
@@ -272,16 +275,19 @@ KODARIS_VECTOR_TARGET inline std::size_t crosciiPieces64(const CrosciiTables& t,
             }
             opened &= ~settled;
         }
-        const std::uint64_t asked = (candidates & ~letters & ~opened & ~kept & ~settled) | others;
         // The open lanes before the first one asked about, decided now.
-        const std::uint64_t early = opened & (asked != 0 ? (asked & (~asked + 1)) - 1 : ~std::uint64_t{0});
+        std::uint64_t early = opened;
+        std::uint64_t pending = 0;
+        if (asked != 0) {
+            early = opened & ((asked & (~asked + 1)) - 1);
+            pending = asked | (opened & ~early);
+        }
         if (early != 0)
             letters |= runDecided(early & ats, q, 64, resolver.undotted, resolver.context, undottedKnown) |
                        runDecided(early & ~ats, q, 64, resolver.undriven, resolver.context, undrivenKnown);
         const __m512i first = _mm512_mask_permutexvar_epi8(piece, letters, piece, firstTable);
         std::uint64_t wide =
             oneByte ? 0 : _mm512_test_epi8_mask(_mm512_maskz_permutexvar_epi8(letters, piece, wideTable), allLanes);
-        const std::uint64_t pending = asked | (opened & ~early);
         std::size_t end = 64;
         __m512i put = first;
         __m512i second = _mm512_setzero_si512();
