@@ -46,14 +46,6 @@ KODARIS_VECTOR_TARGET inline std::uint64_t driveLanes64(const std::uint8_t* at) 
            crosciiUpTo64(_mm512_loadu_si512(at - 2), '@');
 }
 
-// Lanes above i, and below it.
-inline std::uint64_t lanesAbove(std::size_t i) {
-    return ~((std::uint64_t{2} << i) - 1);
-}
-inline std::uint64_t lanesBelow(std::size_t i) {
-    return (std::uint64_t{1} << i) - 1;
-}
-
 // The lanes of a mask in reverse order, turned in a register.
 KODARIS_VECTOR_TARGET inline std::uint64_t reversedLanes(std::uint64_t lanes) {
     const __m512i backwards =
@@ -61,15 +53,6 @@ KODARIS_VECTOR_TARGET inline std::uint64_t reversedLanes(std::uint64_t lanes) {
                         26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49,
                         50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63);
     return _mm512_movepi8_mask(_mm512_maskz_permutexvar_epi8(~std::uint64_t{0}, backwards, _mm512_movm_epi8(lanes)));
-}
-
-// Of the lanes that are no marks, those whose last mark below them is a hit
-// (one of the marks); `carried` when the last mark below the word is one. A
-// hit's lane starts a carry that runs up through the lanes after it to the
-// next mark.
-inline std::uint64_t afterAHit(std::uint64_t marks, std::uint64_t hits, bool carried) {
-    const std::uint64_t free = ~marks;
-    return ((free + ((hits << 1) | static_cast<std::uint64_t>(carried))) ^ free) & free;
 }
 
 // For each lane of the piece at q, whether a dotted word follows it in its
@@ -116,14 +99,6 @@ KODARIS_VECTOR_TARGET inline void dotBeforeInView(const std::uint8_t* in, std::s
                                                   std::uint64_t& dots) {
     hitBeforeInView(in, q, crosciiEq64(_mm512_loadu_si512(in + q), '.'),
                     crosciiEq64(_mm512_loadu_si512(in + q - 64), '.'), known, dots);
-}
-
-// Of one lane, what the masks of the facts in view say, as the
-// classifier's Facts bits.
-inline std::uint8_t factsOfLane(std::size_t i, std::uint64_t known, std::uint64_t found, std::uint8_t knownBit,
-                                std::uint8_t foundBit) {
-    const std::uint64_t bit = std::uint64_t{1} << i;
-    return static_cast<std::uint8_t>(((known & bit) != 0 ? knownBit : 0) | ((found & known & bit) != 0 ? foundBit : 0));
 }
 
 // The kinds of a piece's byte and of its neighbours, as bits. A piece's '|',
