@@ -301,7 +301,7 @@ KODARIS_VECTOR_TARGET std::size_t decideCrosciiPieces(const CrosciiTables& t, co
                 settled |= opened & ats & known;
                 letters |= opened & ats & known & ~found;
             }
-            if ((opened & ~ats) != 0 && q >= 64 + 2) {
+            if ((opened & ~ats) != 0 && q >= 64 + 2 && q + 64 <= n) {
                 drivenInViewOf<V>(in, q, known, found);
                 settled |= opened & ~ats & known;
                 letters |= opened & ~ats & known & ~found;
@@ -322,7 +322,7 @@ KODARIS_VECTOR_TARGET std::size_t decideCrosciiPieces(const CrosciiTables& t, co
         std::uint64_t drives = 0;
         std::uint64_t dotKnown = 0;
         std::uint64_t dots = 0;
-        if (t.runsInView && q >= 64 + 2 && (asked & candidates) != 0) {
+        if (t.runsInView && q >= 64 + 2 && q + 64 <= n && (asked & candidates) != 0) {
             if ((asked & far & ~ats) != 0) drivenInViewOf<V>(in, q, driveKnown, drives);
             if ((asked & V::mask(V::eq(piece, V::set1('~')))) != 0) dotBeforeInViewOf<V>(in, q, dotKnown, dots);
         }
