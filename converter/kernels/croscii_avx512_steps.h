@@ -238,12 +238,13 @@ KODARIS_VECTOR_TARGET inline std::size_t crosciiPieces64(const CrosciiTables& t,
         if (opened != 0 && inView) {
             std::uint64_t known = 0;
             std::uint64_t found = 0;
-            if (q + 2 * 64 + 1 <= n) {
+            // Not where a stretch found before holds the whole piece.
+            if ((opened & ats) != 0 && undottedKnown < q + 63 && q + 2 * 64 + 1 <= n) {
                 dottedInView(in, q, known, found);
                 settled |= opened & ats & known;
                 letters |= opened & ats & known & ~found;
             }
-            if (q >= 64 + 2) {
+            if ((opened & backslashes) != 0 && undrivenKnown < q + 63 && q >= 64 + 2) {
                 drivenInView(in, q, known, found);
                 settled |= opened & backslashes & known;
                 letters |= opened & backslashes & known & ~found;

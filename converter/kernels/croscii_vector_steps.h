@@ -296,12 +296,13 @@ KODARIS_VECTOR_TARGET std::size_t decideCrosciiPieces(const CrosciiTables& t, co
             std::uint64_t known = 0;
             std::uint64_t found = 0;
             std::uint64_t settled = 0;
-            if ((opened & ats) != 0 && q + 2 * 64 + 1 <= n) {
+            // Not where a stretch found before holds the whole piece.
+            if ((opened & ats) != 0 && undottedKnown < q + W - 1 && q + 2 * 64 + 1 <= n) {
                 dottedInViewOf<V>(in, q, known, found);
                 settled |= opened & ats & known;
                 letters |= opened & ats & known & ~found;
             }
-            if ((opened & ~ats) != 0 && q >= 64 + 2 && q + 64 <= n) {
+            if ((opened & ~ats) != 0 && undrivenKnown < q + W - 1 && q >= 64 + 2 && q + 64 <= n) {
                 drivenInViewOf<V>(in, q, known, found);
                 settled |= opened & ~ats & known;
                 letters |= opened & ~ats & known & ~found;
