@@ -42,7 +42,13 @@ public:
                 while (last + 1 < 0x80 && folded[last + 1]) ++last;
                 if (!add(true, static_cast<std::uint8_t>(b), static_cast<std::uint8_t>(last))) return;
             }
-            if (single[b] && !add(false, static_cast<std::uint8_t>(b), static_cast<std::uint8_t>(b))) return;
+            // Bytes next to each other are one range, as the end of a run
+            // (NUL to '!') is.
+            if (single[b] && (b == 0 || !single[b - 1])) {
+                int last = b;
+                while (last + 1 < 0x80 && single[last + 1]) ++last;
+                if (!add(false, static_cast<std::uint8_t>(b), static_cast<std::uint8_t>(last))) return;
+            }
         }
         tests_.vector = true;
     }

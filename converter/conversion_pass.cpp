@@ -224,6 +224,7 @@ void BlockConverter::prepareCroscii() {
             single[byte & 0x0F] = single[(byte & 0x0F) + 16] = 0xFF;
         }
     }
+    t.runsInView = !settings_.contextRulesOff;
     t.enabled = true;
 }
 
@@ -366,12 +367,12 @@ LetterCode BlockConverter::classify(const BlockView& view, std::ptrdiff_t p, std
     }
 }
 
-std::uint8_t BlockConverter::resolveCroscii(void* context, std::size_t p) {
+std::uint8_t BlockConverter::resolveCroscii(void* context, std::size_t p, std::uint8_t known) {
     const CrosciiAsked& asked = *static_cast<const CrosciiAsked*>(context);
     const std::uint8_t byte = asked.view.bytes[p];
     const auto at = static_cast<std::ptrdiff_t>(p);
     // The kernel has tried the neighbours already.
-    if (asked.self.kind_[byte] == CROSCII_CANDIDATE) return asked.croscii.classify(at);
+    if (asked.self.kind_[byte] == CROSCII_CANDIDATE) return asked.croscii.classify(at, known);
     return asked.self.classify(asked.view, at, byte, asked.croscii);
 }
 

@@ -100,7 +100,7 @@ private:
         const BlockView& view;
         CrosciiClassifier& croscii;
     };
-    static std::uint8_t resolveCroscii(void* context, std::size_t p);
+    static std::uint8_t resolveCroscii(void* context, std::size_t p, std::uint8_t known);
     static std::size_t undottedCroscii(void* context, std::size_t p);
     static std::size_t undrivenCroscii(void* context, std::size_t p);
     LetterCode classify(const BlockView& view, std::ptrdiff_t p, std::uint8_t byte, CrosciiClassifier& croscii) const;

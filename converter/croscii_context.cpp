@@ -297,6 +297,36 @@ LetterCode CrosciiClassifier::classify(std::ptrdiff_t p) {
     return classifyWith(block_, p, rulesOff_, *this);
 }
 
+namespace {
+
+// The facts a caller gives, and the classifier's own reading for the rest;
+// what is skipped of a run is read later if asked for, as the reading only
+// goes forward.
+struct GivenFacts {
+    CrosciiClassifier& classifier;
+    std::uint8_t known;
+
+    bool dottedWordAfter(std::ptrdiff_t p) const {
+        using F = CrosciiClassifier::Facts;
+        return (known & F::DOTTED_KNOWN) != 0 ? (known & F::DOTTED_AFTER) != 0 : classifier.dottedWordAfter(p);
+    }
+    bool dotBefore(std::ptrdiff_t p) const {
+        using F = CrosciiClassifier::Facts;
+        return (known & F::DOT_KNOWN) != 0 ? (known & F::DOT_BEFORE) != 0 : classifier.dotBefore(p);
+    }
+    bool driveBefore(std::ptrdiff_t p) const {
+        using F = CrosciiClassifier::Facts;
+        return (known & F::DRIVE_KNOWN) != 0 ? (known & F::DRIVE_BEFORE) != 0 : classifier.driveBefore(p);
+    }
+};
+
+}  // namespace
+
+LetterCode CrosciiClassifier::classify(std::ptrdiff_t p, std::uint8_t known) {
+    GivenFacts facts{*this, known};
+    return classifyWith(block_, p, rulesOff_, facts);
+}
+
 // What lies behind is read back from the character to what is known already,
 // and no further than the start of the run it stands in: the last blank (or
 // control byte), dot and drive colon before it.

@@ -24,8 +24,22 @@ LetterCode classifyCroscii(const BlockView& block, std::ptrdiff_t p, bool contex
 // whole block, so a long run full of '@' or '\\' costs no more than any text.
 class CrosciiClassifier {
 public:
+    // What a caller read of a character's run from the bytes around it, so
+    // that the classifier need not: each fact beside the bit that says it is
+    // known.
+    struct Facts {
+        static constexpr std::uint8_t DRIVE_KNOWN = 0x01;
+        static constexpr std::uint8_t DRIVE_BEFORE = 0x02;
+        static constexpr std::uint8_t DOT_KNOWN = 0x04;
+        static constexpr std::uint8_t DOT_BEFORE = 0x08;
+        static constexpr std::uint8_t DOTTED_KNOWN = 0x10;
+        static constexpr std::uint8_t DOTTED_AFTER = 0x20;
+    };
+
     CrosciiClassifier(const BlockView& block, bool contextRulesOff);
     LetterCode classify(std::ptrdiff_t p);
+    // The same, with the facts known (Facts bits) taken as they are given.
+    LetterCode classify(std::ptrdiff_t p, std::uint8_t known);
 
     // The facts the rules ask for, as the rules' own reading gives them.
     bool dottedWordAfter(std::ptrdiff_t p);

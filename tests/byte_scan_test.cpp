@@ -37,6 +37,8 @@ std::vector<ScannerCase> scannerCases() {
         {"nul and signature bytes", setOf(std::string("~{}|\\", 5) + std::string(1, '\0'))},
         {"random ascii", setOf(someAscii)},
         {"too many to compare", setOf("!\"#$%&'()*+,-./0123456789")},
+        // Bytes next to each other, taken as ranges, beside single ones.
+        {"ranges of bytes next to each other", setOf(std::string(1, '\0') + "\x01\x02\x03\t\n\r\x1B !.:")},
     };
 }
 

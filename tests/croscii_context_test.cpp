@@ -340,6 +340,43 @@ TEST(CrosciiContext, StretchesHoldForEveryPositionInThem) {
     }
 }
 
+// Facts a caller gives are taken as they are: the true ones give the rules'
+// answer, asked in order with some positions told and some not; a false one
+// is believed, so the classifier did not read the run again.
+TEST(CrosciiContext, TakesTheFactsItIsGiven) {
+    using Facts = CrosciiClassifier::Facts;
+    const std::string alphabet = "aaaaC:\\@..~~/ \n";
+    std::mt19937 random(231);
+    for (int round = 0; round < 300; ++round) {
+        std::string text(1 + random() % 200, ' ');
+        for (char& c : text) c = alphabet[random() % alphabet.size()];
+        const BlockView view{reinterpret_cast<const std::uint8_t*>(text.data()),
+                             static_cast<std::ptrdiff_t>(text.size())};
+        CrosciiClassifier told(view, false);
+        for (std::ptrdiff_t p = 0; p < view.count; ++p) {
+            if (!isCrosciiCandidate(view.bytes[p])) continue;
+            CrosciiClassifier reader(view, false);
+            std::uint8_t known = 0;
+            if (random() % 2 != 0) known |= Facts::DRIVE_KNOWN | (reader.driveBefore(p) ? Facts::DRIVE_BEFORE : 0);
+            if (random() % 2 != 0) known |= Facts::DOT_KNOWN | (reader.dotBefore(p) ? Facts::DOT_BEFORE : 0);
+            if (random() % 2 != 0) known |= Facts::DOTTED_KNOWN | (reader.dottedWordAfter(p) ? Facts::DOTTED_AFTER : 0);
+            ASSERT_EQ(told.classify(p, known), reference::classifyCroscii(text, static_cast<long>(p), false))
+                << text << " at " << p << ", told " << int(known);
+        }
+    }
+    const std::string path = "C:\\DOS", address = "ivo@fer.hr", url = "x.hr/~ivo";
+    const auto bytesOf = [](const std::string& text) {
+        return BlockView{reinterpret_cast<const std::uint8_t*>(text.data()), static_cast<std::ptrdiff_t>(text.size())};
+    };
+    const BlockView pathView = bytesOf(path), addressView = bytesOf(address), urlView = bytesOf(url);
+    EXPECT_EQ(CrosciiClassifier(pathView, false).classify(2, 0), NOT_A_LETTER);
+    EXPECT_EQ(CrosciiClassifier(pathView, false).classify(2, Facts::DRIVE_KNOWN), CAPITAL_DJ_UPPER);
+    EXPECT_EQ(CrosciiClassifier(addressView, false).classify(3, 0), NOT_A_LETTER);
+    EXPECT_EQ(CrosciiClassifier(addressView, false).classify(3, Facts::DOTTED_KNOWN), 9);
+    EXPECT_EQ(CrosciiClassifier(urlView, false).classify(5, 0), NOT_A_LETTER);
+    EXPECT_EQ(CrosciiClassifier(urlView, false).classify(5, Facts::DOT_KNOWN), 1);
+}
+
 TEST(CrosciiLetterBeside, AgreesWithTheRulesForEveryPairOfNeighbours) {
     // Whatever else stands in the run, before or after: the rules the
     // shortcut takes for granted look no further than the two neighbours.

@@ -174,9 +174,10 @@ std::string repeated(const std::string& text, std::size_t length) {
 }
 
 TEST(CrosciiKernels, AgreeWithTheReferenceForEveryByteAtEveryPlaceOfAPiece) {
-    // Two steps of the widest kernel and its pieces' neighbours, and a
-    // ragged end taken byte by byte.
-    constexpr std::size_t LENGTH = 2 * 64 + 7;
+    // Three steps of the widest kernel and its pieces' neighbours (the
+    // third sees the whole step before it, the first two the step after
+    // them), and a ragged end taken byte by byte.
+    constexpr std::size_t LENGTH = 3 * 64 + 7;
     const PassSettings settings[] = {settingsFor(CROSCII, LATIN2, MarkerOutput::REMOVED, false),
                                      settingsFor(CROSCII, ASCII, MarkerOutput::COPIED, false),
                                      settingsFor(CROSCII_AND_LATIN2, UTF8, MarkerOutput::REMOVED, false),

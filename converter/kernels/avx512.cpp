@@ -16,6 +16,7 @@
 
 #define KODARIS_VECTOR_TARGET __attribute__((target("avx2,bmi2,avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2")))
 #include "converter/kernels/avx256_lanes.h"
+#include "converter/kernels/croscii_avx512_steps.h"
 #include "converter/kernels/vector_steps.h"
 
 namespace kodaris::kernels {
@@ -300,6 +301,12 @@ struct Avx512Lanes : Avx256Lanes {
         }
         changes += letters;
         return q + carried;
+    }
+    KODARIS_VECTOR_TARGET static std::size_t croscii64(const CrosciiTables& t, const std::uint8_t* in, std::size_t q,
+                                                       std::size_t n, std::uint8_t* out, std::size_t& o,
+                                                       std::uint64_t& changes, const CrosciiResolver& resolver,
+                                                       bool& stopped) {
+        return crosciiPieces64(t, in, q, n, out, o, changes, resolver, stopped);
     }
     KODARIS_VECTOR_TARGET static __m512i lanes64() {
         return _mm512_set_epi8(63, 62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46, 45, 44, 43, 42,

@@ -41,7 +41,7 @@ inline std::size_t crosciiBytes(const CrosciiTables& t, const std::uint8_t* in, 
         LetterCode code = NOT_A_LETTER;
         if (kind == CrosciiTables::LOCAL)
             code = crosciiLetterBeside(q > 0 ? in[q - 1] : ':', byte, q + 1 < n ? in[q + 1] : 0x00);
-        if (code == NOT_A_LETTER) code = resolver.classify(resolver.context, q);
+        if (code == NOT_A_LETTER) code = resolver.classify(resolver.context, q, 0);
         putCroscii(t, byte, code, out, o, changes);
     }
     return q;

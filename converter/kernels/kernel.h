@@ -156,13 +156,15 @@ struct ContractionTables {
 
 // What a CROSCII piece asks of the context rules, in the order of the block:
 // the letter code (0 for none) of the byte at p, a candidate its neighbours
-// alone do not decide or a letter of the other source read with it; and, for
+// alone do not decide or a letter of the other source read with it, given
+// what the kernel knows of its run (CrosciiClassifier::Facts, 0 for nothing);
+// and, for
 // a run of '@' or '\\' whose neighbours leave only the run to decide, the
 // last position up to which, from p on, nothing in the run keeps an '@'
 // (a dotted word after it) or a '\\' (a drive colon before it) from being a
 // letter; below p when p itself has one.
 struct CrosciiResolver {
-    std::uint8_t (*classify)(void* context, std::size_t p);
+    std::uint8_t (*classify)(void* context, std::size_t p, std::uint8_t known);
     std::size_t (*undotted)(void* context, std::size_t p);
     std::size_t (*undriven)(void* context, std::size_t p);
     void* context;
@@ -180,6 +182,7 @@ struct CrosciiTables {
     static constexpr std::size_t CANDIDATES = 10;
     bool enabled = false;
     bool highBytes = false;       // some byte from 0x80 up is not PLAIN
+    bool runsInView = false;      // an '@' or '\\' may be decided by its run where the kernel sees it whole
     std::uint8_t blendCount = 0;  // the candidates whose letters are one byte, blended in the vector
     std::array<Kind, 256> kind{};
     std::array<std::uint8_t, 256> code{};  // a candidate's letter code when it is one (Dj for '\\')

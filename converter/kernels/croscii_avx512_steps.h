@@ -1,0 +1,339 @@
+// The CROSCII kernel sixty-four bytes a step, with AVX-512's byte masks: the
+// neighbours' tests are bit operations on the masks, an '@' or '\\' whose run
+// ends (or starts) within the bytes in view is decided by them without the
+// classifier, and a piece's letters are put by one look-up, their second
+// bytes (into ASCII or UTF-8) beside them and compressed. Included by
+// avx512.cpp after vector_steps.h, under its target.
+#pragma once
+
+#include <immintrin.h>
+
+#include <cstddef>
+#include <cstdint>
+
+#include "converter/kernels/croscii_vector_steps.h"
+#include "converter/kernels/kernel.h"
+
+namespace kodaris::kernels {
+namespace {
+
+KODARIS_VECTOR_TARGET inline __mmask64 crosciiEq64(__m512i bytes, std::uint8_t byte) {
+    return _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(static_cast<char>(byte)));
+}
+
+// Bytes from `first` to `last`.
+KODARIS_VECTOR_TARGET inline __mmask64 crosciiRange64(__m512i bytes, std::uint8_t first, std::uint8_t last) {
+    return _mm512_cmple_epu8_mask(_mm512_sub_epi8(bytes, _mm512_set1_epi8(static_cast<char>(first))),
+                                  _mm512_set1_epi8(static_cast<char>(last - first)));
+}
+
+KODARIS_VECTOR_TARGET inline __mmask64 crosciiUpTo64(__m512i bytes, std::uint8_t last) {
+    return _mm512_cmple_epu8_mask(bytes, _mm512_set1_epi8(static_cast<char>(last)));
+}
+
+// The positions of a dotted word's dot or colon among the sixty-four bytes
+// at `at`: followed by a byte above '/' other than 0xE3.
+KODARIS_VECTOR_TARGET inline std::uint64_t dottedLanes64(const std::uint8_t* at) {
+    const __m512i bytes = _mm512_loadu_si512(at);
+    const __m512i next = _mm512_loadu_si512(at + 1);
+    return (crosciiEq64(bytes, '.') | crosciiEq64(bytes, ':')) & ~crosciiUpTo64(next, '/') & ~crosciiEq64(next, 0xE3);
+}
+
+// The drive colons among the sixty-four bytes at `at`: after anything from
+// 'A' to 'z' that follows a byte up to '@'.
+KODARIS_VECTOR_TARGET inline std::uint64_t driveLanes64(const std::uint8_t* at) {
+    return crosciiEq64(_mm512_loadu_si512(at), ':') & crosciiRange64(_mm512_loadu_si512(at - 1), 'A', 'z') &
+           crosciiUpTo64(_mm512_loadu_si512(at - 2), '@');
+}
+
+// The lanes of a mask in reverse order, turned in a register.
+KODARIS_VECTOR_TARGET inline std::uint64_t reversedLanes(std::uint64_t lanes) {
+    const __m512i backwards =
+        _mm512_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25,
+                        26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49,
+                        50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63);
+    return _mm512_movepi8_mask(_mm512_maskz_permutexvar_epi8(~std::uint64_t{0}, backwards, _mm512_movm_epi8(lanes)));
+}
+
+// For each lane of the piece at q, whether a dotted word follows it in its
+// run (`dotted`), where the run ends within the next 128 bytes (`known`):
+// what the classifier would answer. Needs 129 bytes from q.
+KODARIS_VECTOR_TARGET __attribute__((always_inline)) inline void dottedInView(const std::uint8_t* in, std::size_t q,
+                                                                              std::uint64_t& known,
+                                                                              std::uint64_t& dotted) {
+    const std::uint64_t dots = dottedLanes64(in + q);
+    const std::uint64_t marks = crosciiUpTo64(_mm512_loadu_si512(in + q), '!') | dots;
+    const std::uint64_t laterDots = dottedLanes64(in + q + 64);
+    const std::uint64_t laterMarks = crosciiUpTo64(_mm512_loadu_si512(in + q + 64), '!') | laterDots;
+    // Read backwards, the first mark after a lane is the last before it.
+    const bool carried = laterMarks != 0 && ((laterDots >> __builtin_ctzll(laterMarks)) & 1) != 0;
+    dotted = reversedLanes(afterAHit(reversedLanes(marks), reversedLanes(dots), carried));
+    known = laterMarks != 0 ? ~std::uint64_t{0}
+            : marks != 0    ? lanesBelow(static_cast<std::size_t>(63 - __builtin_clzll(marks | 1)))
+                            : 0;
+}
+
+// For each lane of the piece at q, whether one of the `hits` (the marks
+// that matter, of the 64 bytes at q and at q - 64) is the last of the marks
+// before it in its run (`found`), where the run starts within those bytes
+// (`known`); the blanks that start a run are marks too.
+KODARIS_VECTOR_TARGET inline void hitBeforeInView(const std::uint8_t* in, std::size_t q, std::uint64_t hits,
+                                                  std::uint64_t earlierHits, std::uint64_t& known,
+                                                  std::uint64_t& found) {
+    const std::uint64_t marks = crosciiUpTo64(_mm512_loadu_si512(in + q), ' ') | hits;
+    const std::uint64_t earlierMarks = crosciiUpTo64(_mm512_loadu_si512(in + q - 64), ' ') | earlierHits;
+    const bool carried = earlierMarks != 0 && ((earlierHits >> (63 - __builtin_clzll(earlierMarks | 1))) & 1) != 0;
+    found = afterAHit(marks, hits, carried);
+    const std::uint64_t first = marks & (~marks + 1);
+    known = earlierMarks != 0 ? ~std::uint64_t{0} : ~((first << 1) - 1);
+}
+
+// A drive colon before each lane in its run. Needs 66 bytes before q.
+KODARIS_VECTOR_TARGET inline void drivenInView(const std::uint8_t* in, std::size_t q, std::uint64_t& known,
+                                               std::uint64_t& driven) {
+    hitBeforeInView(in, q, driveLanes64(in + q), driveLanes64(in + q - 64), known, driven);
+}
+
+// A dot before each lane in its run. Needs 64 bytes before q.
+KODARIS_VECTOR_TARGET inline void dotBeforeInView(const std::uint8_t* in, std::size_t q, std::uint64_t& known,
+                                                  std::uint64_t& dots) {
+    hitBeforeInView(in, q, crosciiEq64(_mm512_loadu_si512(in + q), '.'),
+                    crosciiEq64(_mm512_loadu_si512(in + q - 64), '.'), known, dots);
+}
+
+// The kinds of a piece's byte and of its neighbours, as bits. A piece's '|',
+// '^' and '[' share theirs with the neighbour after it that names them (j, l
+// or o; n; x), its '|' and ']' with the one before it (j, l or o; x).
+inline constexpr std::uint8_t BESIDE_SMALL = 0x01;
+inline constexpr std::uint8_t BESIDE_SLASH_OR_ESC = 0x02;
+inline constexpr std::uint8_t BESIDE_JLO = 0x04;
+inline constexpr std::uint8_t BESIDE_N = 0x08;
+inline constexpr std::uint8_t BESIDE_X = 0x10;
+inline constexpr std::uint8_t BESIDE_COVX = 0x20;
+inline constexpr std::uint8_t BESIDE_ESC = 0x40;
+inline constexpr std::uint8_t BESIDE_X_BEFORE = 0x80;
+inline constexpr std::uint8_t PIECE_CANDIDATE = 0x01;
+inline constexpr std::uint8_t PIECE_AT = 0x02;
+inline constexpr std::uint8_t PIECE_BAR = BESIDE_JLO;
+inline constexpr std::uint8_t PIECE_CARET = BESIDE_N;
+inline constexpr std::uint8_t PIECE_LEFT_BRACKET = BESIDE_X;
+inline constexpr std::uint8_t PIECE_BACKSLASH = 0x20;
+inline constexpr std::uint8_t PIECE_DOLLAR = 0x40;
+inline constexpr std::uint8_t PIECE_RIGHT_BRACKET = BESIDE_X_BEFORE;
+// The piece's kinds that the neighbour after it, or before it, names.
+inline constexpr std::uint8_t NAMED_AFTER = PIECE_BAR | PIECE_CARET | PIECE_LEFT_BRACKET;
+inline constexpr std::uint8_t NAMED_BEFORE = PIECE_BAR | PIECE_RIGHT_BRACKET;
+
+// From q (at least 1) while a piece and the byte after it lie in the block,
+// as decideCrosciiPieces does, asking the resolver the same questions in the
+// same order but for those the bytes in view answer. `stopped` when it got to
+// a byte left to the byte steps.
+KODARIS_VECTOR_TARGET inline std::size_t crosciiPieces64(const CrosciiTables& t, const std::uint8_t* in, std::size_t q,
+                                                         std::size_t n, std::uint8_t* out, std::size_t& o,
+                                                         std::uint64_t& changes, const CrosciiResolver& resolver,
+                                                         bool& stopped) {
+    // Each candidate's letter by its low six bits ('@' to '~' are 0x40 to
+    // 0x7F), its second byte, and whether it has one.
+    alignas(64) std::uint8_t firsts[64] = {};
+    alignas(64) std::uint8_t seconds[64] = {};
+    alignas(64) std::uint8_t wides[64] = {};
+    bool oneByte = true;
+    for (LetterCode code = 1; code <= CAPITAL_DJ_UPPER; ++code) oneByte = oneByte && t.length[code] == 1;
+    for (const std::uint8_t candidate : CROSCII_TABLE) {
+        const LetterCode code = t.code[candidate];
+        firsts[candidate & 0x3F] = t.letter[code][0];
+        seconds[candidate & 0x3F] = t.letter[code][1];
+        wides[candidate & 0x3F] = t.length[code] == 2 ? 0xFF : 0x00;
+    }
+    const __m512i firstTable = _mm512_load_si512(firsts);
+    const __m512i secondTable = _mm512_load_si512(seconds);
+    const __m512i wideTable = _mm512_load_si512(wides);
+    const __m512i allLanes = _mm512_set1_epi8(static_cast<char>(0xFF));
+    // For a permute of two registers: byte k of the first, then byte k of
+    // the second, for k from 0 to 31, and from 32 to 63.
+    const __m512i lanes =
+        _mm512_set_epi8(63, 62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46, 45, 44, 43, 42, 41, 40,
+                        39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16,
+                        15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+    const __m512i firstHalf = _mm512_or_si512(_mm512_srli_epi16(_mm512_and_si512(lanes, _mm512_set1_epi8(0x3E)), 1),
+                                              _mm512_and_si512(_mm512_slli_epi16(lanes, 6), _mm512_set1_epi8(0x40)));
+    const __m512i secondHalf = _mm512_add_epi8(firstHalf, _mm512_set1_epi8(32));
+    constexpr std::uint64_t FIRSTS = 0x5555555555555555u;
+    constexpr std::uint64_t SECONDS = 0xAAAAAAAAAAAAAAAAu;
+    // What the neighbours' tests ask of a byte, by its low seven bits (a
+    // byte from 0x80 up is none of them).
+    alignas(64) std::uint8_t pieceKinds[128] = {};
+    alignas(64) std::uint8_t besideKinds[128] = {};
+    for (const std::uint8_t candidate : CROSCII_TABLE) pieceKinds[candidate] |= PIECE_CANDIDATE;
+    pieceKinds[std::uint8_t{'@'}] |= PIECE_AT;
+    pieceKinds[std::uint8_t{'\\'}] |= PIECE_BACKSLASH;
+    pieceKinds[std::uint8_t{'|'}] |= PIECE_BAR;
+    pieceKinds[std::uint8_t{'^'}] |= PIECE_CARET;
+    pieceKinds[std::uint8_t{'['}] |= PIECE_LEFT_BRACKET;
+    pieceKinds[std::uint8_t{']'}] |= PIECE_RIGHT_BRACKET;
+    pieceKinds[std::uint8_t{'$'}] |= PIECE_DOLLAR;
+    for (int b = 'a'; b <= 'z'; ++b) besideKinds[b] |= BESIDE_SMALL;
+    besideKinds[std::uint8_t{'/'}] |= BESIDE_SLASH_OR_ESC;
+    besideKinds[0x1B] |= BESIDE_SLASH_OR_ESC | BESIDE_ESC;
+    for (const std::uint8_t b : {'j', 'l', 'o'}) besideKinds[b] |= BESIDE_JLO;
+    besideKinds[std::uint8_t{'n'}] |= BESIDE_N;
+    besideKinds[std::uint8_t{'x'}] |= BESIDE_X | BESIDE_X_BEFORE;
+    for (const std::uint8_t b : {'c', 'o', 'v', 'x'}) besideKinds[b] |= BESIDE_COVX;
+    const __m512i pieceKinds0 = _mm512_load_si512(pieceKinds);
+    const __m512i pieceKinds1 = _mm512_load_si512(pieceKinds + 64);
+    const __m512i besideKinds0 = _mm512_load_si512(besideKinds);
+    const __m512i besideKinds1 = _mm512_load_si512(besideKinds + 64);
+    const bool highBytes = t.highBytes;
+    const bool inView = t.runsInView;
+    std::size_t undottedKnown = 0;
+    std::size_t undrivenKnown = 0;
+    std::size_t at = o;
+    std::uint64_t counted = 0;
+    stopped = false;
+    for (; q + 64 + 1 <= n; q += 64) {
+        const __m512i piece = _mm512_loadu_si512(in + q);
+        const std::uint64_t high = _mm512_movepi8_mask(piece);
+        const __m512i kinds = _mm512_maskz_permutex2var_epi8(~high, pieceKinds0, piece, pieceKinds1);
+        const std::uint64_t candidates = _mm512_test_epi8_mask(kinds, _mm512_set1_epi8(PIECE_CANDIDATE));
+        const std::uint64_t others =
+            _mm512_test_epi8_mask(kinds, _mm512_set1_epi8(PIECE_DOLLAR)) | (highBytes ? high : 0);
+        if ((candidates | others) == 0) {
+            _mm512_storeu_si512(out + at, piece);
+            at += 64;
+            continue;
+        }
+        const __m512i beforeBytes = _mm512_loadu_si512(in + q - 1);
+        const __m512i afterBytes = _mm512_loadu_si512(in + q + 1);
+        const __m512i before =
+            _mm512_maskz_permutex2var_epi8(~_mm512_movepi8_mask(beforeBytes), besideKinds0, beforeBytes, besideKinds1);
+        const __m512i after =
+            _mm512_maskz_permutex2var_epi8(~_mm512_movepi8_mask(afterBytes), besideKinds0, afterBytes, besideKinds1);
+        const std::uint64_t smallBefore = _mm512_test_epi8_mask(before, _mm512_set1_epi8(BESIDE_SMALL));
+        const std::uint64_t smallAfter = _mm512_test_epi8_mask(after, _mm512_set1_epi8(BESIDE_SMALL));
+        const std::uint64_t ats = _mm512_test_epi8_mask(kinds, _mm512_set1_epi8(PIECE_AT));
+        const std::uint64_t backslashes = _mm512_test_epi8_mask(kinds, _mm512_set1_epi8(PIECE_BACKSLASH));
+        // crosciiLetterBeside, lane by lane: the piece's kinds share their
+        // bits with the neighbours' that name them.
+        const std::uint64_t afterNamed =
+            _mm512_test_epi8_mask(_mm512_and_si512(kinds, after), _mm512_set1_epi8(NAMED_AFTER)) |
+            _mm512_test_epi8_mask(before, _mm512_set1_epi8(BESIDE_SLASH_OR_ESC));
+        const std::uint64_t beforeNamed =
+            _mm512_test_epi8_mask(_mm512_and_si512(kinds, before), _mm512_set1_epi8(NAMED_BEFORE)) |
+            _mm512_test_epi8_mask(kinds, _mm512_set1_epi8(PIECE_CARET));
+        const std::uint64_t local = (smallAfter & ~afterNamed) | (smallBefore & ~beforeNamed);
+        // Beside a small letter (for '\\', one its rules do not name) only
+        // the run can keep an '@' or '\\' from being a letter.
+        const std::uint64_t namedBefore = _mm512_test_epi8_mask(before, _mm512_set1_epi8(BESIDE_COVX));
+        const std::uint64_t namedAfter = _mm512_test_epi8_mask(after, _mm512_set1_epi8(BESIDE_COVX));
+        std::uint64_t opened = (ats & (smallBefore | smallAfter)) |
+                               (backslashes & ((smallBefore & ~namedBefore) | (smallAfter & ~namedAfter)));
+        std::uint64_t letters = local & candidates & ~(ats | backslashes);
+        // '[' after ESC opens an ANSI sequence, with the rules on or off.
+        const std::uint64_t kept = _mm512_test_epi8_mask(kinds, _mm512_set1_epi8(PIECE_LEFT_BRACKET)) &
+                                   _mm512_test_epi8_mask(before, _mm512_set1_epi8(BESIDE_ESC));
+        // What the rules are asked about: the runs in view decide only open
+        // lanes, so this need not wait for them.
+        const std::uint64_t asked = (candidates & ~letters & ~opened & ~kept) | others;
+        std::uint64_t settled = 0;
+        if (opened != 0 && inView) {
+            std::uint64_t known = 0;
+            std::uint64_t found = 0;
+            // Not where a stretch found before holds the whole piece.
+            if ((opened & ats) != 0 && undottedKnown < q + 63 && q + 2 * 64 + 1 <= n) {
+                dottedInView(in, q, known, found);
+                settled |= opened & ats & known;
+                letters |= opened & ats & known & ~found;
+            }
+            if ((opened & backslashes) != 0 && undrivenKnown < q + 63 && q >= 64 + 2) {
+                drivenInView(in, q, known, found);
+                settled |= opened & backslashes & known;
+                letters |= opened & backslashes & known & ~found;
+            }
+            opened &= ~settled;
+        }
+        // The open lanes before the first one asked about, decided now.
+        std::uint64_t early = opened;
+        std::uint64_t pending = 0;
+        if (asked != 0) {
+            early = opened & ((asked & (~asked + 1)) - 1);
+            pending = asked | (opened & ~early);
+        }
+        if (early != 0)
+            letters |= runDecided(early & ats, q, 64, resolver.undotted, resolver.context, undottedKnown) |
+                       runDecided(early & ~ats, q, 64, resolver.undriven, resolver.context, undrivenKnown);
+        const __m512i first = _mm512_mask_permutexvar_epi8(piece, letters, piece, firstTable);
+        std::uint64_t wide =
+            oneByte ? 0 : _mm512_test_epi8_mask(_mm512_maskz_permutexvar_epi8(letters, piece, wideTable), allLanes);
+        std::size_t end = 64;
+        __m512i put = first;
+        __m512i second = _mm512_setzero_si512();
+        if (!oneByte) second = _mm512_maskz_permutexvar_epi8(~std::uint64_t{0}, piece, secondTable);
+        if (pending != 0) {
+            // What the rules of the '\\', '~' and '@' asked about read of
+            // their runs, where the bytes in view tell.
+            using Facts = CrosciiClassifier::Facts;
+            std::uint64_t driveKnown = 0;
+            std::uint64_t drives = 0;
+            std::uint64_t dotKnown = 0;
+            std::uint64_t dots = 0;
+            std::uint64_t dottedKnown = 0;
+            std::uint64_t dotted = 0;
+            if (inView && q >= 64 + 2) {
+                if ((pending & backslashes) != 0) drivenInView(in, q, driveKnown, drives);
+                if ((pending & crosciiEq64(piece, '~')) != 0) dotBeforeInView(in, q, dotKnown, dots);
+            }
+            if (inView && (pending & ats) != 0 && q + 2 * 64 + 1 <= n) dottedInView(in, q, dottedKnown, dotted);
+            // Each letter put in its lane in the registers: bytes stored
+            // and read back whole would wait for each other.
+            for (std::uint64_t left = pending; left != 0; left &= left - 1) {
+                const std::size_t i = static_cast<std::size_t>(__builtin_ctzll(left));
+                const std::uint8_t known =
+                    factsOfLane(i, driveKnown, drives, Facts::DRIVE_KNOWN, Facts::DRIVE_BEFORE) |
+                    factsOfLane(i, dotKnown, dots, Facts::DOT_KNOWN, Facts::DOT_BEFORE) |
+                    factsOfLane(i, dottedKnown, dotted, Facts::DOTTED_KNOWN, Facts::DOTTED_AFTER);
+                const std::uint8_t code = askedLane(t, in, q, i, opened, early, ats, resolver, known);
+                if (code == LEFT) {
+                    end = i;
+                    stopped = true;
+                    break;
+                }
+                if (code == NOT_A_LETTER) continue;
+                const std::uint64_t bit = std::uint64_t{1} << i;
+                letters |= bit;
+                put = _mm512_mask_set1_epi8(put, bit, static_cast<char>(t.letter[code][0]));
+                if (t.length[code] == 2) {
+                    second = _mm512_mask_set1_epi8(second, bit, static_cast<char>(t.letter[code][1]));
+                    wide |= bit;
+                }
+            }
+        }
+        const std::uint64_t taken = end == 64 ? ~std::uint64_t{0} : lanesBelow(end);
+        wide &= taken;
+        counted += static_cast<std::uint64_t>(__builtin_popcountll(letters & taken));
+        if (wide == 0) {
+            _mm512_storeu_si512(out + at, put);
+            at += end;
+        } else {
+            // Each byte beside its second byte, and the second bytes of
+            // one-byte outputs dropped.
+            const std::uint64_t low = _pdep_u64(taken & 0xFFFFFFFFu, FIRSTS) | _pdep_u64(wide & 0xFFFFFFFFu, SECONDS);
+            const std::uint64_t rest = _pdep_u64(taken >> 32, FIRSTS) | _pdep_u64(wide >> 32, SECONDS);
+            _mm512_storeu_si512(out + at,
+                                _mm512_maskz_compress_epi8(low, _mm512_permutex2var_epi8(put, firstHalf, second)));
+            at += static_cast<std::size_t>(__builtin_popcountll(low));
+            _mm512_storeu_si512(out + at,
+                                _mm512_maskz_compress_epi8(rest, _mm512_permutex2var_epi8(put, secondHalf, second)));
+            at += static_cast<std::size_t>(__builtin_popcountll(rest));
+        }
+        if (stopped) {
+            q += end;
+            break;
+        }
+    }
+    o = at;
+    changes += counted;
+    return q;
+}
+
+}  // namespace
+}  // namespace kodaris::kernels
