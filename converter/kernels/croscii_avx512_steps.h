@@ -281,9 +281,15 @@ KODARIS_VECTOR_TARGET inline std::size_t crosciiPieces64(const CrosciiTables& t,
                 if ((pending & crosciiEq64(piece, '~')) != 0) dotBeforeInView(in, q, dotKnown, dots);
             }
             if (inView && (pending & ats) != 0 && q + 2 * 64 + 1 <= n) dottedInView(in, q, dottedKnown, dotted);
+            // Those facts alone keep a '\\' after a drive colon, a '~' right
+            // after a '/' with a dot before it, and an '@' before a dotted
+            // word as they are: no need to ask.
+            const std::uint64_t unasked = (backslashes & driveKnown & drives) |
+                                          (crosciiEq64(piece, '~') & crosciiEq64(beforeBytes, '/') & dotKnown & dots) |
+                                          (ats & dottedKnown & dotted);
             // Each letter put in its lane in the registers: bytes stored
             // and read back whole would wait for each other.
-            for (std::uint64_t left = pending; left != 0; left &= left - 1) {
+            for (std::uint64_t left = pending & ~unasked; left != 0; left &= left - 1) {
                 const std::size_t i = static_cast<std::size_t>(__builtin_ctzll(left));
                 const std::uint8_t known =
                     factsOfLane(i, driveKnown, drives, Facts::DRIVE_KNOWN, Facts::DRIVE_BEFORE) |
