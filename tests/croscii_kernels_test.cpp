@@ -164,6 +164,9 @@ const std::string TEXTS[] = {
     "a\\a\\a\\a\\a\\a\\a\\a\\a\\a\\a\\a\\a\\a\\a\\a\\a\\a\\a\\a\\a\\a\\a\\a\\a\\a\\a\\a\\",
     "From: @eljko Kova~i} <marko.kovac@bbs.hr> ku}a C:\\OLX\\REPLY ~ujemo \x1B[1;33m@minj\x1B[0m ho}u",
     "ve{ no} ~a|a }uk [to `ena ^ovjek ]iri} |ak xy@ab.cd http://a.hr/~ivo c:\\a\\b a\\b:c\\d s\\o",
+    // Dots and colons, some ending a dotted word and some not, between the
+    // '@'s of one run.
+    "a@b.c@d:e@f.\xE3g@h..i@j:/k@l.-m@n:o@p.q@r.s@t.u@v.w@x.y@z.a@b.c@d.e@f",
 };
 
 std::string repeated(const std::string& text, std::size_t length) {

@@ -46,15 +46,6 @@ KODARIS_VECTOR_TARGET inline std::uint64_t driveLanes64(const std::uint8_t* at) 
            crosciiUpTo64(_mm512_loadu_si512(at - 2), '@');
 }
 
-// The lanes of a mask in reverse order, turned in a register.
-KODARIS_VECTOR_TARGET inline std::uint64_t reversedLanes(std::uint64_t lanes) {
-    const __m512i backwards =
-        _mm512_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25,
-                        26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49,
-                        50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63);
-    return _mm512_movepi8_mask(_mm512_maskz_permutexvar_epi8(~std::uint64_t{0}, backwards, _mm512_movm_epi8(lanes)));
-}
-
 // For each lane of the piece at q, whether a dotted word follows it in its
 // run (`dotted`), where the run ends within the next 128 bytes (`known`):
 // what the classifier would answer. Needs 129 bytes from q.
@@ -65,9 +56,16 @@ KODARIS_VECTOR_TARGET __attribute__((always_inline)) inline void dottedInView(co
     const std::uint64_t marks = crosciiUpTo64(_mm512_loadu_si512(in + q), '!') | dots;
     const std::uint64_t laterDots = dottedLanes64(in + q + 64);
     const std::uint64_t laterMarks = crosciiUpTo64(_mm512_loadu_si512(in + q + 64), '!') | laterDots;
-    // Read backwards, the first mark after a lane is the last before it.
     const bool carried = laterMarks != 0 && ((laterDots >> __builtin_ctzll(laterMarks)) & 1) != 0;
-    dotted = reversedLanes(afterAHit(reversedLanes(marks), reversedLanes(dots), carried));
+    // Which of the marks, taken in order, are dots: a mark whose next one is
+    // a dot (or the piece's start, before its first) starts a stretch that
+    // ends in a dot, and a dot's bit less its stretch's start is the lanes
+    // between.
+    const std::uint64_t dotsInOrder = _pext_u64(dots, marks);
+    const std::uint64_t starts = (_pdep_u64(dotsInOrder >> 1, marks) << 1) | (dotsInOrder & 1);
+    const std::uint64_t last =
+        marks != 0 ? lanesAbove(static_cast<std::size_t>(63 - __builtin_clzll(marks))) : ~std::uint64_t{0};
+    dotted = (dots - starts) | (carried ? last : 0);
     known = laterMarks != 0 ? ~std::uint64_t{0}
             : marks != 0    ? lanesBelow(static_cast<std::size_t>(63 - __builtin_clzll(marks | 1)))
                             : 0;
@@ -283,9 +281,15 @@ KODARIS_VECTOR_TARGET inline std::size_t crosciiPieces64(const CrosciiTables& t,
                 if ((pending & crosciiEq64(piece, '~')) != 0) dotBeforeInView(in, q, dotKnown, dots);
             }
             if (inView && (pending & ats) != 0 && q + 2 * 64 + 1 <= n) dottedInView(in, q, dottedKnown, dotted);
+            // Those facts alone keep a '\\' after a drive colon, a '~' right
+            // after a '/' with a dot before it, and an '@' before a dotted
+            // word as they are: no need to ask.
+            const std::uint64_t unasked = (backslashes & driveKnown & drives) |
+                                          (crosciiEq64(piece, '~') & crosciiEq64(beforeBytes, '/') & dotKnown & dots) |
+                                          (ats & dottedKnown & dotted);
             // Each letter put in its lane in the registers: bytes stored
             // and read back whole would wait for each other.
-            for (std::uint64_t left = pending; left != 0; left &= left - 1) {
+            for (std::uint64_t left = pending & ~unasked; left != 0; left &= left - 1) {
                 const std::size_t i = static_cast<std::size_t>(__builtin_ctzll(left));
                 const std::uint8_t known =
                     factsOfLane(i, driveKnown, drives, Facts::DRIVE_KNOWN, Facts::DRIVE_BEFORE) |

@@ -327,6 +327,12 @@ KODARIS_VECTOR_TARGET std::size_t decideCrosciiPieces(const CrosciiTables& t, co
             if ((asked & far & ~ats) != 0) drivenInViewOf<V>(in, q, driveKnown, drives);
             if ((asked & V::mask(V::eq(piece, V::set1('~')))) != 0) dotBeforeInViewOf<V>(in, q, dotKnown, dots);
         }
+        // Those facts alone keep a '\\' after a drive colon and a '~' right
+        // after a '/' with a dot before it as they are: no need to ask.
+        const std::uint64_t unasked =
+            ((far & ~ats & driveKnown & drives) |
+             (V::mask(V::andd(V::eq(piece, V::set1('~')), V::eq(before, V::set1('/')))) & dotKnown & dots)) &
+            asked;
         const typename V::Reg where = V::orr(V::andnot(V::orr(at, backslash), local), open);
         typename V::Reg result = piece;
         typename V::Reg blended = V::zero();
@@ -351,7 +357,8 @@ KODARIS_VECTOR_TARGET std::size_t decideCrosciiPieces(const CrosciiTables& t, co
             // Every letter one byte: the lanes the rules are asked about put
             // in place, in order, over the piece stored.
             V::store(out + o, result);
-            for (std::uint64_t lanes = (candidates | others) & ~letters & ~kept; lanes != 0; lanes &= lanes - 1) {
+            for (std::uint64_t lanes = (candidates | others) & ~letters & ~kept & ~unasked; lanes != 0;
+                 lanes &= lanes - 1) {
                 const std::size_t i = static_cast<std::size_t>(__builtin_ctzll(lanes));
                 const std::uint8_t code =
                     askedLane(t, in, q, i, opened, settledEarly, ats, resolver,
@@ -372,7 +379,7 @@ KODARIS_VECTOR_TARGET std::size_t decideCrosciiPieces(const CrosciiTables& t, co
             continue;
         }
         const std::uint64_t swapped = letters & V::mask(blended);
-        std::uint64_t lanes = (candidates | others) & ~swapped & ~kept;
+        std::uint64_t lanes = (candidates | others) & ~swapped & ~kept & ~unasked;
         if (lanes == 0) {
             V::store(out + o, result);
             o += W;
