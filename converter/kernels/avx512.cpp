@@ -16,6 +16,7 @@
 
 #define KODARIS_VECTOR_TARGET __attribute__((target("avx2,bmi2,avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2")))
 #include "converter/kernels/avx256_lanes.h"
+#include "converter/kernels/avx512_pairs.h"
 #include "converter/kernels/croscii_avx512_steps.h"
 #include "converter/kernels/vector_steps.h"
 
@@ -50,8 +51,7 @@ struct Avx512Lanes : Avx256Lanes {
         const __m512i seconds1 = _mm512_loadu_si512(t.secondMap[2].data());
         const __m512i uppers0 = _mm512_loadu_si512(t.secondUpperMap[0].data());
         const __m512i uppers1 = _mm512_loadu_si512(t.secondUpperMap[2].data());
-        const __m512i firstHalf = pairedLanes();
-        const __m512i secondHalf = _mm512_add_epi8(firstHalf, _mm512_set1_epi8(32));
+        const PairLanes pairs = pairLanes();
         const __m512i shiftedUp = _mm512_sub_epi8(lanes64(), ones64());
         std::uint64_t letters = 0;
         std::size_t o = at;
@@ -132,15 +132,7 @@ struct Avx512Lanes : Avx256Lanes {
             } else {
                 // Each byte beside its second byte, and the second bytes of
                 // one-byte outputs dropped.
-                const std::uint64_t low =
-                    _pdep_u64(taken & 0xFFFFFFFFu, FIRSTS) | _pdep_u64(wide & 0xFFFFFFFFu, SECONDS);
-                const std::uint64_t rest = _pdep_u64(taken >> 32, FIRSTS) | _pdep_u64(wide >> 32, SECONDS);
-                _mm512_storeu_si512(
-                    out + o, _mm512_maskz_compress_epi8(low, _mm512_permutex2var_epi8(result, firstHalf, second)));
-                o += static_cast<std::size_t>(__builtin_popcountll(low));
-                _mm512_storeu_si512(
-                    out + o, _mm512_maskz_compress_epi8(rest, _mm512_permutex2var_epi8(result, secondHalf, second)));
-                o += static_cast<std::size_t>(__builtin_popcountll(rest));
+                o += storePairs(out + o, pairs, result, second, taken, wide);
             }
             if (stops != 0) {
                 q += end;
@@ -171,8 +163,7 @@ struct Avx512Lanes : Avx256Lanes {
         // Byte k of the step, then its second byte, for the first half and
         // for the second.
         const __m512i shiftedUp = _mm512_sub_epi8(lanes64(), ones64());
-        const __m512i firstHalf = pairedLanes();
-        const __m512i secondHalf = _mm512_add_epi8(firstHalf, _mm512_set1_epi8(32));
+        const PairLanes pairs = pairLanes();
         std::uint64_t letters = 0;
         stopped = false;
         for (; q + 64 + 1 <= n; q += 64) {
@@ -193,14 +184,7 @@ struct Avx512Lanes : Avx256Lanes {
             const __mmask64 framed = frames & (boxDrawing64(before) | boxDrawing64(_mm512_loadu_si512(in + q + 1)));
             letters += static_cast<std::uint64_t>(__builtin_popcountll(counted & ~framed));
             const __m512i first = _mm512_mask_blend_epi8(high, piece, lead);
-            const std::uint64_t low = _pdep_u64(taken & 0xFFFFFFFFu, FIRSTS) | _pdep_u64(two & 0xFFFFFFFFu, SECONDS);
-            const std::uint64_t upper = _pdep_u64(taken >> 32, FIRSTS) | _pdep_u64(two >> 32, SECONDS);
-            _mm512_storeu_si512(out + o,
-                                _mm512_maskz_compress_epi8(low, _mm512_permutex2var_epi8(first, firstHalf, trail)));
-            o += static_cast<std::size_t>(__builtin_popcountll(low));
-            _mm512_storeu_si512(out + o,
-                                _mm512_maskz_compress_epi8(upper, _mm512_permutex2var_epi8(first, secondHalf, trail)));
-            o += static_cast<std::size_t>(__builtin_popcountll(upper));
+            o += storePairs(out + o, pairs, first, trail, taken, two);
             if (stops != 0) {
                 q += static_cast<std::size_t>(__builtin_ctzll(stops));
                 stopped = true;
@@ -314,16 +298,6 @@ struct Avx512Lanes : Avx256Lanes {
                                19, 18, 17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
     }
     KODARIS_VECTOR_TARGET static __m512i ones64() { return _mm512_set1_epi8(1); }
-    // For a permute of two registers: byte k of the first, then byte k of
-    // the second, for k from 0 to 31 (bit 7 of each index is not read).
-    KODARIS_VECTOR_TARGET static __m512i pairedLanes() {
-        const __m512i lanes = lanes64();
-        return _mm512_or_si512(_mm512_srli_epi16(lanes, 1),
-                               _mm512_and_si512(_mm512_slli_epi16(lanes, 6), _mm512_set1_epi8(0x40)));
-    }
-    // The slots of the first and of the second bytes of pairs so laid out.
-    static constexpr std::uint64_t FIRSTS = 0x5555555555555555u;
-    static constexpr std::uint64_t SECONDS = 0xAAAAAAAAAAAAAAAAu;
     // Bytes from 0x60 to 0x7E.
     KODARIS_VECTOR_TARGET static __mmask64 lowerCase64(__m512i bytes) {
         return _mm512_cmplt_epu8_mask(_mm512_sub_epi8(bytes, _mm512_set1_epi8(0x60)), _mm512_set1_epi8(0x1F));

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "converter/kernels/avx512_pairs.h"
 #include "converter/kernels/croscii_vector_steps.h"
 #include "converter/kernels/kernel.h"
 
@@ -147,17 +148,7 @@ KODARIS_VECTOR_TARGET inline std::size_t crosciiPieces64(const CrosciiTables& t,
     const __m512i secondTable = _mm512_load_si512(seconds);
     const __m512i wideTable = _mm512_load_si512(wides);
     const __m512i allLanes = _mm512_set1_epi8(static_cast<char>(0xFF));
-    // For a permute of two registers: byte k of the first, then byte k of
-    // the second, for k from 0 to 31, and from 32 to 63.
-    const __m512i lanes =
-        _mm512_set_epi8(63, 62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46, 45, 44, 43, 42, 41, 40,
-                        39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16,
-                        15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
-    const __m512i firstHalf = _mm512_or_si512(_mm512_srli_epi16(_mm512_and_si512(lanes, _mm512_set1_epi8(0x3E)), 1),
-                                              _mm512_and_si512(_mm512_slli_epi16(lanes, 6), _mm512_set1_epi8(0x40)));
-    const __m512i secondHalf = _mm512_add_epi8(firstHalf, _mm512_set1_epi8(32));
-    constexpr std::uint64_t FIRSTS = 0x5555555555555555u;
-    constexpr std::uint64_t SECONDS = 0xAAAAAAAAAAAAAAAAu;
+    const PairLanes pairs = pairLanes();
     // What the neighbours' tests ask of a byte, by its low seven bits (a
     // byte from 0x80 up is none of them).
     alignas(64) std::uint8_t pieceKinds[128] = {};
@@ -320,14 +311,7 @@ KODARIS_VECTOR_TARGET inline std::size_t crosciiPieces64(const CrosciiTables& t,
         } else {
             // Each byte beside its second byte, and the second bytes of
             // one-byte outputs dropped.
-            const std::uint64_t low = _pdep_u64(taken & 0xFFFFFFFFu, FIRSTS) | _pdep_u64(wide & 0xFFFFFFFFu, SECONDS);
-            const std::uint64_t rest = _pdep_u64(taken >> 32, FIRSTS) | _pdep_u64(wide >> 32, SECONDS);
-            _mm512_storeu_si512(out + at,
-                                _mm512_maskz_compress_epi8(low, _mm512_permutex2var_epi8(put, firstHalf, second)));
-            at += static_cast<std::size_t>(__builtin_popcountll(low));
-            _mm512_storeu_si512(out + at,
-                                _mm512_maskz_compress_epi8(rest, _mm512_permutex2var_epi8(put, secondHalf, second)));
-            at += static_cast<std::size_t>(__builtin_popcountll(rest));
+            at += storePairs(out + at, pairs, put, second, taken, wide);
         }
         if (stopped) {
             q += end;
