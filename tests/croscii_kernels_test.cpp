@@ -12,6 +12,7 @@
 #include "converter/conversion_pass.h"
 #include "converter/kernels/kernel.h"
 #include "tests/reference/conversion_reference.h"
+#include "tests/support/kernel_conversion.h"
 
 namespace kodaris {
 namespace {
@@ -21,30 +22,6 @@ PassSettings settingsFor(StandardId source, StandardId destination, MarkerOutput
     PassSettings settings{source, destination, {}, {}, markers, rulesOff, allCharacters};
     if (usesBuiltInTable(destination)) settings.destinationTable = builtInTable(destination);
     return settings;
-}
-
-struct Converted {
-    std::string bytes;
-    std::uint64_t changes = 0;
-    std::uint64_t replacements = 0;
-    MarkerState state = CONVERSION_ON;
-
-    bool operator==(const Converted&) const = default;
-};
-
-Converted convertWith(const kernels::Kernel& kernel, const PassSettings& settings, const std::string& in,
-                      MarkerState start) {
-    static std::vector<std::uint8_t> out(OUTPUT_BLOCK_SIZE);
-    BlockConverter converter(settings, kernel);
-    PassCounters counters;
-    Converted result;
-    result.state = start;
-    const std::size_t length = converter.convert(reinterpret_cast<const std::uint8_t*>(in.data()), in.size(),
-                                                 out.data(), result.state, counters);
-    result.bytes.assign(reinterpret_cast<const char*>(out.data()), length);
-    result.changes = counters.changes;
-    result.replacements = counters.replacements;
-    return result;
 }
 
 Converted convertPlainly(const PassSettings& settings, const std::string& in, MarkerState start) {

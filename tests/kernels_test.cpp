@@ -14,6 +14,7 @@
 #include "converter/conversion_pass.h"
 #include "converter/file_pass.h"
 #include "converter/kernels/kernel.h"
+#include "tests/support/kernel_conversion.h"
 #include "tests/support/memory_file.h"
 #include "tests/support/test_support.h"
 
@@ -52,31 +53,6 @@ std::string filled(std::size_t n, StandardId source) {
     while (text.size() < n) text += source == UTF8 ? UTF8_FILLER : FILLER;
     text.resize(n);
     return text;
-}
-
-struct Converted {
-    std::string bytes;
-    std::uint64_t changes;
-    std::uint64_t replacements;
-    MarkerState state;
-
-    bool operator==(const Converted&) const = default;
-};
-
-Converted convertWith(const kernels::Kernel& kernel, const PassSettings& settings, const std::string& in,
-                      MarkerState start) {
-    static std::vector<std::uint8_t> out(OUTPUT_BLOCK_SIZE);
-    BlockConverter converter(settings, kernel);
-    PassCounters counters;
-    Converted result{{}, 0, 0, start};
-    const std::size_t length = converter.convert(reinterpret_cast<const std::uint8_t*>(in.data()), in.size(),
-                                                 out.data(), result.state, counters);
-    result.bytes.assign(reinterpret_cast<const char*>(out.data()), length);
-    const std::size_t rest = converter.finish(out.data(), counters);
-    result.bytes.append(reinterpret_cast<const char*>(out.data()), rest);
-    result.changes = counters.changes;
-    result.replacements = counters.replacements;
-    return result;
 }
 
 constexpr StandardId SOURCES[] = {CROSCII, CROSCII_AND_LATIN2, LATIN2,       D_STANDARD,
