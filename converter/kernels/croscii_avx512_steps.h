@@ -8,6 +8,7 @@
 
 #include <immintrin.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -100,28 +101,107 @@ KODARIS_VECTOR_TARGET inline void dotBeforeInView(const std::uint8_t* in, std::s
                     crosciiEq64(_mm512_loadu_si512(in + q - 64), '.'), known, dots);
 }
 
-// The kinds of a piece's byte and of its neighbours, as bits. A piece's '|',
-// '^' and '[' share theirs with the neighbour after it that names them (j, l
-// or o; n; x), its '|' and ']' with the one before it (j, l or o; x).
-inline constexpr std::uint8_t BESIDE_SMALL = 0x01;
-inline constexpr std::uint8_t BESIDE_SLASH_OR_ESC = 0x02;
-inline constexpr std::uint8_t BESIDE_JLO = 0x04;
-inline constexpr std::uint8_t BESIDE_N = 0x08;
-inline constexpr std::uint8_t BESIDE_X = 0x10;
-inline constexpr std::uint8_t BESIDE_COVX = 0x20;
-inline constexpr std::uint8_t BESIDE_ESC = 0x40;
-inline constexpr std::uint8_t BESIDE_X_BEFORE = 0x80;
-inline constexpr std::uint8_t PIECE_CANDIDATE = 0x01;
-inline constexpr std::uint8_t PIECE_AT = 0x02;
-inline constexpr std::uint8_t PIECE_BAR = BESIDE_JLO;
-inline constexpr std::uint8_t PIECE_CARET = BESIDE_N;
-inline constexpr std::uint8_t PIECE_LEFT_BRACKET = BESIDE_X;
-inline constexpr std::uint8_t PIECE_BACKSLASH = 0x20;
-inline constexpr std::uint8_t PIECE_DOLLAR = 0x40;
-inline constexpr std::uint8_t PIECE_RIGHT_BRACKET = BESIDE_X_BEFORE;
-// The piece's kinds that the neighbour after it, or before it, names.
-inline constexpr std::uint8_t NAMED_AFTER = PIECE_BAR | PIECE_CARET | PIECE_LEFT_BRACKET;
-inline constexpr std::uint8_t NAMED_BEFORE = PIECE_BAR | PIECE_RIGHT_BRACKET;
+// The neighbours' tests as look-ups: a piece's byte has a class (which
+// candidate it is), each neighbour a class (which of the letters the rules
+// name it is), and a table by the two classes tells what that neighbour
+// makes of the byte, as bits. The two sides' bits are laid out so that one
+// majority of the two and a constant gives the answer of both sides.
+namespace piece_class {
+inline constexpr std::uint8_t BAR = 1, CARET = 2, LEFT_BRACKET = 3, RIGHT_BRACKET = 4, AT = 5, BACKSLASH = 6, OTHER = 7;
+}
+// A piece's byte: its class times 8, and '$' (a marker's start) as the top bit.
+inline constexpr std::uint8_t PIECE_DOLLAR = 0x80;
+inline constexpr std::array<std::uint8_t, 128> PIECE_CLASSES = [] {
+    std::array<std::uint8_t, 128> classes{};
+    for (const std::uint8_t candidate : CROSCII_TABLE) classes[candidate] = piece_class::OTHER << 3;
+    classes[std::uint8_t{'|'}] = piece_class::BAR << 3;
+    classes[std::uint8_t{'^'}] = piece_class::CARET << 3;
+    classes[std::uint8_t{'['}] = piece_class::LEFT_BRACKET << 3;
+    classes[std::uint8_t{']'}] = piece_class::RIGHT_BRACKET << 3;
+    classes[std::uint8_t{'@'}] = piece_class::AT << 3;
+    classes[std::uint8_t{'\\'}] = piece_class::BACKSLASH << 3;
+    classes[std::uint8_t{'$'}] = PIECE_DOLLAR;
+    return classes;
+}();
+// The byte after: 0 not a small letter, 1 any other small letter, 2 j or
+// l, 3 o, 4 n, 5 x, 6 c or v.
+inline constexpr std::array<std::uint8_t, 128> AFTER_CLASSES = [] {
+    std::array<std::uint8_t, 128> classes{};
+    for (int b = 'a'; b <= 'z'; ++b) classes[b] = 1;
+    classes[std::uint8_t{'j'}] = classes[std::uint8_t{'l'}] = 2;
+    classes[std::uint8_t{'o'}] = 3;
+    classes[std::uint8_t{'n'}] = 4;
+    classes[std::uint8_t{'x'}] = 5;
+    classes[std::uint8_t{'c'}] = classes[std::uint8_t{'v'}] = 6;
+    return classes;
+}();
+// The byte before: 0 none of these, 1 any other small letter, 2 j or l,
+// 3 o, 4 x, 5 c or v, 6 '/', 7 ESC.
+inline constexpr std::array<std::uint8_t, 128> BEFORE_CLASSES = [] {
+    std::array<std::uint8_t, 128> classes{};
+    for (int b = 'a'; b <= 'z'; ++b) classes[b] = 1;
+    classes[std::uint8_t{'j'}] = classes[std::uint8_t{'l'}] = 2;
+    classes[std::uint8_t{'o'}] = 3;
+    classes[std::uint8_t{'x'}] = 4;
+    classes[std::uint8_t{'c'}] = classes[std::uint8_t{'v'}] = 5;
+    classes[std::uint8_t{'/'}] = 6;
+    classes[0x1B] = 7;
+    return classes;
+}();
+// What a side makes of the byte. The byte after: a letter by it (LOCAL_AFTER),
+// an '@' or '\\' opened to its run. The byte before: a letter by it, the
+// byte after free to make it one (not after '/' or ESC), opened, a '['
+// that starts an ANSI sequence, and which the byte is.
+inline constexpr std::uint8_t LOCAL_BEFORE = 0x01;
+inline constexpr std::uint8_t LOCAL_AFTER = 0x02;  // also: the byte after may decide
+inline constexpr std::uint8_t OPENED = 0x04;
+inline constexpr std::uint8_t KEPT = 0x08;
+inline constexpr std::uint8_t IS_AT = 0x10;
+inline constexpr std::uint8_t IS_BACKSLASH = 0x20;
+// The constant of the majority: bits the two sides give either of (OR),
+// the others both (AND).
+inline constexpr std::uint8_t EITHER_SIDE = LOCAL_BEFORE | OPENED | KEPT;
+
+// crosciiLetterBeside's tests, by the byte's class and the neighbour's.
+inline constexpr bool letterClass(int piece) {
+    return piece != 0 && piece != piece_class::AT && piece != piece_class::BACKSLASH;
+}
+inline constexpr std::array<std::uint8_t, 64> AFTER_SAYS = [] {
+    namespace pc = piece_class;
+    std::array<std::uint8_t, 64> says{};
+    for (int piece = 0; piece < 8; ++piece)
+        for (int after = 0; after < 8; ++after) {
+            const bool small = after >= 1 && after <= 6;
+            const bool named = (piece == pc::BAR && (after == 2 || after == 3)) || (piece == pc::CARET && after == 4) ||
+                               (piece == pc::LEFT_BRACKET && after == 5);
+            const bool covx = after == 3 || after == 5 || after == 6;
+            std::uint8_t bits = 0;
+            if (small && !named && letterClass(piece)) bits |= LOCAL_AFTER;
+            if ((piece == pc::AT && small) || (piece == pc::BACKSLASH && small && !covx)) bits |= OPENED;
+            says[piece << 3 | after] = bits;
+        }
+    return says;
+}();
+inline constexpr std::array<std::uint8_t, 64> BEFORE_SAYS = [] {
+    namespace pc = piece_class;
+    std::array<std::uint8_t, 64> says{};
+    for (int piece = 0; piece < 8; ++piece)
+        for (int before = 0; before < 8; ++before) {
+            const bool small = before >= 1 && before <= 5;
+            const bool named = (piece == pc::BAR && (before == 2 || before == 3)) ||
+                               (piece == pc::RIGHT_BRACKET && before == 4) || piece == pc::CARET;
+            const bool covx = before == 3 || before == 4 || before == 5;
+            std::uint8_t bits = 0;
+            if (small && !named && letterClass(piece)) bits |= LOCAL_BEFORE;
+            if (before != 6 && before != 7) bits |= LOCAL_AFTER;
+            if ((piece == pc::AT && small) || (piece == pc::BACKSLASH && small && !covx)) bits |= OPENED;
+            if (piece == pc::LEFT_BRACKET && before == 7) bits |= KEPT;
+            if (piece == pc::AT) bits |= IS_AT;
+            if (piece == pc::BACKSLASH) bits |= IS_BACKSLASH;
+            says[piece << 3 | before] = bits;
+        }
+    return says;
+}();
 
 // From q (at least 1) while a piece and the byte after it lie in the block,
 // as decideCrosciiPieces does, asking the resolver the same questions in the
@@ -149,29 +229,15 @@ KODARIS_VECTOR_TARGET inline std::size_t crosciiPieces64(const CrosciiTables& t,
     const __m512i wideTable = _mm512_load_si512(wides);
     const __m512i allLanes = _mm512_set1_epi8(static_cast<char>(0xFF));
     const PairLanes pairs = pairLanes();
-    // What the neighbours' tests ask of a byte, by its low seven bits (a
-    // byte from 0x80 up is none of them).
-    alignas(64) std::uint8_t pieceKinds[128] = {};
-    alignas(64) std::uint8_t besideKinds[128] = {};
-    for (const std::uint8_t candidate : CROSCII_TABLE) pieceKinds[candidate] |= PIECE_CANDIDATE;
-    pieceKinds[std::uint8_t{'@'}] |= PIECE_AT;
-    pieceKinds[std::uint8_t{'\\'}] |= PIECE_BACKSLASH;
-    pieceKinds[std::uint8_t{'|'}] |= PIECE_BAR;
-    pieceKinds[std::uint8_t{'^'}] |= PIECE_CARET;
-    pieceKinds[std::uint8_t{'['}] |= PIECE_LEFT_BRACKET;
-    pieceKinds[std::uint8_t{']'}] |= PIECE_RIGHT_BRACKET;
-    pieceKinds[std::uint8_t{'$'}] |= PIECE_DOLLAR;
-    for (int b = 'a'; b <= 'z'; ++b) besideKinds[b] |= BESIDE_SMALL;
-    besideKinds[std::uint8_t{'/'}] |= BESIDE_SLASH_OR_ESC;
-    besideKinds[0x1B] |= BESIDE_SLASH_OR_ESC | BESIDE_ESC;
-    for (const std::uint8_t b : {'j', 'l', 'o'}) besideKinds[b] |= BESIDE_JLO;
-    besideKinds[std::uint8_t{'n'}] |= BESIDE_N;
-    besideKinds[std::uint8_t{'x'}] |= BESIDE_X | BESIDE_X_BEFORE;
-    for (const std::uint8_t b : {'c', 'o', 'v', 'x'}) besideKinds[b] |= BESIDE_COVX;
-    const __m512i pieceKinds0 = _mm512_load_si512(pieceKinds);
-    const __m512i pieceKinds1 = _mm512_load_si512(pieceKinds + 64);
-    const __m512i besideKinds0 = _mm512_load_si512(besideKinds);
-    const __m512i besideKinds1 = _mm512_load_si512(besideKinds + 64);
+    // The classes by a byte's low seven bits (a byte from 0x80 up has none).
+    const __m512i pieceClasses0 = _mm512_loadu_si512(PIECE_CLASSES.data());
+    const __m512i pieceClasses1 = _mm512_loadu_si512(PIECE_CLASSES.data() + 64);
+    const __m512i afterClasses0 = _mm512_loadu_si512(AFTER_CLASSES.data());
+    const __m512i afterClasses1 = _mm512_loadu_si512(AFTER_CLASSES.data() + 64);
+    const __m512i beforeClasses0 = _mm512_loadu_si512(BEFORE_CLASSES.data());
+    const __m512i beforeClasses1 = _mm512_loadu_si512(BEFORE_CLASSES.data() + 64);
+    const __m512i afterSays = _mm512_loadu_si512(AFTER_SAYS.data());
+    const __m512i beforeSays = _mm512_loadu_si512(BEFORE_SAYS.data());
     const bool highBytes = t.highBytes;
     const bool inView = t.runsInView;
     std::size_t undottedKnown = 0;
@@ -182,10 +248,10 @@ KODARIS_VECTOR_TARGET inline std::size_t crosciiPieces64(const CrosciiTables& t,
     for (; q + 64 + 1 <= n; q += 64) {
         const __m512i piece = _mm512_loadu_si512(in + q);
         const std::uint64_t high = _mm512_movepi8_mask(piece);
-        const __m512i kinds = _mm512_maskz_permutex2var_epi8(~high, pieceKinds0, piece, pieceKinds1);
-        const std::uint64_t candidates = _mm512_test_epi8_mask(kinds, _mm512_set1_epi8(PIECE_CANDIDATE));
+        const __m512i kinds = _mm512_maskz_permutex2var_epi8(~high, pieceClasses0, piece, pieceClasses1);
+        const std::uint64_t candidates = _mm512_test_epi8_mask(kinds, _mm512_set1_epi8(0x38));
         const std::uint64_t others =
-            _mm512_test_epi8_mask(kinds, _mm512_set1_epi8(PIECE_DOLLAR)) | (highBytes ? high : 0);
+            _mm512_test_epi8_mask(kinds, _mm512_set1_epi8(static_cast<char>(PIECE_DOLLAR))) | (highBytes ? high : 0);
         if ((candidates | others) == 0) {
             _mm512_storeu_si512(out + at, piece);
             at += 64;
@@ -193,33 +259,25 @@ KODARIS_VECTOR_TARGET inline std::size_t crosciiPieces64(const CrosciiTables& t,
         }
         const __m512i beforeBytes = _mm512_loadu_si512(in + q - 1);
         const __m512i afterBytes = _mm512_loadu_si512(in + q + 1);
-        const __m512i before =
-            _mm512_maskz_permutex2var_epi8(~_mm512_movepi8_mask(beforeBytes), besideKinds0, beforeBytes, besideKinds1);
+        const __m512i before = _mm512_maskz_permutex2var_epi8(~_mm512_movepi8_mask(beforeBytes), beforeClasses0,
+                                                              beforeBytes, beforeClasses1);
         const __m512i after =
-            _mm512_maskz_permutex2var_epi8(~_mm512_movepi8_mask(afterBytes), besideKinds0, afterBytes, besideKinds1);
-        const std::uint64_t smallBefore = _mm512_test_epi8_mask(before, _mm512_set1_epi8(BESIDE_SMALL));
-        const std::uint64_t smallAfter = _mm512_test_epi8_mask(after, _mm512_set1_epi8(BESIDE_SMALL));
-        const std::uint64_t ats = _mm512_test_epi8_mask(kinds, _mm512_set1_epi8(PIECE_AT));
-        const std::uint64_t backslashes = _mm512_test_epi8_mask(kinds, _mm512_set1_epi8(PIECE_BACKSLASH));
-        // crosciiLetterBeside, lane by lane: the piece's kinds share their
-        // bits with the neighbours' that name them.
-        const std::uint64_t afterNamed =
-            _mm512_test_epi8_mask(_mm512_and_si512(kinds, after), _mm512_set1_epi8(NAMED_AFTER)) |
-            _mm512_test_epi8_mask(before, _mm512_set1_epi8(BESIDE_SLASH_OR_ESC));
-        const std::uint64_t beforeNamed =
-            _mm512_test_epi8_mask(_mm512_and_si512(kinds, before), _mm512_set1_epi8(NAMED_BEFORE)) |
-            _mm512_test_epi8_mask(kinds, _mm512_set1_epi8(PIECE_CARET));
-        const std::uint64_t local = (smallAfter & ~afterNamed) | (smallBefore & ~beforeNamed);
+            _mm512_maskz_permutex2var_epi8(~_mm512_movepi8_mask(afterBytes), afterClasses0, afterBytes, afterClasses1);
+        // The look-ups read the low six bits of the index: the byte's class
+        // and the neighbour's.
+        const __m512i beforeSaid =
+            _mm512_maskz_permutexvar_epi8(~std::uint64_t{0}, _mm512_or_si512(kinds, before), beforeSays);
+        const __m512i said = _mm512_ternarylogic_epi32(
+            _mm512_maskz_permutexvar_epi8(~std::uint64_t{0}, _mm512_or_si512(kinds, after), afterSays), beforeSaid,
+            _mm512_set1_epi8(EITHER_SIDE), 0xE8);
+        const std::uint64_t ats = _mm512_test_epi8_mask(beforeSaid, _mm512_set1_epi8(IS_AT));
+        const std::uint64_t backslashes = _mm512_test_epi8_mask(beforeSaid, _mm512_set1_epi8(IS_BACKSLASH));
+        std::uint64_t letters = _mm512_test_epi8_mask(said, _mm512_set1_epi8(LOCAL_BEFORE | LOCAL_AFTER));
         // Beside a small letter (for '\\', one its rules do not name) only
         // the run can keep an '@' or '\\' from being a letter.
-        const std::uint64_t namedBefore = _mm512_test_epi8_mask(before, _mm512_set1_epi8(BESIDE_COVX));
-        const std::uint64_t namedAfter = _mm512_test_epi8_mask(after, _mm512_set1_epi8(BESIDE_COVX));
-        std::uint64_t opened = (ats & (smallBefore | smallAfter)) |
-                               (backslashes & ((smallBefore & ~namedBefore) | (smallAfter & ~namedAfter)));
-        std::uint64_t letters = local & candidates & ~(ats | backslashes);
+        std::uint64_t opened = _mm512_test_epi8_mask(said, _mm512_set1_epi8(OPENED));
         // '[' after ESC opens an ANSI sequence, with the rules on or off.
-        const std::uint64_t kept = _mm512_test_epi8_mask(kinds, _mm512_set1_epi8(PIECE_LEFT_BRACKET)) &
-                                   _mm512_test_epi8_mask(before, _mm512_set1_epi8(BESIDE_ESC));
+        const std::uint64_t kept = _mm512_test_epi8_mask(said, _mm512_set1_epi8(KEPT));
         // What the rules are asked about: the runs in view decide only open
         // lanes, so this need not wait for them.
         const std::uint64_t asked = (candidates & ~letters & ~opened & ~kept) | others;
