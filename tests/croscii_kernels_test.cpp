@@ -198,5 +198,24 @@ TEST(CrosciiKernels, AgreeWithTheReferenceAtTheEndOfAFullBlock) {
     }
 }
 
+TEST(CrosciiKernels, AgreeWithTheReferenceWhereRunsAndProseTakeTurns) {
+    // Stretches of a run where nearly every piece has more to decide, and
+    // prose where few have, over a whole block: the kernels take the pieces
+    // one at a time in the first and in two passes in the second. A marker
+    // stops them in either, with letters already decided after it.
+    std::string text;
+    while (text.size() < INPUT_BLOCK_SIZE) text += repeated(TEXTS[0], 2500) + repeated(TEXTS[3], 3500);
+    text.resize(INPUT_BLOCK_SIZE);
+    for (const std::size_t at : {std::size_t{0}, std::size_t{1200}, std::size_t{2499}, std::size_t{2501},
+                                 std::size_t{3333}, std::size_t{5990}, std::size_t{9001}, std::size_t{16000}}) {
+        std::string marked = text;
+        marked.replace(at, 5, "$off$");
+        for (const StandardId destination : DESTINATIONS)
+            expectAsReference(settingsFor(CROSCII, destination, MarkerOutput::REMOVED, false), marked, CONVERSION_ON,
+                              "marker at " + std::to_string(at));
+    }
+    expectAsReference(settingsFor(CROSCII, LATIN2, MarkerOutput::REMOVED, false), text, CONVERSION_ON, "no marker");
+}
+
 }  // namespace
 }  // namespace kodaris

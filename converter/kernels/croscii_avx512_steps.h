@@ -203,6 +203,62 @@ inline constexpr std::array<std::uint8_t, 64> BEFORE_SAYS = [] {
     return says;
 }();
 
+// The classes' look-ups, by a byte's low seven bits (a byte from 0x80 up
+// has none), and what each side says by the two classes.
+struct NeighbourLooks {
+    __m512i pieceClasses0;
+    __m512i pieceClasses1;
+    __m512i afterClasses0;
+    __m512i afterClasses1;
+    __m512i beforeClasses0;
+    __m512i beforeClasses1;
+    __m512i afterSays;
+    __m512i beforeSays;
+};
+
+// What a piece's bytes and its neighbours decide, lane by lane.
+struct LocalLanes {
+    std::uint64_t candidates;
+    std::uint64_t others;  // '$', and bytes from 0x80 up where the rules ask about them
+    std::uint64_t ats;
+    std::uint64_t backslashes;
+    std::uint64_t letters;
+    std::uint64_t opened;
+    std::uint64_t kept;
+    std::uint64_t asked;
+};
+
+// The piece's kinds (`kinds`, `high` and LocalLanes::candidates and
+// ::others) are looked up by the caller; this reads the neighbours.
+KODARIS_VECTOR_TARGET __attribute__((always_inline)) inline void neighboursSay64(const NeighbourLooks& k,
+                                                                                 const std::uint8_t* in, std::size_t q,
+                                                                                 __m512i kinds, LocalLanes& m) {
+    const __m512i beforeBytes = _mm512_loadu_si512(in + q - 1);
+    const __m512i afterBytes = _mm512_loadu_si512(in + q + 1);
+    const __m512i before = _mm512_maskz_permutex2var_epi8(~_mm512_movepi8_mask(beforeBytes), k.beforeClasses0,
+                                                          beforeBytes, k.beforeClasses1);
+    const __m512i after =
+        _mm512_maskz_permutex2var_epi8(~_mm512_movepi8_mask(afterBytes), k.afterClasses0, afterBytes, k.afterClasses1);
+    // The look-ups read the low six bits of the index: the byte's class and
+    // the neighbour's.
+    const __m512i beforeSaid =
+        _mm512_maskz_permutexvar_epi8(~std::uint64_t{0}, _mm512_or_si512(kinds, before), k.beforeSays);
+    const __m512i said = _mm512_ternarylogic_epi32(
+        _mm512_maskz_permutexvar_epi8(~std::uint64_t{0}, _mm512_or_si512(kinds, after), k.afterSays), beforeSaid,
+        _mm512_set1_epi8(EITHER_SIDE), 0xE8);
+    m.ats = _mm512_test_epi8_mask(beforeSaid, _mm512_set1_epi8(IS_AT));
+    m.backslashes = _mm512_test_epi8_mask(beforeSaid, _mm512_set1_epi8(IS_BACKSLASH));
+    m.letters = _mm512_test_epi8_mask(said, _mm512_set1_epi8(LOCAL_BEFORE | LOCAL_AFTER));
+    // Beside a small letter (for '\\', one its rules do not name) only the
+    // run can keep an '@' or '\\' from being a letter.
+    m.opened = _mm512_test_epi8_mask(said, _mm512_set1_epi8(OPENED));
+    // '[' after ESC opens an ANSI sequence, with the rules on or off.
+    m.kept = _mm512_test_epi8_mask(said, _mm512_set1_epi8(KEPT));
+    // What the rules are asked about: the runs in view decide only open
+    // lanes, so this need not wait for them.
+    m.asked = (m.candidates & ~m.letters & ~m.opened & ~m.kept) | m.others;
+}
+
 // From q (at least 1) while a piece and the byte after it lie in the block,
 // as decideCrosciiPieces does, asking the resolver the same questions in the
 // same order but for those the bytes in view answer. `stopped` when it got to
@@ -229,15 +285,11 @@ KODARIS_VECTOR_TARGET inline std::size_t crosciiPieces64(const CrosciiTables& t,
     const __m512i wideTable = _mm512_load_si512(wides);
     const __m512i allLanes = _mm512_set1_epi8(static_cast<char>(0xFF));
     const PairLanes pairs = pairLanes();
-    // The classes by a byte's low seven bits (a byte from 0x80 up has none).
-    const __m512i pieceClasses0 = _mm512_loadu_si512(PIECE_CLASSES.data());
-    const __m512i pieceClasses1 = _mm512_loadu_si512(PIECE_CLASSES.data() + 64);
-    const __m512i afterClasses0 = _mm512_loadu_si512(AFTER_CLASSES.data());
-    const __m512i afterClasses1 = _mm512_loadu_si512(AFTER_CLASSES.data() + 64);
-    const __m512i beforeClasses0 = _mm512_loadu_si512(BEFORE_CLASSES.data());
-    const __m512i beforeClasses1 = _mm512_loadu_si512(BEFORE_CLASSES.data() + 64);
-    const __m512i afterSays = _mm512_loadu_si512(AFTER_SAYS.data());
-    const __m512i beforeSays = _mm512_loadu_si512(BEFORE_SAYS.data());
+    const NeighbourLooks looks{
+        _mm512_loadu_si512(PIECE_CLASSES.data()),  _mm512_loadu_si512(PIECE_CLASSES.data() + 64),
+        _mm512_loadu_si512(AFTER_CLASSES.data()),  _mm512_loadu_si512(AFTER_CLASSES.data() + 64),
+        _mm512_loadu_si512(BEFORE_CLASSES.data()), _mm512_loadu_si512(BEFORE_CLASSES.data() + 64),
+        _mm512_loadu_si512(AFTER_SAYS.data()),     _mm512_loadu_si512(BEFORE_SAYS.data())};
     const bool highBytes = t.highBytes;
     const bool inView = t.runsInView;
     std::size_t undottedKnown = 0;
@@ -245,42 +297,92 @@ KODARIS_VECTOR_TARGET inline std::size_t crosciiPieces64(const CrosciiTables& t,
     std::size_t at = o;
     std::uint64_t counted = 0;
     stopped = false;
-    for (; q + 64 + 1 <= n; q += 64) {
-        const __m512i piece = _mm512_loadu_si512(in + q);
-        const std::uint64_t high = _mm512_movepi8_mask(piece);
-        const __m512i kinds = _mm512_maskz_permutex2var_epi8(~high, pieceClasses0, piece, pieceClasses1);
-        const std::uint64_t candidates = _mm512_test_epi8_mask(kinds, _mm512_set1_epi8(0x38));
-        const std::uint64_t others =
-            _mm512_test_epi8_mask(kinds, _mm512_set1_epi8(static_cast<char>(PIECE_DOLLAR))) | (highBytes ? high : 0);
-        if ((candidates | others) == 0) {
-            _mm512_storeu_si512(out + at, piece);
-            at += 64;
+    // With one-byte letters, the pieces of a stretch go through two passes:
+    // the first stores each with the letters its neighbours decide and
+    // lists the pieces with anything more to decide, the second takes only
+    // those. Every output byte stays where its input byte stands.
+    constexpr std::size_t STRETCH = 32;
+    const std::size_t firstPiece = q;
+    const std::size_t firstOut = o;
+    std::uint32_t listed[STRETCH];
+    LocalLanes listedLanes[STRETCH];
+    std::size_t listCount = 0;
+    std::size_t listNext = 0;
+    std::size_t stretchEnd = q;
+    // Where nearly every piece has more to decide (a long run of '@'), the
+    // first pass would only add to the second: the pieces are taken one at
+    // a time for a stretch, and the two passes tried again after it.
+    bool oneAtATime = false;
+    std::size_t left = 0;  // pieces of such a stretch still to take
+    std::size_t busy = 0;  // of those taken, the pieces with more to decide
+    for (;;) {
+        bool fromList = false;
+        if (oneByte && (oneAtATime ? left == 0 : listNext == listCount)) {
+            if (!oneAtATime) q = stretchEnd;
+            if (q + 64 + 1 > n) break;
+            oneAtATime = (oneAtATime ? busy : listCount) > STRETCH * 3 / 4;
+            listCount = 0;
+            listNext = 0;
+            if (oneAtATime) {
+                left = STRETCH;
+                busy = 0;
+                continue;
+            }
+            for (std::size_t k = 0; k < STRETCH && q + 64 + 1 <= n; ++k, q += 64) {
+                const __m512i piece = _mm512_loadu_si512(in + q);
+                const std::uint64_t high = _mm512_movepi8_mask(piece);
+                const __m512i kinds =
+                    _mm512_maskz_permutex2var_epi8(~high, looks.pieceClasses0, piece, looks.pieceClasses1);
+                LocalLanes m;
+                m.candidates = _mm512_test_epi8_mask(kinds, _mm512_set1_epi8(0x38));
+                m.others = _mm512_test_epi8_mask(kinds, _mm512_set1_epi8(static_cast<char>(PIECE_DOLLAR))) |
+                           (highBytes ? high : 0);
+                neighboursSay64(looks, in, q, kinds, m);
+                _mm512_storeu_si512(out + firstOut + (q - firstPiece),
+                                    _mm512_mask_permutexvar_epi8(piece, m.letters, piece, firstTable));
+                counted += static_cast<std::uint64_t>(__builtin_popcountll(m.letters));
+                listed[listCount] = static_cast<std::uint32_t>(q);
+                listedLanes[listCount] = m;
+                listCount += (m.opened | m.asked) != 0;
+            }
+            stretchEnd = q;
             continue;
         }
-        const __m512i beforeBytes = _mm512_loadu_si512(in + q - 1);
-        const __m512i afterBytes = _mm512_loadu_si512(in + q + 1);
-        const __m512i before = _mm512_maskz_permutex2var_epi8(~_mm512_movepi8_mask(beforeBytes), beforeClasses0,
-                                                              beforeBytes, beforeClasses1);
-        const __m512i after =
-            _mm512_maskz_permutex2var_epi8(~_mm512_movepi8_mask(afterBytes), afterClasses0, afterBytes, afterClasses1);
-        // The look-ups read the low six bits of the index: the byte's class
-        // and the neighbour's.
-        const __m512i beforeSaid =
-            _mm512_maskz_permutexvar_epi8(~std::uint64_t{0}, _mm512_or_si512(kinds, before), beforeSays);
-        const __m512i said = _mm512_ternarylogic_epi32(
-            _mm512_maskz_permutexvar_epi8(~std::uint64_t{0}, _mm512_or_si512(kinds, after), afterSays), beforeSaid,
-            _mm512_set1_epi8(EITHER_SIDE), 0xE8);
-        const std::uint64_t ats = _mm512_test_epi8_mask(beforeSaid, _mm512_set1_epi8(IS_AT));
-        const std::uint64_t backslashes = _mm512_test_epi8_mask(beforeSaid, _mm512_set1_epi8(IS_BACKSLASH));
-        std::uint64_t letters = _mm512_test_epi8_mask(said, _mm512_set1_epi8(LOCAL_BEFORE | LOCAL_AFTER));
-        // Beside a small letter (for '\\', one its rules do not name) only
-        // the run can keep an '@' or '\\' from being a letter.
-        std::uint64_t opened = _mm512_test_epi8_mask(said, _mm512_set1_epi8(OPENED));
-        // '[' after ESC opens an ANSI sequence, with the rules on or off.
-        const std::uint64_t kept = _mm512_test_epi8_mask(said, _mm512_set1_epi8(KEPT));
-        // What the rules are asked about: the runs in view decide only open
-        // lanes, so this need not wait for them.
-        const std::uint64_t asked = (candidates & ~letters & ~opened & ~kept) | others;
+        fromList = oneByte && !oneAtATime;
+        if (!fromList && q + 64 + 1 > n) break;
+        if (oneAtATime) --left;
+        LocalLanes m;
+        __m512i piece;
+        if (fromList) {
+            // As the first pass found it.
+            m = listedLanes[listNext];
+            q = listed[listNext++];
+            at = firstOut + (q - firstPiece);
+            piece = _mm512_loadu_si512(in + q);
+        } else {
+            piece = _mm512_loadu_si512(in + q);
+            const std::uint64_t high = _mm512_movepi8_mask(piece);
+            const __m512i kinds =
+                _mm512_maskz_permutex2var_epi8(~high, looks.pieceClasses0, piece, looks.pieceClasses1);
+            m.candidates = _mm512_test_epi8_mask(kinds, _mm512_set1_epi8(0x38));
+            m.others = _mm512_test_epi8_mask(kinds, _mm512_set1_epi8(static_cast<char>(PIECE_DOLLAR))) |
+                       (highBytes ? high : 0);
+            if ((m.candidates | m.others) == 0) {
+                _mm512_storeu_si512(out + at, piece);
+                at += 64;
+                q += 64;
+                continue;
+            }
+            neighboursSay64(looks, in, q, kinds, m);
+        }
+        const std::uint64_t ats = m.ats;
+        const std::uint64_t backslashes = m.backslashes;
+        std::uint64_t letters = m.letters;
+        std::uint64_t opened = m.opened;
+        const std::uint64_t asked = m.asked;
+        // The first pass counted the letters the neighbours decide.
+        if (fromList) counted -= static_cast<std::uint64_t>(__builtin_popcountll(letters));
+        busy += (opened | asked) != 0;
         std::uint64_t settled = 0;
         if (opened != 0 && inView) {
             std::uint64_t known = 0;
@@ -333,9 +435,10 @@ KODARIS_VECTOR_TARGET inline std::size_t crosciiPieces64(const CrosciiTables& t,
             // Those facts alone keep a '\\' after a drive colon, a '~' right
             // after a '/' with a dot before it, and an '@' before a dotted
             // word as they are: no need to ask.
-            const std::uint64_t unasked = (backslashes & driveKnown & drives) |
-                                          (crosciiEq64(piece, '~') & crosciiEq64(beforeBytes, '/') & dotKnown & dots) |
-                                          (ats & dottedKnown & dotted);
+            const std::uint64_t unasked =
+                (backslashes & driveKnown & drives) |
+                (crosciiEq64(piece, '~') & crosciiEq64(_mm512_loadu_si512(in + q - 1), '/') & dotKnown & dots) |
+                (ats & dottedKnown & dotted);
             // Each letter put in its lane in the registers: bytes stored
             // and read back whole would wait for each other.
             for (std::uint64_t left = pending & ~unasked; left != 0; left &= left - 1) {
@@ -372,10 +475,23 @@ KODARIS_VECTOR_TARGET inline std::size_t crosciiPieces64(const CrosciiTables& t,
             at += storePairs(out + at, pairs, put, second, taken, wide);
         }
         if (stopped) {
+            // Nor do the pieces after it count, which the first pass stored.
+            for (std::size_t later = q + 64; fromList && later < stretchEnd; later += 64) {
+                const __m512i bytes = _mm512_loadu_si512(in + later);
+                const __m512i kindsLater = _mm512_maskz_permutex2var_epi8(
+                    ~_mm512_movepi8_mask(bytes), looks.pieceClasses0, bytes, looks.pieceClasses1);
+                LocalLanes skipped;
+                skipped.candidates = _mm512_test_epi8_mask(kindsLater, _mm512_set1_epi8(0x38));
+                skipped.others = 0;
+                neighboursSay64(looks, in, later, kindsLater, skipped);
+                counted -= static_cast<std::uint64_t>(__builtin_popcountll(skipped.letters));
+            }
             q += end;
             break;
         }
+        if (!fromList) q += 64;
     }
+    if (oneByte && !stopped) at = firstOut + (q - firstPiece);
     o = at;
     changes += counted;
     return q;
