@@ -262,18 +262,19 @@ KODARIS_VECTOR_TARGET __attribute__((always_inline)) inline void neighboursSay64
 // From q (at least 1) while a piece and the byte after it lie in the block,
 // as decideCrosciiPieces does, asking the resolver the same questions in the
 // same order but for those the bytes in view answer. `stopped` when it got to
-// a byte left to the byte steps.
-KODARIS_VECTOR_TARGET inline std::size_t crosciiPieces64(const CrosciiTables& t, const std::uint8_t* in, std::size_t q,
-                                                         std::size_t n, std::uint8_t* out, std::size_t& o,
-                                                         std::uint64_t& changes, const CrosciiResolver& resolver,
-                                                         bool& stopped) {
+// a byte left to the byte steps. One body for each kind of destination
+// (every letter one byte, or not), so that each keeps its own in registers.
+template <bool ONE_BYTE>
+KODARIS_VECTOR_TARGET std::size_t crosciiPiecesOf64(const CrosciiTables& t, const std::uint8_t* in, std::size_t q,
+                                                    std::size_t n, std::uint8_t* out, std::size_t& o,
+                                                    std::uint64_t& changes, const CrosciiResolver& resolver,
+                                                    bool& stoppedThere) {
     // Each candidate's letter by its low six bits ('@' to '~' are 0x40 to
     // 0x7F), its second byte, and whether it has one.
     alignas(64) std::uint8_t firsts[64] = {};
     alignas(64) std::uint8_t seconds[64] = {};
     alignas(64) std::uint8_t wides[64] = {};
-    bool oneByte = true;
-    for (LetterCode code = 1; code <= CAPITAL_DJ_UPPER; ++code) oneByte = oneByte && t.length[code] == 1;
+    constexpr bool oneByte = ONE_BYTE;
     for (const std::uint8_t candidate : CROSCII_TABLE) {
         const LetterCode code = t.code[candidate];
         firsts[candidate & 0x3F] = t.letter[code][0];
@@ -296,7 +297,9 @@ KODARIS_VECTOR_TARGET inline std::size_t crosciiPieces64(const CrosciiTables& t,
     std::size_t undrivenKnown = 0;
     std::size_t at = o;
     std::uint64_t counted = 0;
-    stopped = false;
+    // Not the caller's flag: the stores could alias it as far as the
+    // compiler knows.
+    bool stopped = false;
     // With one-byte letters, the pieces of a stretch go through two passes:
     // the first stores each with the letters its neighbours decide and
     // lists the pieces with anything more to decide, the second takes only
@@ -494,7 +497,18 @@ KODARIS_VECTOR_TARGET inline std::size_t crosciiPieces64(const CrosciiTables& t,
     if (oneByte && !stopped) at = firstOut + (q - firstPiece);
     o = at;
     changes += counted;
+    stoppedThere = stopped;
     return q;
+}
+
+KODARIS_VECTOR_TARGET inline std::size_t crosciiPieces64(const CrosciiTables& t, const std::uint8_t* in, std::size_t q,
+                                                         std::size_t n, std::uint8_t* out, std::size_t& o,
+                                                         std::uint64_t& changes, const CrosciiResolver& resolver,
+                                                         bool& stopped) {
+    bool oneByte = true;
+    for (LetterCode code = 1; code <= CAPITAL_DJ_UPPER; ++code) oneByte = oneByte && t.length[code] == 1;
+    return oneByte ? crosciiPiecesOf64<true>(t, in, q, n, out, o, changes, resolver, stopped)
+                   : crosciiPiecesOf64<false>(t, in, q, n, out, o, changes, resolver, stopped);
 }
 
 }  // namespace
