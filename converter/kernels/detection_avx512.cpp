@@ -47,11 +47,15 @@ KODARIS_AVX512 std::size_t firstStirring(const std::uint8_t* in, std::size_t n) 
     std::size_t p = 0;
     // Four registers a step, one test for all of them.
     for (; p + 256 <= n; p += 256) {
-        const __m512i a = stirring(loadAt(in + p), low, high);
-        const __m512i b = stirring(loadAt(in + p + 64), low, high);
-        const __m512i c = stirring(loadAt(in + p + 128), low, high);
-        const __m512i d = stirring(loadAt(in + p + 192), low, high);
-        if (_mm512_movepi8_mask(_mm512_ternarylogic_epi64(a, b, _mm512_or_si512(c, d), 0xFE)) != 0) break;
+        __m512i a = loadAt(in + p), b = loadAt(in + p + 64), c = loadAt(in + p + 128), d = loadAt(in + p + 192);
+        // The permute overwrites its index register, and the compiler would
+        // rather load the bytes again than copy them, which halves the speed
+        // of a loop bound by its loads: held in registers, they are not.
+        asm("" : "+v"(a), "+v"(b), "+v"(c), "+v"(d));
+        const __m512i any =
+            _mm512_ternarylogic_epi64(stirring(a, low, high), stirring(b, low, high),
+                                      _mm512_or_si512(stirring(c, low, high), stirring(d, low, high)), 0xFE);
+        if (_mm512_movepi8_mask(any) != 0) break;
     }
     for (; p + 64 <= n; p += 64) {
         const __mmask64 found = _mm512_movepi8_mask(stirring(loadAt(in + p), low, high));
