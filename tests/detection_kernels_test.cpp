@@ -196,14 +196,14 @@ bool stirs(int byte) {
 }
 
 TEST(DetectionKernel, FindsTheFirstByteTheRulesLookAtWhereverItStands) {
-    // Prose of every other ASCII byte, past four registers of 32 twice.
+    // Prose of every other ASCII byte, past four registers of 64 twice.
     std::string base;
-    for (int i = 0; base.size() < 300; ++i)
+    for (int i = 0; base.size() < 600; ++i)
         if (!stirs(i % 128)) base += static_cast<char>(i % 128);
     for (const kernels::DetectionKernel* kernel : checks()) {
         SCOPED_TRACE(kernel->name);
         ASSERT_EQ(kernel->firstStirring(bytesOf(base), base.size()), base.size());
-        for (std::size_t at = 0; at < 260; ++at) {
+        for (std::size_t at = 0; at < 580; ++at) {
             for (int value = 0; value < 256; ++value) {
                 std::string text = base;
                 text[at] = static_cast<char>(value);

@@ -19,8 +19,8 @@ const DetectionKernel SCALAR_DETECTION = {"scalar", wellFormed, firstStirring};
 
 const DetectionKernel& detectionKernelFor(const Kernel& kernel) {
 #if defined(__x86_64__) || defined(_M_X64)
-    // AVX-512's kernel is AVX2's with wider steps of its own; its scans are AVX2's.
-    if (&kernel == &AVX2 || &kernel == &AVX512) return AVX2_DETECTION;
+    if (&kernel == &AVX512) return AVX512_DETECTION;
+    if (&kernel == &AVX2) return AVX2_DETECTION;
     if (&kernel == &SSE2) return SSE2_DETECTION;
 #endif
     (void)kernel;

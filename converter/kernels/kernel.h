@@ -269,6 +269,7 @@ extern const DetectionKernel SCALAR_DETECTION;
 #if defined(__x86_64__) || defined(_M_X64)
 extern const DetectionKernel SSE2_DETECTION;
 extern const DetectionKernel AVX2_DETECTION;
+extern const DetectionKernel AVX512_DETECTION;
 #endif
 
 // The scans that go with the kernel: by default the one a run uses.
