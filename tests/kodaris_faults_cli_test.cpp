@@ -375,16 +375,23 @@ TEST(KodarisSignals, SignalIgnoredAtStartStaysIgnored) {
 // Screen text going into a file may wait for a while during a run; a signal
 // that ends the run still leaves in the file what was said before it.
 TEST(KodarisSignals, ScreenTextIntoAFileOutlivesTheSignal) {
-    const std::string input = repeated(LATIN2_LINE, 4'000'000);  // 16 MB
+    const std::string input = repeated(LATIN2_LINE, 12'000'000);  // 48 MB
     kt::TempDir dir;
     dir.write("a.txt", input);
     kt::ProcessOptions options;
     options.workDir = dir.path();
     options.outputFile = dir.file("screen.txt");
     kt::Process process(kt::programPath("kodaris"), {"la", "/DA!", "a.txt"}, options);
+    // The temporary file is made before the names are written; once it
+    // holds converted text, they have been.
+    const auto written = [&dir] {
+        std::error_code error;
+        for (const std::string& name : strays(dir.path(), {"a.txt", "screen.txt"}))
+            if (std::filesystem::file_size(dir.file(name), error) > 0 && !error) return true;
+        return false;
+    };
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (strays(dir.path(), {"a.txt", "screen.txt"}).empty() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::yield();
+    while (!written() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
     process.signal(SIGTERM);
     const int status = process.wait(30);
     if (WIFEXITED(status)) GTEST_SKIP() << "the run ended before the signal came";
