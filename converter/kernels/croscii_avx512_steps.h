@@ -109,7 +109,9 @@ KODARIS_VECTOR_TARGET inline void dotBeforeInView(const std::uint8_t* in, std::s
 namespace piece_class {
 inline constexpr std::uint8_t BAR = 1, CARET = 2, LEFT_BRACKET = 3, RIGHT_BRACKET = 4, AT = 5, BACKSLASH = 6, OTHER = 7;
 }
-// A piece's byte: its class times 8, and '$' (a marker's start) as the top bit.
+// A piece's byte: its class times 8 (a candidate's is not 0), and '$' (a
+// marker's start) as the top bit.
+inline constexpr std::uint8_t PIECE_CLASS = 0x38;
 inline constexpr std::uint8_t PIECE_DOLLAR = 0x80;
 inline constexpr std::array<std::uint8_t, 128> PIECE_CLASSES = [] {
     std::array<std::uint8_t, 128> classes{};
@@ -228,8 +230,18 @@ struct LocalLanes {
     std::uint64_t asked;
 };
 
-// The piece's kinds (`kinds`, `high` and LocalLanes::candidates and
-// ::others) are looked up by the caller; this reads the neighbours.
+// A piece's classes (its kinds, the index of the neighbours' look-ups), and
+// its candidates and other bytes for the rules in `m`.
+KODARIS_VECTOR_TARGET __attribute__((always_inline)) inline __m512i pieceKinds64(const NeighbourLooks& k, __m512i piece,
+                                                                                 bool highBytes, LocalLanes& m) {
+    const std::uint64_t high = _mm512_movepi8_mask(piece);
+    const __m512i kinds = _mm512_maskz_permutex2var_epi8(~high, k.pieceClasses0, piece, k.pieceClasses1);
+    m.candidates = _mm512_test_epi8_mask(kinds, _mm512_set1_epi8(PIECE_CLASS));
+    m.others = _mm512_test_epi8_mask(kinds, _mm512_set1_epi8(static_cast<char>(PIECE_DOLLAR))) | (highBytes ? high : 0);
+    return kinds;
+}
+
+// What the neighbours say of the piece whose kinds pieceKinds64 gave.
 KODARIS_VECTOR_TARGET __attribute__((always_inline)) inline void neighboursSay64(const NeighbourLooks& k,
                                                                                  const std::uint8_t* in, std::size_t q,
                                                                                  __m512i kinds, LocalLanes& m) {
@@ -333,14 +345,8 @@ KODARIS_VECTOR_TARGET std::size_t crosciiPiecesOf64(const CrosciiTables& t, cons
             }
             for (std::size_t k = 0; k < STRETCH && q + 64 + 1 <= n; ++k, q += 64) {
                 const __m512i piece = _mm512_loadu_si512(in + q);
-                const std::uint64_t high = _mm512_movepi8_mask(piece);
-                const __m512i kinds =
-                    _mm512_maskz_permutex2var_epi8(~high, looks.pieceClasses0, piece, looks.pieceClasses1);
                 LocalLanes m;
-                m.candidates = _mm512_test_epi8_mask(kinds, _mm512_set1_epi8(0x38));
-                m.others = _mm512_test_epi8_mask(kinds, _mm512_set1_epi8(static_cast<char>(PIECE_DOLLAR))) |
-                           (highBytes ? high : 0);
-                neighboursSay64(looks, in, q, kinds, m);
+                neighboursSay64(looks, in, q, pieceKinds64(looks, piece, highBytes, m), m);
                 _mm512_storeu_si512(out + firstOut + (q - firstPiece),
                                     _mm512_mask_permutexvar_epi8(piece, m.letters, piece, firstTable));
                 counted += static_cast<std::uint64_t>(__builtin_popcountll(m.letters));
@@ -364,19 +370,26 @@ KODARIS_VECTOR_TARGET std::size_t crosciiPiecesOf64(const CrosciiTables& t, cons
             piece = _mm512_loadu_si512(in + q);
         } else {
             piece = _mm512_loadu_si512(in + q);
-            const std::uint64_t high = _mm512_movepi8_mask(piece);
-            const __m512i kinds =
-                _mm512_maskz_permutex2var_epi8(~high, looks.pieceClasses0, piece, looks.pieceClasses1);
-            m.candidates = _mm512_test_epi8_mask(kinds, _mm512_set1_epi8(0x38));
-            m.others = _mm512_test_epi8_mask(kinds, _mm512_set1_epi8(static_cast<char>(PIECE_DOLLAR))) |
-                       (highBytes ? high : 0);
-            if ((m.candidates | m.others) == 0) {
+            const __m512i kinds = pieceKinds64(looks, piece, highBytes, m);
+            if (oneByte && (m.candidates | m.others) == 0) {
                 _mm512_storeu_si512(out + at, piece);
                 at += 64;
                 q += 64;
                 continue;
             }
             neighboursSay64(looks, in, q, kinds, m);
+            if (!oneByte && (m.opened | m.asked) == 0) {
+                // Nothing more to decide: the letters its neighbours decide,
+                // in place (a piece without any, stored as it is).
+                counted += static_cast<std::uint64_t>(__builtin_popcountll(m.letters));
+                const std::uint64_t wide =
+                    _mm512_test_epi8_mask(_mm512_maskz_permutexvar_epi8(m.letters, piece, wideTable), allLanes);
+                at += storePairs(out + at, pairs, _mm512_mask_permutexvar_epi8(piece, m.letters, piece, firstTable),
+                                 _mm512_maskz_permutexvar_epi8(~std::uint64_t{0}, piece, secondTable),
+                                 ~std::uint64_t{0}, wide);
+                q += 64;
+                continue;
+            }
         }
         const std::uint64_t ats = m.ats;
         const std::uint64_t backslashes = m.backslashes;
@@ -480,13 +493,9 @@ KODARIS_VECTOR_TARGET std::size_t crosciiPiecesOf64(const CrosciiTables& t, cons
         if (stopped) {
             // Nor do the pieces after it count, which the first pass stored.
             for (std::size_t later = q + 64; fromList && later < stretchEnd; later += 64) {
-                const __m512i bytes = _mm512_loadu_si512(in + later);
-                const __m512i kindsLater = _mm512_maskz_permutex2var_epi8(
-                    ~_mm512_movepi8_mask(bytes), looks.pieceClasses0, bytes, looks.pieceClasses1);
                 LocalLanes skipped;
-                skipped.candidates = _mm512_test_epi8_mask(kindsLater, _mm512_set1_epi8(0x38));
-                skipped.others = 0;
-                neighboursSay64(looks, in, later, kindsLater, skipped);
+                const __m512i laterPiece = _mm512_loadu_si512(in + later);
+                neighboursSay64(looks, in, later, pieceKinds64(looks, laterPiece, highBytes, skipped), skipped);
                 counted -= static_cast<std::uint64_t>(__builtin_popcountll(skipped.letters));
             }
             q += end;
