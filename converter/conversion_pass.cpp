@@ -493,20 +493,11 @@ void BlockConverter::putOther(char32_t point, std::uint8_t* out, std::size_t& o,
 
 std::size_t BlockConverter::completePending(const std::uint8_t* in, std::size_t n, std::uint8_t* out, std::size_t& o,
                                             PassCounters& counters) {
-    // The carried bytes are a well-formed start, so whatever they become
-    // takes all of them and some of this block.
     std::uint8_t joined[2 * MAX_UTF8_LENGTH];
-    const std::size_t taken = std::min(n, static_cast<std::size_t>(MAX_UTF8_LENGTH));
-    std::memcpy(joined, pending_, pendingLength_);
-    std::memcpy(joined + pendingLength_, in, taken);
-    const Utf8Step step = decodeUtf8(joined, pendingLength_ + taken);
-    const std::size_t fromHere = step.length - pendingLength_;
-    if (step.status == Utf8Status::TRUNCATED) {
-        // A last block too short to finish it: still pending, for finish().
-        std::memcpy(pending_, joined, step.length);
-        pendingLength_ = step.length;
-        return fromHere;
-    }
+    std::size_t fromHere = 0;
+    const Utf8Step step = carried_.join(in, n, joined, fromHere);
+    // A last block too short to finish it: still carried, for finish().
+    if (step.status == Utf8Status::TRUNCATED) return fromHere;
     const BlockView view{in, static_cast<std::ptrdiff_t>(n)};
     if (step.status == Utf8Status::VALID) {
         putCharacter(step.codePoint, joined, step.length, view[-1], view[static_cast<std::ptrdiff_t>(fromHere)], out, o,
@@ -514,7 +505,6 @@ std::size_t BlockConverter::completePending(const std::uint8_t* in, std::size_t 
     } else {
         for (std::size_t i = 0; i < step.length; ++i) putReplacement(out, o, counters);
     }
-    pendingLength_ = 0;
     return fromHere;
 }
 
@@ -522,7 +512,7 @@ std::size_t BlockConverter::startBlock(const std::uint8_t* in, std::size_t n, st
                                        PassCounters& counters) {
     std::size_t p = 0;
     if (fromUtf8_) {
-        if (pendingLength_ > 0) p = completePending(in, n, out, o, counters);
+        if (!carried_.empty()) p = completePending(in, n, out, o, counters);
         // A byte-order mark means nothing to a legacy destination.
         if (atFileStart_ && !intoUtf8_ && n >= sizeof BYTE_ORDER_MARK &&
             std::memcmp(in, BYTE_ORDER_MARK, sizeof BYTE_ORDER_MARK) == 0)
@@ -549,8 +539,7 @@ std::size_t BlockConverter::convertSequence(const BlockView& view, std::size_t p
     const Utf8Step step = decodeUtf8(view.bytes + p, n - p);
     if (step.status == Utf8Status::TRUNCATED) {
         // Completed from the next block, or one replacement at the end.
-        std::memcpy(pending_, view.bytes + p, step.length);
-        pendingLength_ = step.length;
+        carried_.carry(view.bytes + p, step.length);
         return n;
     }
     if (step.status == Utf8Status::VALID) {
@@ -629,8 +618,8 @@ std::size_t BlockConverter::convert(const std::uint8_t* in, std::size_t n, std::
 
 std::size_t BlockConverter::finish(std::uint8_t* out, PassCounters& counters) {
     std::size_t o = 0;
-    if (pendingLength_ > 0) putReplacement(out, o, counters);
-    pendingLength_ = 0;
+    if (!carried_.empty()) putReplacement(out, o, counters);
+    carried_.drop();
     return o;
 }
 

@@ -141,8 +141,7 @@ private:
     // the code page's: the letters of the D-standard, CROSCII and user
     // tables. No other character is written as one of them.
     std::array<bool, 256> misread_{};
-    std::uint8_t pending_[MAX_UTF8_LENGTH];
-    std::size_t pendingLength_ = 0;
+    CarriedSequence carried_;
     // Stops at every byte that is not PLAIN, and at '$'.
     ByteScanner scanner_;
     // Table sources into one-byte letters: the letters swapped in the vector.

@@ -157,6 +157,40 @@ inline std::size_t asciiPrefixLength(const std::uint8_t* bytes, std::size_t coun
 bool isValidUtf8Prefix(const std::uint8_t* bytes, std::size_t count,
                        const kernels::DetectionKernel& check = kernels::detectionKernelFor());
 
+// A sequence that a block's end cut off, carried into the next block: what
+// the validity check and the conversion from UTF-8 both do with it.
+class CarriedSequence {
+public:
+    bool empty() const { return length_ == 0; }
+    void carry(const std::uint8_t* bytes, std::size_t length) {
+        std::memcpy(bytes_, bytes, length);
+        length_ = length;
+    }
+    void drop() { length_ = 0; }
+    // The carried bytes completed from the `count` bytes of the next block:
+    // the sequence they make (its bytes in `joined`), and in `fromHere` how
+    // many of the block's bytes it took. The carried bytes are a
+    // well-formed start, so it takes all of them; one that the block is
+    // still too short to finish stays carried, any other is dropped.
+    Utf8Step join(const std::uint8_t* bytes, std::size_t count, std::uint8_t (&joined)[2 * MAX_UTF8_LENGTH],
+                  std::size_t& fromHere) {
+        const std::size_t taken = count < MAX_UTF8_LENGTH ? count : MAX_UTF8_LENGTH;
+        std::memcpy(joined, bytes_, length_);
+        std::memcpy(joined + length_, bytes, taken);
+        const Utf8Step step = decodeUtf8(joined, length_ + taken);
+        fromHere = step.length - length_;
+        if (step.status == Utf8Status::TRUNCATED)
+            carry(joined, step.length);
+        else
+            drop();
+        return step;
+    }
+
+private:
+    std::uint8_t bytes_[MAX_UTF8_LENGTH] = {};
+    std::size_t length_ = 0;
+};
+
 // Follows a file block by block and tells whether the whole of it is UTF-8:
 // well-formed from its first byte to its last, with at least one character
 // beyond ASCII (a byte-order mark is one). A sequence that a block's end cuts
@@ -171,9 +205,9 @@ public:
     bool feed(const std::uint8_t* bytes, std::size_t count);
     bool validSoFar() const { return valid_; }
     // A sequence the last block cut off waits for the next one.
-    bool pending() const { return pendingLength_ > 0; }
+    bool pending() const { return !carried_.empty(); }
     // After the file's last block.
-    bool wholeFileIsUtf8() const { return valid_ && pendingLength_ == 0 && multibyte_; }
+    bool wholeFileIsUtf8() const { return valid_ && carried_.empty() && multibyte_; }
 
 private:
     // From `bytes`, the sequence cut off by the last block; the bytes of
@@ -183,8 +217,7 @@ private:
     const kernels::DetectionKernel* check_;
     bool valid_ = true;
     bool multibyte_ = false;
-    std::uint8_t pending_[MAX_UTF8_LENGTH] = {};
-    std::size_t pendingLength_ = 0;
+    CarriedSequence carried_;
 };
 
 }  // namespace kodaris
