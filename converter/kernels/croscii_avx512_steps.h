@@ -11,6 +11,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 
 #include "converter/kernels/avx512_pairs.h"
 #include "converter/kernels/croscii_vector_steps.h"
@@ -125,31 +126,24 @@ inline constexpr std::array<std::uint8_t, 128> PIECE_CLASSES = [] {
     classes[std::uint8_t{'$'}] = PIECE_DOLLAR;
     return classes;
 }();
-// The byte after: 0 not a small letter, 1 any other small letter, 2 j or
-// l, 3 o, 4 n, 5 x, 6 c or v.
-inline constexpr std::array<std::uint8_t, 128> AFTER_CLASSES = [] {
+// A neighbour's classes: 1 for a small letter but those named, which have
+// the class given, and 0 for any other byte but those named.
+struct NamedClass {
+    char byte;
+    std::uint8_t neighbourClass;
+};
+constexpr std::array<std::uint8_t, 128> neighbourClasses(std::initializer_list<NamedClass> named) {
     std::array<std::uint8_t, 128> classes{};
     for (int b = 'a'; b <= 'z'; ++b) classes[b] = 1;
-    classes[std::uint8_t{'j'}] = classes[std::uint8_t{'l'}] = 2;
-    classes[std::uint8_t{'o'}] = 3;
-    classes[std::uint8_t{'n'}] = 4;
-    classes[std::uint8_t{'x'}] = 5;
-    classes[std::uint8_t{'c'}] = classes[std::uint8_t{'v'}] = 6;
+    for (const NamedClass& each : named) classes[static_cast<std::uint8_t>(each.byte)] = each.neighbourClass;
     return classes;
-}();
-// The byte before: 0 none of these, 1 any other small letter, 2 j or l,
-// 3 o, 4 x, 5 c or v, 6 '/', 7 ESC.
-inline constexpr std::array<std::uint8_t, 128> BEFORE_CLASSES = [] {
-    std::array<std::uint8_t, 128> classes{};
-    for (int b = 'a'; b <= 'z'; ++b) classes[b] = 1;
-    classes[std::uint8_t{'j'}] = classes[std::uint8_t{'l'}] = 2;
-    classes[std::uint8_t{'o'}] = 3;
-    classes[std::uint8_t{'x'}] = 4;
-    classes[std::uint8_t{'c'}] = classes[std::uint8_t{'v'}] = 5;
-    classes[std::uint8_t{'/'}] = 6;
-    classes[0x1B] = 7;
-    return classes;
-}();
+}
+// The byte after: 2 j or l, 3 o, 4 n, 5 x, 6 c or v.
+inline constexpr std::array<std::uint8_t, 128> AFTER_CLASSES =
+    neighbourClasses({{'j', 2}, {'l', 2}, {'o', 3}, {'n', 4}, {'x', 5}, {'c', 6}, {'v', 6}});
+// The byte before: 2 j or l, 3 o, 4 x, 5 c or v, 6 '/', 7 ESC.
+inline constexpr std::array<std::uint8_t, 128> BEFORE_CLASSES =
+    neighbourClasses({{'j', 2}, {'l', 2}, {'o', 3}, {'x', 4}, {'c', 5}, {'v', 5}, {'/', 6}, {'\x1B', 7}});
 // What a side makes of the byte. The byte after: a letter by it (LOCAL_AFTER),
 // an '@' or '\\' opened to its run. The byte before: a letter by it, the
 // byte after free to make it one (not after '/' or ESC), opened, a '['
@@ -168,6 +162,11 @@ inline constexpr std::uint8_t EITHER_SIDE = LOCAL_BEFORE | OPENED | KEPT;
 inline constexpr bool letterClass(int piece) {
     return piece != 0 && piece != piece_class::AT && piece != piece_class::BACKSLASH;
 }
+// An '@' beside a small letter, or a '\\' beside one its rules do not name,
+// is left to its run.
+inline constexpr bool opensRun(int piece, bool small, bool covx) {
+    return (piece == piece_class::AT && small) || (piece == piece_class::BACKSLASH && small && !covx);
+}
 inline constexpr std::array<std::uint8_t, 64> AFTER_SAYS = [] {
     namespace pc = piece_class;
     std::array<std::uint8_t, 64> says{};
@@ -179,7 +178,7 @@ inline constexpr std::array<std::uint8_t, 64> AFTER_SAYS = [] {
             const bool covx = after == 3 || after == 5 || after == 6;
             std::uint8_t bits = 0;
             if (small && !named && letterClass(piece)) bits |= LOCAL_AFTER;
-            if ((piece == pc::AT && small) || (piece == pc::BACKSLASH && small && !covx)) bits |= OPENED;
+            if (opensRun(piece, small, covx)) bits |= OPENED;
             says[piece << 3 | after] = bits;
         }
     return says;
@@ -196,7 +195,7 @@ inline constexpr std::array<std::uint8_t, 64> BEFORE_SAYS = [] {
             std::uint8_t bits = 0;
             if (small && !named && letterClass(piece)) bits |= LOCAL_BEFORE;
             if (before != 6 && before != 7) bits |= LOCAL_AFTER;
-            if ((piece == pc::AT && small) || (piece == pc::BACKSLASH && small && !covx)) bits |= OPENED;
+            if (opensRun(piece, small, covx)) bits |= OPENED;
             if (piece == pc::LEFT_BRACKET && before == 7) bits |= KEPT;
             if (piece == pc::AT) bits |= IS_AT;
             if (piece == pc::BACKSLASH) bits |= IS_BACKSLASH;
