@@ -132,14 +132,39 @@ kodaris=$work/bin/kodaris
 printf '# user-defined table for the benchmark: the Win 1250 bytes\n\350\232\346\236\360\310\212\306\216\320\n' \
     >"$work/bin/x.std"
 
-# The last CPU this script may run on, for taskset.
+# The CPU to pin to, for taskset: of those this script may run on, the one
+# that has served the fewest interrupts (the last of them on a tie). A CPU
+# that takes the disk's interrupts charges their handling to whatever runs
+# there, and the rows that write files would carry the writes of the rows
+# before them.
 pin=()
 if command -v taskset >/dev/null; then
     allowed=
     while IFS=$'\t' read -r key value; do
         [[ $key == Cpus_allowed_list: ]] && allowed=$value
     done </proc/self/status
-    cpu=${allowed##*[,-]}
+    cpus=()
+    IFS=, read -ra ranges <<<"$allowed"
+    for range in "${ranges[@]}"; do
+        if [[ $range =~ ^([0-9]+)-([0-9]+)$ ]]; then
+            for ((c = BASH_REMATCH[1]; c <= BASH_REMATCH[2]; c++)); do cpus+=("$c"); done
+        elif [[ $range =~ ^[0-9]+$ ]]; then
+            cpus+=("$range")
+        fi
+    done
+    cpu=${cpus[${#cpus[@]} - 1]:-}
+    if ((${#cpus[@]})) && [[ -r /proc/interrupts ]]; then
+        quietest=$(awk -v wanted="${cpus[*]}" '
+            NR == 1 { for (i = 1; i <= NF; i++) { name[i] = $i; sub(/^CPU/, "", name[i]) } columns = NF; next }
+            { for (i = 1; i <= columns; i++) if ($(i + 1) ~ /^[0-9]+$/) served[name[i]] += $(i + 1) }
+            END {
+                count = split(wanted, cpu, " ")
+                for (k = 1; k <= count; k++)
+                    if (best == "" || served[cpu[k]] <= served[best]) best = cpu[k]
+                print best
+            }' /proc/interrupts)
+        [[ $quietest =~ ^[0-9]+$ ]] && cpu=$quietest
+    fi
     [[ $cpu =~ ^[0-9]+$ ]] && pin=(taskset -c "$cpu")
 fi
 
