@@ -143,18 +143,18 @@ if command -v taskset >/dev/null; then
     while IFS=$'\t' read -r key value; do
         [[ $key == Cpus_allowed_list: ]] && allowed=$value
     done </proc/self/status
-    cpus=()
+    usable_cpus=()
     IFS=, read -ra ranges <<<"$allowed"
     for range in "${ranges[@]}"; do
         if [[ $range =~ ^([0-9]+)-([0-9]+)$ ]]; then
-            for ((c = BASH_REMATCH[1]; c <= BASH_REMATCH[2]; c++)); do cpus+=("$c"); done
+            for ((c = BASH_REMATCH[1]; c <= BASH_REMATCH[2]; c++)); do usable_cpus+=("$c"); done
         elif [[ $range =~ ^[0-9]+$ ]]; then
-            cpus+=("$range")
+            usable_cpus+=("$range")
         fi
     done
-    cpu=${cpus[${#cpus[@]} - 1]:-}
-    if ((${#cpus[@]})) && [[ -r /proc/interrupts ]]; then
-        quietest=$(awk -v wanted="${cpus[*]}" '
+    cpu=${usable_cpus[${#usable_cpus[@]} - 1]:-}
+    if ((${#usable_cpus[@]})) && [[ -r /proc/interrupts ]]; then
+        quietest=$(awk -v wanted="${usable_cpus[*]}" '
             NR == 1 { for (i = 1; i <= NF; i++) { name[i] = $i; sub(/^CPU/, "", name[i]) } columns = NF; next }
             { for (i = 1; i <= columns; i++) if ($(i + 1) ~ /^[0-9]+$/) served[name[i]] += $(i + 1) }
             END {
