@@ -147,7 +147,7 @@ if command -v taskset >/dev/null; then
     IFS=, read -ra ranges <<<"$allowed"
     for range in "${ranges[@]}"; do
         if [[ $range =~ ^([0-9]+)-([0-9]+)$ ]]; then
-            for ((c = BASH_REMATCH[1]; c <= BASH_REMATCH[2]; c++)); do usable_cpus+=("$c"); done
+            for ((each = BASH_REMATCH[1]; each <= BASH_REMATCH[2]; each++)); do usable_cpus+=("$each"); done
         elif [[ $range =~ ^[0-9]+$ ]]; then
             usable_cpus+=("$range")
         fi
