@@ -225,7 +225,6 @@ struct LocalLanes {
     std::uint64_t backslashes;
     std::uint64_t letters;
     std::uint64_t opened;
-    std::uint64_t kept;
     std::uint64_t asked;
 };
 
@@ -263,11 +262,13 @@ KODARIS_VECTOR_TARGET __attribute__((always_inline)) inline void neighboursSay64
     // Beside a small letter (for '\\', one its rules do not name) only the
     // run can keep an '@' or '\\' from being a letter.
     m.opened = _mm512_test_epi8_mask(said, _mm512_set1_epi8(OPENED));
-    // '[' after ESC opens an ANSI sequence, with the rules on or off.
-    m.kept = _mm512_test_epi8_mask(said, _mm512_set1_epi8(KEPT));
-    // What the rules are asked about: the runs in view decide only open
-    // lanes, so this need not wait for them.
-    m.asked = (m.candidates & ~m.letters & ~m.opened & ~m.kept) | m.others;
+    // What the rules are asked about: neither side decides it, nor keeps it
+    // as it is ('[' after ESC opens an ANSI sequence, with the rules on or
+    // off); the runs in view decide only open lanes, so this need not wait
+    // for them.
+    m.asked =
+        (m.candidates & ~_mm512_test_epi8_mask(said, _mm512_set1_epi8(LOCAL_BEFORE | LOCAL_AFTER | OPENED | KEPT))) |
+        m.others;
 }
 
 // From q (at least 1) while a piece and the byte after it lie in the block,
@@ -318,8 +319,15 @@ KODARIS_VECTOR_TARGET std::size_t crosciiPiecesOf64(const CrosciiTables& t, cons
     constexpr std::size_t STRETCH = 32;
     const std::size_t firstPiece = q;
     const std::size_t firstOut = o;
+    // What the second pass needs of a listed piece; an '@' and a '\\' it
+    // finds again.
+    struct Listed {
+        std::uint64_t letters;
+        std::uint64_t opened;
+        std::uint64_t asked;
+    };
     std::uint32_t listed[STRETCH];
-    LocalLanes listedLanes[STRETCH];
+    Listed listedLanes[STRETCH];
     std::size_t listCount = 0;
     std::size_t listNext = 0;
     std::size_t stretchEnd = q;
@@ -350,7 +358,7 @@ KODARIS_VECTOR_TARGET std::size_t crosciiPiecesOf64(const CrosciiTables& t, cons
                                     _mm512_mask_permutexvar_epi8(piece, m.letters, piece, firstTable));
                 counted += static_cast<std::uint64_t>(__builtin_popcountll(m.letters));
                 listed[listCount] = static_cast<std::uint32_t>(q);
-                listedLanes[listCount] = m;
+                listedLanes[listCount] = {m.letters, m.opened, m.asked};
                 listCount += (m.opened | m.asked) != 0;
             }
             stretchEnd = q;
@@ -363,10 +371,14 @@ KODARIS_VECTOR_TARGET std::size_t crosciiPiecesOf64(const CrosciiTables& t, cons
         __m512i piece;
         if (fromList) {
             // As the first pass found it.
-            m = listedLanes[listNext];
+            m.letters = listedLanes[listNext].letters;
+            m.opened = listedLanes[listNext].opened;
+            m.asked = listedLanes[listNext].asked;
             q = listed[listNext++];
             at = firstOut + (q - firstPiece);
             piece = _mm512_loadu_si512(in + q);
+            m.ats = crosciiEq64(piece, '@');
+            m.backslashes = crosciiEq64(piece, '\\');
         } else {
             piece = _mm512_loadu_si512(in + q);
             const __m512i kinds = pieceKinds64(looks, piece, highBytes, m);
