@@ -20,6 +20,18 @@ namespace {
 
 using namespace std::string_literals;
 
+// The bytes of `text` as a block.
+BlockView viewOf(const std::string& text) {
+    return BlockView{reinterpret_cast<const std::uint8_t*>(text.data()), static_cast<std::ptrdiff_t>(text.size())};
+}
+
+// From 1 to `longest` bytes drawn from `alphabet`.
+std::string randomText(std::mt19937& random, const std::string& alphabet, std::size_t longest) {
+    std::string text(1 + random() % longest, ' ');
+    for (char& c : text) c = alphabet[random() % alphabet.size()];
+    return text;
+}
+
 // Where a row's text goes in a 16384-byte block of blanks: in the middle, at
 // offset 0, or ending at the last valid byte.
 enum class Place { INSIDE, BLOCK_START, BLOCK_END };
@@ -312,10 +324,8 @@ TEST(CrosciiContext, StretchesHoldForEveryPositionInThem) {
     const std::string alphabet = "aaaaC:\\@.. /\n\x1B";
     std::mt19937 random(87);
     for (int round = 0; round < 300; ++round) {
-        std::string text(1 + random() % 400, ' ');
-        for (char& c : text) c = alphabet[random() % alphabet.size()];
-        const BlockView view{reinterpret_cast<const std::uint8_t*>(text.data()),
-                             static_cast<std::ptrdiff_t>(text.size())};
+        const std::string text = randomText(random, alphabet, 400);
+        const BlockView view = viewOf(text);
         for (bool rulesOff : {false, true}) {
             CrosciiClassifier dotted(view, rulesOff);
             CrosciiClassifier driven(view, rulesOff);
@@ -348,10 +358,8 @@ TEST(CrosciiContext, TakesTheFactsItIsGiven) {
     const std::string alphabet = "aaaaC:\\@..~~/ \n";
     std::mt19937 random(231);
     for (int round = 0; round < 300; ++round) {
-        std::string text(1 + random() % 200, ' ');
-        for (char& c : text) c = alphabet[random() % alphabet.size()];
-        const BlockView view{reinterpret_cast<const std::uint8_t*>(text.data()),
-                             static_cast<std::ptrdiff_t>(text.size())};
+        const std::string text = randomText(random, alphabet, 200);
+        const BlockView view = viewOf(text);
         CrosciiClassifier told(view, false);
         for (std::ptrdiff_t p = 0; p < view.count; ++p) {
             if (!isCrosciiCandidate(view.bytes[p])) continue;
@@ -365,10 +373,7 @@ TEST(CrosciiContext, TakesTheFactsItIsGiven) {
         }
     }
     const std::string path = "C:\\DOS", address = "ivo@fer.hr", url = "x.hr/~ivo";
-    const auto bytesOf = [](const std::string& text) {
-        return BlockView{reinterpret_cast<const std::uint8_t*>(text.data()), static_cast<std::ptrdiff_t>(text.size())};
-    };
-    const BlockView pathView = bytesOf(path), addressView = bytesOf(address), urlView = bytesOf(url);
+    const BlockView pathView = viewOf(path), addressView = viewOf(address), urlView = viewOf(url);
     EXPECT_EQ(CrosciiClassifier(pathView, false).classify(2, 0), NOT_A_LETTER);
     EXPECT_EQ(CrosciiClassifier(pathView, false).classify(2, Facts::DRIVE_KNOWN), CAPITAL_DJ_UPPER);
     EXPECT_EQ(CrosciiClassifier(addressView, false).classify(3, 0), NOT_A_LETTER);
@@ -390,8 +395,7 @@ TEST(CrosciiLetterBeside, AgreesWithTheRulesForEveryPairOfNeighbours) {
                 for (const auto& context : contexts) {
                     const std::string text = context[0] + static_cast<char>(before) + static_cast<char>(byte) +
                                              static_cast<char>(after) + context[1];
-                    const BlockView view{reinterpret_cast<const std::uint8_t*>(text.data()),
-                                         static_cast<std::ptrdiff_t>(text.size())};
+                    const BlockView view = viewOf(text);
                     const auto at = static_cast<std::ptrdiff_t>(context[0].size() + 1);
                     for (bool rulesOff : {false, true})
                         ASSERT_EQ(classifyCroscii(view, at, rulesOff), code) << text << " rules off " << rulesOff;
