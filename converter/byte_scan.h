@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 
 #include "converter/kernels/kernel.h"
 
@@ -36,18 +37,15 @@ public:
             else
                 single[b] = true;
         }
+        // Bytes next to each other are one range, folded or not: the end of
+        // a run (NUL to '!') is one too.
         for (int b = 0; b < 0x80; ++b) {
-            if (folded[b] && (b == 0 || !folded[b - 1])) {
+            for (const bool fold : {true, false}) {
+                const ByteSet& bytes = fold ? folded : single;
+                if (!bytes[b] || (b > 0 && bytes[b - 1])) continue;
                 int last = b;
-                while (last + 1 < 0x80 && folded[last + 1]) ++last;
-                if (!add(true, static_cast<std::uint8_t>(b), static_cast<std::uint8_t>(last))) return;
-            }
-            // Bytes next to each other are one range, as the end of a run
-            // (NUL to '!') is.
-            if (single[b] && (b == 0 || !single[b - 1])) {
-                int last = b;
-                while (last + 1 < 0x80 && single[last + 1]) ++last;
-                if (!add(false, static_cast<std::uint8_t>(b), static_cast<std::uint8_t>(last))) return;
+                while (last + 1 < 0x80 && bytes[last + 1]) ++last;
+                if (!add(fold, static_cast<std::uint8_t>(b), static_cast<std::uint8_t>(last))) return;
             }
         }
         tests_.vector = true;
