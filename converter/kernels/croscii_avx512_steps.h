@@ -81,12 +81,8 @@ KODARIS_VECTOR_TARGET __attribute__((always_inline)) inline void dottedInView(co
 KODARIS_VECTOR_TARGET inline void hitBeforeInView(const std::uint8_t* in, std::size_t q, std::uint64_t hits,
                                                   std::uint64_t earlierHits, std::uint64_t& known,
                                                   std::uint64_t& found) {
-    const std::uint64_t marks = crosciiUpTo64(_mm512_loadu_si512(in + q), ' ') | hits;
-    const std::uint64_t earlierMarks = crosciiUpTo64(_mm512_loadu_si512(in + q - 64), ' ') | earlierHits;
-    const bool carried = earlierMarks != 0 && ((earlierHits >> (63 - __builtin_clzll(earlierMarks | 1))) & 1) != 0;
-    found = afterAHit(marks, hits, carried);
-    const std::uint64_t first = marks & (~marks + 1);
-    known = earlierMarks != 0 ? ~std::uint64_t{0} : ~((first << 1) - 1);
+    hitBeforeAmongBlanks(crosciiUpTo64(_mm512_loadu_si512(in + q), ' '),
+                         crosciiUpTo64(_mm512_loadu_si512(in + q - 64), ' '), hits, earlierHits, known, found);
 }
 
 // A drive colon before each lane in its run. Needs 66 bytes before q.

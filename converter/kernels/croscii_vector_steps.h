@@ -108,6 +108,18 @@ inline std::uint8_t factsOfLane(std::size_t i, std::uint64_t known, std::uint64_
     return static_cast<std::uint8_t>(((known & bit) != 0 ? knownBit : 0) | ((found & known & bit) != 0 ? foundBit : 0));
 }
 
+// hitBeforeInView's reading from the masks of the blanks (the bytes up to
+// ' ') of the 64 bytes at q and at q - 64.
+inline void hitBeforeAmongBlanks(std::uint64_t blanks, std::uint64_t earlierBlanks, std::uint64_t hits,
+                                 std::uint64_t earlierHits, std::uint64_t& known, std::uint64_t& found) {
+    const std::uint64_t marks = blanks | hits;
+    const std::uint64_t earlierMarks = earlierBlanks | earlierHits;
+    const bool carried = earlierMarks != 0 && ((earlierHits >> (63 - __builtin_clzll(earlierMarks | 1))) & 1) != 0;
+    found = afterAHit(marks, hits, carried);
+    const std::uint64_t first = marks & (~marks + 1);
+    known = earlierMarks != 0 ? ~std::uint64_t{0} : ~((first << 1) - 1);
+}
+
 // Masks of the sixty-four bytes from `at`, a register at a time: the bytes
 // equal to `byte`, from `first` to first + span, up to `last`.
 template <typename V>
@@ -170,12 +182,8 @@ template <typename V>
 KODARIS_VECTOR_TARGET inline void hitBeforeInViewOf(const std::uint8_t* in, std::size_t q, std::uint64_t hits,
                                                     std::uint64_t earlierHits, std::uint64_t& known,
                                                     std::uint64_t& found) {
-    const std::uint64_t marks = upToLanes64<V>(in + q, ' ') | hits;
-    const std::uint64_t earlierMarks = upToLanes64<V>(in + q - 64, ' ') | earlierHits;
-    const bool carried = earlierMarks != 0 && ((earlierHits >> (63 - __builtin_clzll(earlierMarks | 1))) & 1) != 0;
-    found = afterAHit(marks, hits, carried);
-    const std::uint64_t first = marks & (~marks + 1);
-    known = earlierMarks != 0 ? ~std::uint64_t{0} : ~((first << 1) - 1);
+    hitBeforeAmongBlanks(upToLanes64<V>(in + q, ' '), upToLanes64<V>(in + q - 64, ' '), hits, earlierHits, known,
+                         found);
 }
 
 // A drive colon before each lane in its run. Needs 66 bytes before q.
