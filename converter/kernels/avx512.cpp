@@ -160,8 +160,6 @@ struct Avx512Lanes : Avx256Lanes {
         const __m512i letter0 = _mm512_loadu_si512(t.letterMap[0].data());
         const __m512i letter1 = _mm512_loadu_si512(t.letterMap[2].data());
         const __m512i dollar = _mm512_set1_epi8('$');
-        // Byte k of the step, then its second byte, for the first half and
-        // for the second.
         const __m512i shiftedUp = _mm512_sub_epi8(lanes64(), ones64());
         const PairLanes pairs = pairLanes();
         std::uint64_t letters = 0;
