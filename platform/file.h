@@ -31,6 +31,9 @@ public:
     // Bytes written, or -1 on a failure; never buffered.
     virtual long write(const void* buffer, std::size_t size) = 0;
     virtual bool seekToStart() = 0;
+    // Moves to `offset` bytes from the start; false where the host cannot
+    // go there (a stream), and the position is then not known.
+    virtual bool seekTo(std::uint64_t offset) { return offset == 0 && seekToStart(); }
     // None where the host cannot tell (a pipe, a file held in memory).
     virtual std::optional<FileState> state() { return std::nullopt; }
     // Length in bytes, or -1 when it cannot be taken.

@@ -77,6 +77,9 @@ public:
     // exactly as `opened` (the same file, length and time of change)? The
     // caller then need not look at the input itself once it is read.
     virtual bool checksOpened() const { return false; }
+    // Do the bytes go to a file the replacement made, which nobody sees
+    // before the commit (not straight to a device or a pipe)?
+    virtual bool intoNewFile() const { return false; }
 };
 
 enum class Stream { OUTPUT, ERRORS };

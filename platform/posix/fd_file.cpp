@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <limits>
 
 #include "platform/posix/fd_console.h"
 
@@ -69,6 +70,12 @@ long FdFile::write(const void* buffer, std::size_t size) {
 bool FdFile::seekToStart() {
     known_.reset();
     return fd_ >= 0 && lseek(fd_, 0, SEEK_SET) == 0;
+}
+
+bool FdFile::seekTo(std::uint64_t offset) {
+    known_.reset();
+    return fd_ >= 0 && offset <= static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()) &&
+           lseek(fd_, static_cast<off_t>(offset), SEEK_SET) == static_cast<off_t>(offset);
 }
 
 FileState stateOf(const struct stat& st) {

@@ -39,6 +39,7 @@ public:
     long read(void* buffer, std::size_t size) override;
     long write(const void* buffer, std::size_t size) override;
     bool seekToStart() override;
+    bool seekTo(std::uint64_t offset) override;
     std::optional<FileState> state() override;
     long long length() override;
     bool close() override;

@@ -253,6 +253,7 @@ public:
     bool targetChanged() const override { return changed_; }
     std::optional<FileId> madeFile() const override { return made_; }
     bool checksOpened() const override { return checksOpened_; }
+    bool intoNewFile() const override { return true; }
     void madeForOpened() { checksOpened_ = expected_.has_value(); }
     void knowFile(const FileId& made) { made_ = made; }
     // A new name takes no file's place: nothing is lost if it never reaches the disk.

@@ -52,6 +52,13 @@ bool HandleFile::seekToStart() {
     return handle_ != INVALID_HANDLE_VALUE && SetFilePointerEx(handle_, zero, nullptr, FILE_BEGIN);
 }
 
+bool HandleFile::seekTo(std::uint64_t offset) {
+    LARGE_INTEGER to{};
+    to.QuadPart = static_cast<LONGLONG>(offset);
+    return handle_ != INVALID_HANDLE_VALUE && offset <= static_cast<std::uint64_t>(INT64_MAX) &&
+           SetFilePointerEx(handle_, to, nullptr, FILE_BEGIN);
+}
+
 FileState stateOf(const BY_HANDLE_FILE_INFORMATION& information) {
     const auto join = [](DWORD high, DWORD low) { return (static_cast<std::uint64_t>(high) << 32) | low; };
     return FileState{information.dwVolumeSerialNumber, join(information.nFileIndexHigh, information.nFileIndexLow),

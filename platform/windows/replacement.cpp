@@ -114,6 +114,7 @@ public:
     File& file() override { return file_; }
     bool sync() override { return !durable_ || file_.sync(); }
     bool targetChanged() const override { return changed_; }
+    bool intoNewFile() const override { return true; }
     // A new name takes no file's place: nothing is lost if it never reaches the disk.
     void makeNew() { durable_ = false; }
 
