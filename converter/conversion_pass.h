@@ -58,6 +58,9 @@ public:
     // At the end of the input: a UTF-8 sequence still cut off is one
     // replacement. Returns the bytes put at `out`.
     std::size_t finish(std::uint8_t* out, PassCounters& counters);
+    // A block went by that holds only bytes copied as they are (no '$'),
+    // already in the output: the converter stands as if it had converted it.
+    void passOver() { atFileStart_ = false; }
 
 private:
     enum ByteKind : std::uint8_t {

@@ -33,6 +33,12 @@ public:
         tailLength_ = std::min(n, sizeof tail_);
         std::memcpy(tail_, in + n - tailLength_, tailLength_);
     }
+    // A block whose output is the block itself, with nothing cut off before it.
+    void unchanged(std::size_t n) {
+        inTotal_ += n;
+        outTotal_ += n;
+        tailLength_ = 0;
+    }
     // What the end puts out is a replacement, never the input.
     void finish(std::size_t o) { same_ = same_ && o == 0 && outTotal_ == inTotal_; }
     bool same() const { return same_; }
@@ -86,15 +92,21 @@ void runConversionPass(Report& report, const PassFiles& files, const PassSetting
     };
     // Writes the output up to `upTo` of the file, then shows the figures of
     // the blocks whose output is written; those of the blocks after wait on.
+    // The output that detection wrote is counted as carried while the
+    // blocks it stands for go by, but it is in the file and not in the buffer.
     const auto writeOut = [&](std::uint64_t upTo) {
         const std::size_t length = static_cast<std::size_t>(upTo - written);
         std::size_t put = 0;
-        while (put < length) {
+        const bool inFile = written < files.inOutput;
+        while (put < length && !inFile) {
             const long n = files.output.write(reinterpret_cast<const char*>(blocks.output) + put, length - put);
             if (n <= 0) break;
             put += static_cast<std::size_t>(n);
         }
-        std::memmove(blocks.output, blocks.output + put, carried - put);
+        if (inFile)
+            put = length;
+        else
+            std::memmove(blocks.output, blocks.output + put, carried - put);
         carried -= put;
         written += put;
         // The figures go to the screen in one piece too.
@@ -109,6 +121,25 @@ void runConversionPass(Report& report, const PassFiles& files, const PassSetting
         if (!figures.empty()) report.progress(figures);
         waiting.erase(waiting.begin(), waiting.begin() + static_cast<std::ptrdiff_t>(done));
     };
+    const auto takeEsc = [&] {
+        // One key a block, and only ESC counts.
+        if (report.keyWaiting() && report.readKey() == ESC_KEY && !escIgnored) {
+            writeOut(waiting.back().writtenAfter);
+            endRun(report, msg::INTERRUPTED, ExitCode::STOPPED);
+        }
+    };
+    // The blocks detection wrote as they are: shown and stopped at as any others.
+    static_assert(INPUT_PIECE_SIZE % OUTPUT_PIECE == 0 && OUTPUT_PIECE % INPUT_BLOCK_SIZE == 0);
+    while (counters.bytesRead < files.inOutput) {
+        block(pagesSoFar(), false);
+        counters.bytesRead += INPUT_BLOCK_SIZE;
+        takeEsc();
+        converter.passOver();
+        same.unchanged(INPUT_BLOCK_SIZE);
+        carried += INPUT_BLOCK_SIZE;
+        waiting.back().writtenAfter = pagesSoFar();
+        if (carried >= OUTPUT_PIECE) writeOut(written + OUTPUT_PIECE);
+    }
     for (;;) {
         std::size_t wanted = INPUT_PIECE_SIZE;
         if (limit > 0) wanted = std::min<std::uint64_t>(wanted, limit - std::min(counters.bytesRead, limit));
@@ -127,11 +158,7 @@ void runConversionPass(Report& report, const PassFiles& files, const PassSetting
             const std::size_t n = std::min(INPUT_BLOCK_SIZE, whole - at);
             block(pagesSoFar(), false);
             counters.bytesRead += n;
-            // One key a block, and only ESC counts.
-            if (report.keyWaiting() && report.readKey() == ESC_KEY && !escIgnored) {
-                writeOut(waiting.back().writtenAfter);
-                endRun(report, msg::INTERRUPTED, ExitCode::STOPPED);
-            }
+            takeEsc();
             const std::size_t produced =
                 converter.convert(blocks.input + at, n, blocks.output + carried, markerState, counters);
             same.compare(blocks.input + at, n, blocks.output + carried, produced);

@@ -26,6 +26,11 @@ struct PassFiles {
     // None for a pipe, read to its end without a progress figure; 0 for a
     // file that tells no length (a /proc file), read to its end too.
     std::optional<std::uint64_t> inputLength;
+    // The input's first bytes, in the output already as they stand (source
+    // detection wrote them): whole output pieces of bytes that every
+    // conversion from a detected standard copies as they are, no '$' among
+    // them. The input and the output stand right after them.
+    std::uint64_t inOutput = 0;
 };
 
 // The buffers the pass reads into and converts into.

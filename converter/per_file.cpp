@@ -145,12 +145,18 @@ std::optional<OpenFiles> openAndAsk(host::Host& host, Report& report, const File
 
 // The file's own source: the run's, or the one detection finds. None when
 // the entry of a list is not converted.
+// A new file for the output may take the input's quiet start while
+// detection reads it (what goes straight to a device or a pipe waits for the
+// report of the standards).
 std::optional<StandardId> sourceOf(Report& report, OpenFiles& files, StandardId runSource, RunMode mode,
-                                   std::uint8_t* block) {
+                                   std::uint8_t* block, bool outputIsFile) {
     if (runSource != UNDETECTED) return runSource;
     report.write(msg::asLine(report.text(msg::DETECTING)));
-    const DetectionResult detected = detectForConversion(files.input, files.inputLength, block, INPUT_PIECE_SIZE);
+    const DetectionResult detected = detectForConversion(files.input, files.inputLength, block, INPUT_PIECE_SIZE,
+                                                         outputIsFile ? &files.output->file() : nullptr);
     if (detected.status == DetectionStatus::READ_FAILED) endRun(report, msg::READ_ERROR, ExitCode::READ_ERROR);
+    if (detected.status == DetectionStatus::WRITE_FAILED) endRun(report, msg::WRITE_ERROR, ExitCode::WRITE_ERROR);
+    files.inOutput = detected.inOutput;
     // Nothing in it is written differently anywhere: it is copied as it is.
     if (detected.plainAscii) return ASCII;
     if (detected.status == DetectionStatus::NOT_DETECTED) {
@@ -165,11 +171,13 @@ std::optional<StandardId> sourceOf(Report& report, OpenFiles& files, StandardId 
 
 // A plain ASCII text holds no letter and no byte any standard writes
 // differently, so its output is the input byte for byte, markers included.
+// The first `inOutput` bytes are in the output already.
 void copyUnchanged(Report& report, host::File& input, host::File& output, std::optional<std::uint64_t> length,
-                   PassCounters& counters, std::uint8_t* block) {
+                   std::uint64_t inOutput, PassCounters& counters, std::uint8_t* block) {
     // A file that tells a length of 0 may still hold bytes: it is read to its end.
     const std::uint64_t limit = length && *length > 0 ? *length : UINT64_MAX;
-    std::uint64_t left = limit;
+    counters.bytesRead = inOutput;
+    std::uint64_t left = limit - std::min(inOutput, limit);
     while (left > 0) {
         const long n = host::readUntilFull(input, block, std::min<std::uint64_t>(left, INPUT_BLOCK_SIZE));
         if (n < 0) endRun(report, msg::READ_ERROR, ExitCode::READ_ERROR);
@@ -195,10 +203,11 @@ PreparedFile convertIntoReplacement(Report& report, OpenFiles&& files, const Fil
     OpenFiles& open = prepared.files;
     PassCounters& counters = prepared.counters;
     if (pass.source == ASCII) {
-        copyUnchanged(report, *open.input, open.output->file(), open.inputLength, counters, blocks.input);
+        copyUnchanged(report, *open.input, open.output->file(), open.inputLength, open.inOutput, counters,
+                      blocks.input);
     } else {
         trace.markersRead = true;
-        runConversionPass(report, PassFiles{*open.input, open.output->file(), open.inputLength}, pass,
+        runConversionPass(report, PassFiles{*open.input, open.output->file(), open.inputLength, open.inOutput}, pass,
                           options.escIgnored, markers, counters, blocks);
     }
 
@@ -279,7 +288,8 @@ std::optional<PreparedFile> prepareFile(host::Host& host, Report& report, const 
     report.write(msg::fill(report.text(msg::CONVERTING_NAMES), job.inputShown) +
                  (files->inPlace ? job.inputShown : job.outputName) + "\n");
 
-    const std::optional<StandardId> source = sourceOf(report, *files, settings.source, job.mode, blocks.input);
+    const std::optional<StandardId> source =
+        sourceOf(report, *files, settings.source, job.mode, blocks.input, files->output->intoNewFile());
     if (!source) return std::nullopt;
 
     const bool english = report.language() == host::Language::ENGLISH;

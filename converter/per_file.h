@@ -37,6 +37,9 @@ struct OpenFiles {
     std::optional<host::FileState> opened;
     bool inPlace;
     std::unique_ptr<host::Replacement> output;
+    // The input's first bytes, written to the output as they stand by source
+    // detection; the input and the output stand right after them.
+    std::uint64_t inOutput = 0;
 };
 
 // A file converted into its replacement, which is on disk and closed but not

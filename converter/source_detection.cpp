@@ -216,10 +216,12 @@ public:
     // false once nothing later can change the outcome.
     bool take(const std::uint8_t* bytes, std::size_t n) {
         const BlockView view{bytes, static_cast<std::ptrdiff_t>(n)};
+        passedOver_ = false;
         if (decided_ == UNDETECTED) {
             // Plain ASCII prose changes nothing here, and is passed over at
             // the cost of one vector scan.
             const bool quiet = !utf8_.pending() && kernel_.firstStirring(bytes, n) == n;
+            passedOver_ = quiet;
             if (!quiet) {
                 utf8_.feed(bytes, n);
                 decided_ = first_ && isUtf8WithLetters(view) ? UTF8 : detectInBlock(view);
@@ -239,6 +241,9 @@ public:
         return atEnd && utf8_.wholeFileIsUtf8() ? UTF8 : checkAgainstText(decided_, counts_);
     }
     bool plainAscii() const { return plainAscii_; }
+    // The last block taken was passed over: nothing decided yet, and none
+    // of the bytes the rules look at in it.
+    bool passedOver() const { return passedOver_; }
 
 private:
     const kernels::DetectionKernel& kernel_ = kernels::detectionKernelFor();
@@ -247,21 +252,49 @@ private:
     StandardId decided_ = UNDETECTED;
     bool plainAscii_ = true;
     bool first_ = true;
+    bool passedOver_ = false;
 };
+
+// Puts the input right after the `inOutput` bytes the output holds; where
+// the input cannot go there, both go back to their start. False when the
+// input cannot be put anywhere known.
+bool goOnAfterOutput(host::File& input, host::File* output, std::uint64_t& inOutput) {
+    if (inOutput > 0 && input.seekTo(inOutput)) return true;
+    if (inOutput > 0 && !output->seekToStart()) return false;
+    inOutput = 0;
+    return input.seekToStart();
+}
 
 }  // namespace
 
-DetectionResult scanForSourceStandard(host::File& input, std::uint64_t length, std::uint8_t* buffer, std::size_t size) {
+DetectionResult scanForSourceStandard(host::File& input, std::uint64_t length, std::uint8_t* buffer, std::size_t size,
+                                      host::File* output) {
     const std::size_t piece = std::max(INPUT_BLOCK_SIZE, size - size % INPUT_BLOCK_SIZE);
     BlockScan scan;
     bool atEnd = false;
     std::uint64_t scanned = 0;
     std::size_t lastFill = 0;  // the bytes of the last piece read, at the buffer's start
+    // The pass writes whole output pieces; what goes out here is a number of them.
+    bool quietSoFar = output != nullptr && piece % OUTPUT_PIECE == 0;
+    bool quietInBuffer = false;  // the piece in the buffer is whole, quiet and not yet out
+    std::uint64_t inOutput = 0;
     for (bool more = true; more;) {
         const std::uint64_t left = length - std::min(scanned, length);
         if (left == 0) {
             atEnd = true;
             break;
+        }
+        // A quiet piece goes out only once another is read: a file read in
+        // one piece is converted from the buffer, and its output written once.
+        if (quietInBuffer) {
+            quietInBuffer = false;
+            if (host::writeAll(*output, std::string_view(reinterpret_cast<const char*>(buffer), lastFill))) {
+                inOutput += lastFill;
+            } else {
+                // The pass writes it again and meets the failure itself.
+                quietSoFar = false;
+                if (!output->seekTo(inOutput)) return {DetectionStatus::WRITE_FAILED};
+            }
         }
         const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(left, piece));
         // Read until full, as the pass reads: a failure still lets the whole
@@ -275,15 +308,20 @@ DetectionResult scanForSourceStandard(host::File& input, std::uint64_t length, s
             filled += static_cast<std::size_t>(got);
         }
         const std::size_t whole = failed ? filled - filled % INPUT_BLOCK_SIZE : filled;
+        quietSoFar = quietSoFar && filled == piece && !failed;
         for (std::size_t at = 0; more && at < whole; at += INPUT_BLOCK_SIZE) {
             const std::size_t n = std::min(INPUT_BLOCK_SIZE, whole - at);
             more = scan.take(buffer + at, n);
+            quietSoFar = quietSoFar && scan.passedOver();
             // A short block is the file's last.
             if (more && n < INPUT_BLOCK_SIZE) {
                 atEnd = true;
                 more = false;
             }
         }
+        // A marker's '$' changes what comes after it.
+        quietSoFar = quietSoFar && more && std::memchr(buffer, '$', filled) == nullptr;
+        quietInBuffer = quietSoFar;
         if (more && failed) return {DetectionStatus::READ_FAILED};
         if (more && filled == 0) {
             atEnd = true;
@@ -298,24 +336,28 @@ DetectionResult scanForSourceStandard(host::File& input, std::uint64_t length, s
     // right after it: the conversion takes it from there.
     const std::size_t held = scanned == lastFill ? lastFill : 0;
     const StandardId standard = scan.standard(atEnd);
-    if (standard == UNDETECTED) return {DetectionStatus::NOT_DETECTED, UNDETECTED, scan.plainAscii(), held};
-    if (held == 0 && !input.seekToStart()) return {DetectionStatus::READ_FAILED};
-    return {DetectionStatus::DECIDED, standard, false, held};
+    if (standard == UNDETECTED) return {DetectionStatus::NOT_DETECTED, UNDETECTED, scan.plainAscii(), held, inOutput};
+    if (held == 0 && !goOnAfterOutput(input, output, inOutput)) return {DetectionStatus::READ_FAILED};
+    return {DetectionStatus::DECIDED, standard, false, held, inOutput};
 }
 
 DetectionResult detectForConversion(std::unique_ptr<host::File>& input, std::optional<std::uint64_t> length,
-                                    std::uint8_t* buffer, std::size_t size) {
+                                    std::uint8_t* buffer, std::size_t size, host::File* output) {
     const bool stream = !length;
     // A file that tells a length of 0 (as /proc files do) is read to its end.
     DetectionResult detected = scanForSourceStandard(*input, length && *length > 0 ? *length : UINT64_MAX, buffer,
-                                                     stream ? INPUT_BLOCK_SIZE : size);
+                                                     stream ? INPUT_BLOCK_SIZE : size, stream ? nullptr : output);
     if (detected.status != DetectionStatus::DECIDED && !detected.plainAscii) return detected;
     if (detected.held > 0 && !stream) {
         input = std::make_unique<HeldInput>(std::move(input), buffer, detected.held);
         return detected;
     }
-    // Plain ASCII was not taken back to its start, nor a stream held.
-    if ((detected.plainAscii || detected.held > 0) && !input->seekToStart()) return {DetectionStatus::READ_FAILED};
+    // Plain ASCII was not taken back, nor a stream held.
+    if (detected.plainAscii && detected.held == 0) {
+        if (!goOnAfterOutput(*input, output, detected.inOutput)) return {DetectionStatus::READ_FAILED};
+    } else if (detected.held > 0 && !input->seekToStart()) {
+        return {DetectionStatus::READ_FAILED};
+    }
     detected.held = 0;
     return detected;
 }

@@ -24,7 +24,9 @@ bool isUtf8WithLetters(const BlockView& block);
 // ISO_8859_2), or UNDETECTED when no byte of it decides.
 StandardId detectInBlock(const BlockView& block);
 
-enum class DetectionStatus { DECIDED, NOT_DETECTED, READ_FAILED };
+// WRITE_FAILED: the output could not take a piece detection wrote into it,
+// and could not go back to where the pieces it took end.
+enum class DetectionStatus { DECIDED, NOT_DETECTED, READ_FAILED, WRITE_FAILED };
 
 struct DetectionResult {
     DetectionStatus status;
@@ -36,6 +38,10 @@ struct DetectionResult {
     // input stands right after them (when DECIDED, instead of back at its
     // start); see HeldInput.
     std::size_t held = 0;
+    // The input's first bytes, already in the output as they stand (see
+    // scanForSourceStandard): a number of whole pieces, and the input stands
+    // right after them. 0 when held.
+    std::uint64_t inOutput = 0;
 };
 
 // No byte above 0x7F and no CROSCII character that the context rules make a letter.
@@ -50,19 +56,28 @@ bool isPlainAsciiBlock(const BlockView& block);
 // are letters of the decided standard and another 8-bit standard reads more
 // of them as letters, the one that reads the most is the source. On a
 // decision the input is positioned at its start again, unless all it read is
-// still in the buffer (`held`). Writes nothing and reports nothing: the caller
-// owns messages and files.
+// still in the buffer (`held`). Reports nothing: the caller owns messages.
+//
+// With an `output`, the pieces from the file's start on that hold nothing
+// any conversion from a detected standard changes (no signature byte,
+// candidate, high byte, NUL or '$': most plain prose) go there as they are
+// while the scan goes on, so that a file decided late is not read twice:
+// `inOutput` tells how many bytes, and a decision leaves the input right
+// after them. Nothing goes there from a file read in one piece.
 DetectionResult scanForSourceStandard(host::File& input, std::uint64_t length, std::uint8_t* buffer,
-                                      std::size_t size = INPUT_BLOCK_SIZE);
+                                      std::size_t size = INPUT_BLOCK_SIZE, host::File* output = nullptr);
 
 // Detection for a conversion of the input (whose length is none for a
 // stream, 0 for a file that tells none): on a decision, or for plain ASCII,
 // the input is left ready to be read from its first byte, replaced by a
 // HeldInput where all detection read is still in the buffer. A stream keeps
 // what is read for a second reading only until it goes back to its start:
-// it is read a block at a time and always taken from its start again.
+// it is read a block at a time and always taken from its start again. An
+// `output` (a file, never for a stream) may take the quiet pieces at the
+// input's start, as scanForSourceStandard tells; the input is then left
+// right after them.
 DetectionResult detectForConversion(std::unique_ptr<host::File>& input, std::optional<std::uint64_t> length,
-                                    std::uint8_t* buffer, std::size_t size);
+                                    std::uint8_t* buffer, std::size_t size, host::File* output = nullptr);
 
 // The input as detection left it: first the bytes it holds in its buffer,
 // then on from the file, so a file detection read whole is not read twice.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "converter/file_pass.h"
+#include "converter/kernels/detection_steps.h"
 #include "converter/run_exit.h"
 #include "tests/reference/conversion_reference.h"
 #include "tests/support/memory_file.h"
@@ -215,6 +216,38 @@ TEST(ConversionBytes, AgreeWithReferenceOnRandomBlocks) {
         ASSERT_EQ(out, expected.output) << "round " << round;
         ASSERT_EQ(changes, expected.changes) << "round " << round;
         ASSERT_EQ(fast, plain) << "round " << round;
+    }
+}
+
+// Detection writes the blocks at a file's start that hold none of the bytes
+// its rules look at, and no '$', straight to the output: every conversion
+// from a standard it can find must copy such a block as it is.
+TEST(ConversionBytes, BlocksDetectionPassesOverAreCopiedAsTheyAre) {
+    std::string quiet;
+    for (int b = 1; b < 0x80; ++b)
+        if (!kernels::STIRRING_BYTES[b] && b != '$') quiet.push_back(static_cast<char>(b));
+    std::mt19937 random(5);
+    std::string block(INPUT_BLOCK_SIZE, ' ');
+    for (char& c : block) c = quiet[random() % quiet.size()];
+    // A user table whose letters stand on such bytes.
+    const LetterTable onQuietBytes = {'#', '%', '&', '*', '+', '<', '=', '>', '?', '_'};
+    for (StandardId source : {CROSCII_AND_LATIN2, CROSCII, LATIN2, D_STANDARD, WIN_EE, ISO_8859_2, UTF8}) {
+        for (StandardId destination : {CROSCII, LATIN2, D_STANDARD, WIN_EE, ISO_8859_2, ASCII, UTF8, USER_DEFINED}) {
+            for (bool allCharacters : {false, true}) {
+                for (MarkerState state : {CONVERSION_ON, CONVERSION_OFF, MARKERS_IGNORED}) {
+                    PassSettings settings = settingsFor(source, destination);
+                    if (source == CROSCII_AND_LATIN2) settings.sourceTable = LATIN2_TABLE;
+                    if (destination == USER_DEFINED) settings.destinationTable = onQuietBytes;
+                    settings.allCharacters = allCharacters;
+                    std::uint64_t changes = 0;
+                    MarkerState after = state;
+                    ASSERT_TRUE(convert(block, settings, after, changes) == block)
+                        << int(source) << " into " << int(destination) << (allCharacters ? ", all characters" : "");
+                    ASSERT_EQ(changes, 0u);
+                    ASSERT_EQ(after, state);
+                }
+            }
+        }
     }
 }
 

@@ -197,3 +197,132 @@ TEST_F(DetectionRun, FilesAroundAPieceConvertAsWithTheSourceGiven) {
 }
 
 }  // namespace
+
+// A file decided late is read once: the pieces at its start that hold
+// nothing any standard writes differently go to the output while detection
+// reads them. What the output and the screen show is still what a run with
+// the source given shows, with markers, ESC and a full disk among them.
+class LateDecisionRun : public DetectionRun {
+protected:
+    static constexpr std::size_t PIECE = kodaris::INPUT_PIECE_SIZE;
+
+    // `pieces` whole pieces of prose with no letter, no candidate and no '$'.
+    static std::string quiet(std::size_t pieces) {
+        std::string text;
+        for (int line = 0; text.size() < pieces * PIECE; ++line)
+            text += "Redak " + std::to_string(line) + ", bez ijednog slova (ni znaka).\r\n";
+        text.resize(pieces * PIECE);
+        return text;
+    }
+
+    // The screen from the conversion's report on, and the output file (or
+    // "<none>"), of one run of `matrix` over `text`.
+    struct Seen {
+        int code;
+        std::string screen;
+        std::string output;
+    };
+    Seen runOver(const std::string& matrix, const std::string& text, int keysUnseenFor = 0) {
+        files.put("in.txt", text);
+        files.remove("out.txt");
+        host.keys.clear();
+        if (keysUnseenFor >= 0) host.keys.push_back(0x1B);
+        host.keysUnseenFor = keysUnseenFor;
+        const int code = run({matrix, "/DA!", "in.txt", "out.txt"});
+        const std::size_t report = host.output.find("Konverzija iz");
+        return {code, report == std::string::npos ? host.output : host.output.substr(report), read("out.txt")};
+    }
+    // The exit code both runs ended with.
+    int expectAsGiven(const std::string& given, const std::string& detected, const std::string& text,
+                      int keysUnseenFor = -1) {
+        const Seen expected = runOver(given, text, keysUnseenFor);
+        const Seen seen = runOver(detected, text, keysUnseenFor);
+        EXPECT_EQ(seen.code, expected.code);
+        EXPECT_EQ(seen.screen, expected.screen);
+        EXPECT_TRUE(seen.output == expected.output) << "the outputs differ";
+        EXPECT_EQ(read("in.txt"), text);
+        return expected.code;
+    }
+};
+
+TEST_F(LateDecisionRun, ConvertsAsWithTheSourceGiven) {
+    const std::string letters =
+        "\x9F"
+        "ovje\xE7"
+        "e $off$\x9F$on$ \xA7"
+        "ena\r\n";
+    const struct {
+        const char* name;
+        const char* given;
+        const char* detected;
+        std::string text;
+        int code = 0;
+    } cases[] = {
+        {"decided_by_the_last_byte", "lw", "w", quiet(3) + "\x9F"},
+        {"decided_by_the_first_byte_of_a_piece", "lw", "w", quiet(2) + letters + quiet(1)},
+        // A marker's '$' ends what detection writes: conversion is off from
+        // the second piece on, up to the letters of the third.
+        {"markers_before_the_decision", "lw", "w", quiet(1) + "$off$" + quiet(1) + "\x9F$on$\xE7" + letters},
+        // A byte-order mark after the file's start is a character like any
+        // other, and Latin 2 has none.
+        {"from_utf8_with_a_mark_inside", "ul", "l",
+         quiet(2) + "\xEF\xBB\xBF"
+                    "\xC4\x8D",
+         17},
+        {"croscii_decided_late", "cl", "l", quiet(2) + " na{a ku}a\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(expectAsGiven(c.given, c.detected, c.text), c.code);
+    }
+}
+
+TEST_F(LateDecisionRun, PlainAndUndecidedFilesOfManyPieces) {
+    // Plain ASCII is copied; the last piece was never written by detection.
+    for (const std::string& text : {quiet(3), quiet(3) + "x"}) {
+        files.put("plain.txt", text);
+        EXPECT_EQ(run({"l", "/DA!", "plain.txt", "plain.out"}), 0) << host.output;
+        EXPECT_TRUE(read("plain.out") == text);
+        EXPECT_EQ(run({"l", "/DA!", "plain.txt"}), 0) << host.output;
+        EXPECT_TRUE(read("plain.txt") == text);
+    }
+    // Undecided: nothing is left of what detection wrote.
+    files.put("open.txt", quiet(2) + "\x86");
+    EXPECT_EQ(run({"w", "/DA!", "open.txt", "open.out"}), 6) << host.output;
+    EXPECT_EQ(read("open.out"), "<none>");
+    // In place, decided late.
+    const std::string late = quiet(2) + "\x9F";
+    files.put("late.txt", late);
+    EXPECT_EQ(run({"w", "/DA!", "late.txt"}), 0) << host.output;
+    EXPECT_TRUE(read("late.txt") == quiet(2) + "\xE8");
+}
+
+TEST_F(LateDecisionRun, EscapeAndAFullDiskStopWhereTheyWouldWithTheSourceGiven) {
+    const std::string text = quiet(3) + "\x9F" + quiet(1);
+    // ESC seen at the first block, inside the first piece, in the second and
+    // in the third, past what detection wrote.
+    for (int looks : {0, 3, 9, 25}) {
+        SCOPED_TRACE("ESC after " + std::to_string(looks) + " blocks");
+        EXPECT_EQ(expectAsGiven("lw", "w", text, looks), 1);
+    }
+    // The disk full at the start, inside a piece, at a piece's end and past
+    // what detection wrote.
+    for (std::size_t room : {std::size_t{0}, PIECE - 1, PIECE, 2 * PIECE + 5, 3 * PIECE + 10}) {
+        SCOPED_TRACE("room for " + std::to_string(room) + " bytes");
+        files.limitReplacements(room);
+        EXPECT_EQ(expectAsGiven("lw", "w", text), 14);
+        files.limitReplacements(SIZE_MAX);
+    }
+    // Room made while detection read on: the conversion writes from where
+    // the written pieces end, and the output is whole.
+    files.limitReplacements(PIECE + PIECE / 2, true);
+    const Seen given = runOver("lw", text, -1);
+    files.limitReplacements(SIZE_MAX);
+    const Seen whole = runOver("lw", text, -1);
+    EXPECT_EQ(given.code, 14);
+    files.limitReplacements(PIECE + PIECE / 2, true);
+    const Seen found = runOver("w", text, -1);
+    files.limitReplacements(SIZE_MAX);
+    EXPECT_EQ(found.code, 0) << found.screen;
+    EXPECT_TRUE(found.output == whole.output) << "the outputs differ";
+}

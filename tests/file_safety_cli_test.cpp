@@ -375,6 +375,24 @@ TEST(FileSafety, FileSizeLimitIsAWriteError) {
     EXPECT_NE(result.output.find("*** Greska pri zapisivanju datoteke! (disk pun?) ***"), std::string::npos);
     EXPECT_TRUE(dir.read("a.txt") == text);
     EXPECT_EQ(dir.list(), std::vector<std::string>{"a.txt"});
+
+    // A file decided by its last byte, whose start detection writes as it
+    // reads: the same failure at the same block as with the source given.
+    const std::string late = repeated("Redak bez slova.\r\n", 20000) + "\x9F";
+    dir.write("late.txt", late);
+    std::string shown[2];
+    for (int detected = 0; detected < 2; ++detected) {
+        const kt::ProcessResult run = kt::runProcess(kt::programPath("kodaris"),
+                                                     {detected ? "a" : "la", "/DA!", "late.txt", "late.out"}, options);
+        EXPECT_EQ(run.signal(), 0);
+        EXPECT_EQ(run.exitCode(), 14) << run.output;
+        const std::size_t report = run.output.find("Konverzija iz");
+        ASSERT_NE(report, std::string::npos) << run.output;
+        shown[detected] = run.output.substr(report);
+    }
+    EXPECT_EQ(shown[1], shown[0]);
+    EXPECT_TRUE(dir.read("late.txt") == late);
+    EXPECT_EQ(dir.list(), (std::vector<std::string>{"a.txt", "late.txt"}));
 }
 
 // /proc files tell a length of 0 and hold text all the same.

@@ -86,6 +86,35 @@ TEST(KodarisCli, FullDiskIsAWriteFailure) {
     EXPECT_TRUE(contains(run.output, "*** Greska pri zapisivanju datoteke! (disk pun?) ***"));
 }
 
+// A file that only its last byte decides: its start goes to the output while
+// detection reads it, and the rest is converted after it.
+TEST(KodarisCli, FileDecidedByItsLastByteConvertsAsWithTheSourceGiven) {
+    kt::TempDir dir;
+    std::string text;
+    for (int line = 0; text.size() < 300000; ++line) text += "Redak " + std::to_string(line) + ".\r\n";
+    text += "\x9F";
+    dir.write("late.txt", text);
+    std::string shown[2];
+    for (int detected = 0; detected < 2; ++detected) {
+        const kt::RunResult run =
+            kodaris({detected ? "a" : "la", "/da!", "late.txt", detected ? "found.txt" : "given.txt"}, dir);
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        const std::size_t report = run.output.find("Konverzija iz");
+        ASSERT_NE(report, std::string::npos) << run.output;
+        shown[detected] = run.output.substr(report);
+    }
+    EXPECT_EQ(shown[1], shown[0]);
+    const std::string converted = dir.read("given.txt");
+    EXPECT_TRUE(converted == text.substr(0, text.size() - 1) + "c");
+    EXPECT_TRUE(dir.read("found.txt") == converted);
+    EXPECT_EQ(kodaris({"a", "/da!", "late.txt"}, dir).exitCode, 0);
+    EXPECT_TRUE(dir.read("late.txt") == converted);
+    dir.write("late.txt", text);
+    const kt::RunResult full = kodaris({"a", "/da!", "late.txt", "/dev/full"}, dir);
+    EXPECT_EQ(full.exitCode, 14) << full.output;
+    EXPECT_TRUE(contains(full.output, "*** Greska pri zapisivanju datoteke! (disk pun?) ***"));
+}
+
 TEST(KodarisCli, DriveNamesReachMappedDirectoriesWhateverTheCase) {
     kt::TempDir dir;
     kt::TempDir other;

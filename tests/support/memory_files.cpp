@@ -25,12 +25,20 @@ public:
         return static_cast<long>(give);
     }
     long write(const void* buffer, std::size_t size) override {
-        content_->bytes.replace(position_, size, static_cast<const char*>(buffer), size);
-        position_ += size;
-        return static_cast<long>(size);
+        const std::size_t fits = std::min(size, content_->room - std::min(position_, content_->room));
+        content_->bytes.replace(position_, fits, static_cast<const char*>(buffer), fits);
+        position_ += fits;
+        if (fits == size) return static_cast<long>(size);
+        if (content_->roomFreed) content_->room = SIZE_MAX;
+        return -1;
     }
     bool seekToStart() override {
         position_ = 0;
+        return true;
+    }
+    bool seekTo(std::uint64_t offset) override {
+        if (offset > content_->bytes.size()) return false;
+        position_ = static_cast<std::size_t>(offset);
         return true;
     }
     long long length() override { return static_cast<long long>(content_->bytes.size()); }
@@ -45,16 +53,17 @@ private:
 // The new bytes of a replacement, put under the target's name on commit.
 class MemoryReplacement final : public host::Replacement {
 public:
-    MemoryReplacement(MemoryFiles& files, std::string target)
+    MemoryReplacement(MemoryFiles& files, std::string target, std::size_t room, bool roomFreed)
         : files_(files),
           target_(std::move(target)),
-          content_(std::make_shared<MemoryFiles::Content>()),
+          content_(std::make_shared<MemoryFiles::Content>(MemoryFiles::Content{{}, SIZE_MAX, room, roomFreed})),
           file_(content_) {}
     host::File& file() override { return file_; }
     bool commit() override {
         files_.commitReplacement(target_, content_->bytes);
         return true;
     }
+    bool intoNewFile() const override { return true; }
 
 private:
     MemoryFiles& files_;
@@ -179,7 +188,8 @@ std::unique_ptr<host::Replacement> MemoryFiles::createReplacement(std::string_vi
                                                                   std::optional<host::FileState>) {
     const Entry* entry = find(target);
     if (target.empty() || (entry && entry->readOnly)) return nullptr;
-    return std::make_unique<MemoryReplacement>(*this, entry ? entry->name : std::string(target));
+    return std::make_unique<MemoryReplacement>(*this, entry ? entry->name : std::string(target), replacementRoom_,
+                                               roomFreed_);
 }
 
 void MemoryFiles::commitReplacement(const std::string& name, std::string bytes) {

@@ -28,6 +28,13 @@ public:
     // Reads of the file the name reaches fail once they get to `bytes`, as
     // on a disk that goes bad there.
     void failReadsAfter(std::string_view name, std::size_t bytes);
+    // The files of the replacements made from now on take at most `bytes`,
+    // as on a full disk: a write past them puts what fits and fails; with
+    // `freedOnFailure`, another program then makes room, and later writes go in.
+    void limitReplacements(std::size_t bytes, bool freedOnFailure = false) {
+        replacementRoom_ = bytes;
+        roomFreed_ = freedOnFailure;
+    }
 
     std::unique_ptr<host::File> openReadHostPath(std::string_view path) override;
     bool hostPathExists(std::string_view path) override;
@@ -68,6 +75,8 @@ public:
     struct Content {
         std::string bytes;
         std::size_t readLimit = SIZE_MAX;
+        std::size_t room = SIZE_MAX;
+        bool roomFreed = false;  // on the first write that does not fit
     };
     struct Entry {
         std::string name;  // as created
@@ -87,6 +96,8 @@ private:
     std::map<std::string, Entry> entries_;
     std::uint64_t nextId_ = 1;
     std::map<std::string, std::string> hostPaths_;
+    std::size_t replacementRoom_ = SIZE_MAX;
+    bool roomFreed_ = false;
 };
 
 }  // namespace kt

@@ -109,6 +109,8 @@ public:
     std::string output;
     std::string errors;  // standard error
     std::deque<int> keys;
+    // The keys are seen waiting only after this many looks for one.
+    int keysUnseenFor = 0;
     std::uint32_t clock = 1000;
     std::vector<unsigned> pauses;
     std::string programPath = "/usr/local/bin/kodaris";
@@ -128,7 +130,13 @@ public:
     void write(std::string_view text) override { output.append(text); }
     void writeErrors(std::string_view text) override { errors.append(text); }
     int readKey() override;
-    bool keyWaiting() override { return !keys.empty(); }
+    bool keyWaiting() override {
+        if (keysUnseenFor > 0) {
+            --keysUnseenFor;
+            return false;
+        }
+        return !keys.empty();
+    }
     void discardWaitingKeys() override { keys.clear(); }
     void clearScreen() override { ++clearScreens; }
     bool isTerminal(host::Stream stream) override {
