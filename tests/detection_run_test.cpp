@@ -216,13 +216,14 @@ protected:
     }
 
     // The screen from the conversion's report on, and the output file (or
-    // "<none>"), of one run of `matrix` over `text`.
+    // "<none>"), of one run of `matrix` over `text`; ESC is seen after
+    // `keysUnseenFor` looks for a key, never when that is negative.
     struct Seen {
         int code;
         std::string screen;
         std::string output;
     };
-    Seen runOver(const std::string& matrix, const std::string& text, int keysUnseenFor = 0) {
+    Seen runOver(const std::string& matrix, const std::string& text, int keysUnseenFor = -1) {
         files.put("in.txt", text);
         files.remove("out.txt");
         host.keys.clear();
@@ -240,7 +241,7 @@ protected:
         EXPECT_EQ(seen.code, expected.code);
         EXPECT_EQ(seen.screen, expected.screen);
         EXPECT_TRUE(seen.output == expected.output) << "the outputs differ";
-        EXPECT_EQ(read("in.txt"), text);
+        EXPECT_TRUE(read("in.txt") == text) << "the input changed";
         return expected.code;
     }
 };
@@ -316,12 +317,12 @@ TEST_F(LateDecisionRun, EscapeAndAFullDiskStopWhereTheyWouldWithTheSourceGiven) 
     // Room made while detection read on: the conversion writes from where
     // the written pieces end, and the output is whole.
     files.limitReplacements(PIECE + PIECE / 2, true);
-    const Seen given = runOver("lw", text, -1);
+    const Seen given = runOver("lw", text);
     files.limitReplacements(SIZE_MAX);
-    const Seen whole = runOver("lw", text, -1);
+    const Seen whole = runOver("lw", text);
     EXPECT_EQ(given.code, 14);
     files.limitReplacements(PIECE + PIECE / 2, true);
-    const Seen found = runOver("w", text, -1);
+    const Seen found = runOver("w", text);
     files.limitReplacements(SIZE_MAX);
     EXPECT_EQ(found.code, 0) << found.screen;
     EXPECT_TRUE(found.output == whole.output) << "the outputs differ";
