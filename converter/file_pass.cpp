@@ -97,16 +97,16 @@ void runConversionPass(Report& report, const PassFiles& files, const PassSetting
     const auto writeOut = [&](std::uint64_t upTo) {
         const std::size_t length = static_cast<std::size_t>(upTo - written);
         std::size_t put = 0;
-        const bool inFile = written < files.inOutput;
-        while (put < length && !inFile) {
-            const long n = files.output.write(reinterpret_cast<const char*>(blocks.output) + put, length - put);
-            if (n <= 0) break;
-            put += static_cast<std::size_t>(n);
-        }
-        if (inFile)
+        if (written < files.inOutput) {
             put = length;
-        else
+        } else {
+            while (put < length) {
+                const long n = files.output.write(reinterpret_cast<const char*>(blocks.output) + put, length - put);
+                if (n <= 0) break;
+                put += static_cast<std::size_t>(n);
+            }
             std::memmove(blocks.output, blocks.output + put, carried - put);
+        }
         carried -= put;
         written += put;
         // The figures go to the screen in one piece too.

@@ -259,9 +259,11 @@ private:
 // the input cannot go there, both go back to their start. False when the
 // input cannot be put anywhere known.
 bool goOnAfterOutput(host::File& input, host::File* output, std::uint64_t& inOutput) {
-    if (inOutput > 0 && input.seekTo(inOutput)) return true;
-    if (inOutput > 0 && !output->seekToStart()) return false;
-    inOutput = 0;
+    if (inOutput > 0) {
+        if (input.seekTo(inOutput)) return true;
+        if (!output->seekToStart()) return false;
+        inOutput = 0;
+    }
     return input.seekToStart();
 }
 
